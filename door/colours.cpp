@@ -1,0 +1,30 @@
+// The escape table of colour mode and of plain mode.
+#include "door/start_up.h"
+
+namespace door {
+namespace {
+
+const char* const kColourSequences[12] = {
+    "[0;34;40m",   "[0;32;40m",   "[0;31;40m",   "[0;1;31;40m", "[0;37;40m",     "[0;1;32;40m",
+    "[0;1;36;40m", "[0;1;33;40m", "[0;1;5;33;41m", "[0;1;37;40m", "[0;30;47m", "[0;1;5;37;40m",
+};
+
+}  // namespace
+
+void SetColourMode(Session& s) {
+  s.AnsiMode = true;
+  s.LocalColours = true;
+  s.EscapeChar = "\x1b";
+  for (int i = 0; i < 12; ++i) s.ColourSequences[i] = s.EscapeChar + kColourSequences[i];
+  s.ClearSequence = s.EscapeChar + "[2J";
+}
+
+void SetPlainMode(Session& s) {
+  s.AnsiMode = false;
+  s.LocalColours = false;
+  s.EscapeChar.clear();
+  for (auto& seq : s.ColourSequences) seq.clear();
+  s.ClearSequence = "\r\n\r\n";
+}
+
+}  // namespace door

@@ -1,0 +1,146 @@
+// One run of the door: the session values every part of vorrel reads, under
+// the names the game has always used, and the platform pieces it talks to.
+// Passed explicitly; nothing of it is global.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ansi_interpreter.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/key.h"
+#include "platform/random.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+
+namespace door {
+
+// Ends the run: thrown by ReturnToBbs and caught in main (and in tests).
+struct SessionOver {
+  int status = 0;
+};
+
+// Where in the program an error arose; the error trap reports and logs it.
+namespace where {
+inline constexpr int kNone = 0;
+inline constexpr int kStartUp = 100;
+inline constexpr int kConfigFile = 110;
+inline constexpr int kDropFile = 120;
+inline constexpr int kSerialPort = 130;
+inline constexpr int kInstructions = 140;
+inline constexpr int kRoster = 150;
+inline constexpr int kPlayerFile = 200;
+inline constexpr int kMessageFile = 300;
+inline constexpr int kMazeList = 400;
+inline constexpr int kRoomFile = 410;
+inline constexpr int kDisplayFiles = 500;
+inline constexpr int kGame = 600;
+inline constexpr int kShell = 700;
+inline constexpr int kSessionEnd = 800;
+}  // namespace where
+
+// The twelve colour names of the door.
+enum class Colour {
+  Blue,
+  Green,
+  Red,
+  LightRed,
+  White,
+  LightGreen,
+  LightCyan,
+  Yellow,
+  Warning,
+  BrightWhite,
+  Reverse,
+  BlinkingWhite,
+};
+
+struct Session {
+  Session(platform::Screen& screen, platform::Console& console, platform::Clock& clock,
+          platform::Random& random, platform::Shell& shell)
+      : screen(screen), console(console), clock(clock), random(random), shell(shell), ansi(screen) {}
+
+  // The machine.
+  platform::Screen& screen;
+  platform::Console& console;
+  platform::Clock& clock;
+  platform::Random& random;
+  platform::Shell& shell;
+  platform::AnsiInterpreter ansi;  // the local screen's interpreter for pictures
+  std::unique_ptr<platform::CallerLine> line;  // the caller; null until opened, and in local sessions
+
+  // Start-up.
+  std::string Argument;  // the command line's one argument ("LOCAL" when empty)
+  std::string PlayerName;
+  bool LocalMode = false;
+  bool AnsiMode = false;
+  std::string BbsName;
+  std::string ConnectSpeed;
+  std::string TimeAllowance;
+  std::string ComPortName;
+  std::string PortSpeed;
+  int ModemControlPort = 0;
+  int ModemStatusPort = 0;
+  bool SendLineFeed = false;
+  std::string ProgramTitle = "Vorrel!";
+  std::string VersionText = "Version 2.3";
+  std::string BannerLine1;
+  std::string BannerLine2;
+  std::array<std::string, 5> ConfigLines;     // lines 1..5 of the door configuration file at [0..4]
+  std::array<std::string, 36> DropFileLines;  // entries 1..35; [0] unused
+  std::string LocalErase = "\x1d \x1d";
+  std::string RemoteErase = "\b \b";
+
+  // Terminal output.
+  std::string OutText;
+  std::string PendingSequence;
+  bool StayOnLine = false;
+  int LineCount = 0;
+  int CursorRow = 0;
+  int CursorColumn = 0;
+  std::string MinutesShown;
+  std::string EscapeChar;                      // ESC in colour mode, else empty
+  std::array<std::string, 12> ColourSequences;  // by Colour; empty outside colour mode
+  std::string ClearSequence;
+  bool LocalColours = false;  // colour mode and "LOCAL" starts set local colours and clear
+
+  // Terminal input.
+  std::string AnswerLine;
+  std::string LastKey;
+  int AnswerMaxLength = 0;
+  bool NoEcho = false;
+  std::string TypeAhead;
+  std::string IdleMinutes = "5";
+  int64_t IdleDeadline = 0;  // on the clock's Now(), so it holds across midnight
+  std::deque<platform::Key> LocalKeys;  // sysop keys read while polling for hot keys
+
+  // Sysop controls and time limit (on the clock's Now()).
+  int64_t TimeLimitEnd = 0;
+  int64_t WarnAt = 0;
+  bool WarningArmed = false;
+  std::string NoticeText;
+  int64_t ChatSecondsLeft = 0;
+  std::string SavedOutText;
+  bool InChat = false;
+  bool InShell = false;
+
+  // The error trap and the end.
+  int ErrorLocation = where::kNone;
+  bool Ending = false;  // SessionEnd has begun at least once
+  bool Trapping = false;
+  bool PortOpen = false;
+
+  // Hooks that the layers above hand the door, so that no call points up.
+  // SessionEnd step 1: store the player record (set once it is loaded).
+  std::function<void()> StorePlayer;
+  // SessionEnd step 2: the local maze save (set once a maze is loaded).
+  std::function<void()> SaveMazeState;
+};
+
+}  // namespace door

@@ -1,0 +1,26 @@
+// Session start-up: from the command line to the instructions, as the BBS
+// hands a caller over (or the sysop starts a local game).
+#pragma once
+
+#include <string>
+
+#include "door/session.h"
+
+namespace door {
+
+// The banner lines as the program stores them: key character first, then
+// every character shifted up by the key.
+std::string ScrambleBanner(const std::string& line1, const std::string& line2);
+void PrepareBanner(Session& s);
+
+// Start-up steps 1 to 9.7: banner, command line, door configuration and drop
+// file, serial port, colour mode, name rule, clock and status line, the
+// graphics and instructions questions. The roster load (9.8) follows in the
+// caller. `argument` is the command line's one argument ("" for none).
+void StartSession(Session& s, const std::string& argument);
+
+// The colour set-up and the plain set-up of the escape table.
+void SetColourMode(Session& s);
+void SetPlainMode(Session& s);
+
+}  // namespace door

@@ -1,0 +1,66 @@
+// The door's terminal operations: everything the game shows and reads goes
+// through here. Each operation takes its text from Session::OutText, keeps
+// the caller's terminal and the sysop's screen in step, and polls the sysop's
+// hot keys, the carrier and the time limit as it goes.
+#pragma once
+
+#include <string_view>
+
+#include "door/session.h"
+
+namespace door {
+
+// Output.
+// Sends OutText and a line break (none when StayOnLine); counts the line,
+// pauses at the 24th, runs the time checks.
+void SendLine(Session& s);
+// SendLine without the line break.
+void SendPrompt(Session& s);
+// Sets a colour, then sends OutText as a fragment (no line break, not counted).
+void SendColoured(Session& s, Colour c);
+// Moves both cursors to CursorRow, CursorColumn and sends OutText there.
+void SendAt(Session& s);
+// Shorthand: CursorRow = row, CursorColumn = column, OutText = text, SendAt.
+void SendAt(Session& s, int row, int column, std::string_view text);
+// Clears both screens, then sends OutText as a fragment.
+void ClearScreen(Session& s);
+// "Press ANY KEY to continue: ", one key, the prompt erased.
+void PauseForKey(Session& s);
+// A stored picture line sent unchanged: to the caller, and through the ANSI
+// interpreter to the local screen; not counted, whatever the mode.
+void SendPicture(Session& s, std::string_view line, bool line_break);
+// Sends raw bytes to the caller (remote sessions only) and checks carrier.
+void SendToCaller(Session& s, std::string_view bytes);
+// Writes what is buffered for the caller and draws the local screen.
+void Flush(Session& s);
+// A fixed delay that reads no keys (hot keys wait until it is over).
+void Delay(Session& s, int milliseconds);
+
+// Input.
+// Reads one answer into AnswerLine (prompt: OutText) with AnswerMaxLength and
+// NoEcho; LastKey is the key that ended it.
+void ReadAnswer(Session& s);
+// Returns only while the caller is there (always in local sessions).
+void CheckCarrier(Session& s);
+// Closes everything, keeps DTR raised and ends the run with status 0.
+[[noreturn]] void ReturnToBbs(Session& s);
+
+// Sysop controls and time limit.
+void StartClock(Session& s);
+void DrawStatusLine(Session& s);
+void CheckTimeLimit(Session& s);
+void CheckTimeWarning(Session& s);
+// Prints NoticeText on both screens.
+void ShowNotice(Session& s);
+// Reads the sysop's keyboard; a hot key runs its handler here, other keys
+// wait in Session::LocalKeys for ReadAnswer.
+void PollHotKeys(Session& s);
+void ChatWithCaller(Session& s);
+[[noreturn]] void SysopReturn(Session& s);
+void DropToShell(Session& s);
+
+// The minutes left as the status line shows them: INT((TimeLimitEnd - now) / 60)
+// with a leading blank for values of 0 or more.
+std::string MinutesLeftText(const Session& s);
+
+}  // namespace door

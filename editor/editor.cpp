@@ -1,0 +1,1 @@
+// Placeholder translation unit; the editor comes with its own sources.

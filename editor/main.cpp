@@ -1,0 +1,2 @@
+// roomwright: the maze editor. Placeholder until the editor exists.
+int main() { return 0; }

@@ -1,0 +1,82 @@
+// The game's state for one door session: the maze in memory, the view of the
+// current room, the command loop's bookkeeping and the fight state, beside the
+// door's session and the players' context.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "mazefile/maze_files.h"
+#include "players/players.h"
+
+namespace game {
+
+// What the room view finds for the current room and facing.
+struct ViewFlags {
+  bool HoleUpHere = false, HoleUpAhead = false;
+  bool HoleDownHere = false, HoleDownAhead = false;
+  bool ChestHere = false, ChestAhead = false;
+  bool MonsterHere = false;
+  int MonsterType = 0;
+  int TreasureKind = 0;
+  int OtherPlayerHere = 0;
+  bool EndAhead = false, EndHere = false;
+  bool StartAhead = false, StartHere = false;
+  bool AheadOpen = false, LeftOpen = false, RightOpen = false;
+  int HolesUp = 0, HolesDown = 0;
+  int PitfallKind = 0;  // survives views that find no pitfall
+  std::string FacingWord = "North";
+};
+
+struct MonsterSlot {
+  std::string Name;
+  int Strength = 0;
+  int HitPoints = 0;
+};
+
+struct Game {
+  Game(door::Session& s, players::PlayerContext& p) : s(s), p(p) {}
+  door::Session& s;
+  players::PlayerContext& p;
+
+  // The maze.
+  mazefile::RoomTable Maze;
+  int MazeCount = 0;
+  int MazeNumber = 0;
+  std::string RoomFileName;
+  bool MazeLoaded = false;
+
+  // Display files.
+  std::array<std::string, 37> RoomViews;        // [1..36]
+  std::array<std::string, 7> MonsterPictures;   // [1..6]
+  std::array<std::string, 47> FrameLines;       // [1..46]
+
+  // The view.
+  ViewFlags View;
+  std::string RoomCode = "000000";
+  int AltLayout = 0;
+
+  // The command loop.
+  int TargetRoom = 0;
+  int LastRoom = 0;
+  int PreviousRoom = 0;
+  bool StepTaken = false;
+  bool Healing = false;
+  float MovesAtDispatch = 0;
+
+  // Fights.
+  std::array<MonsterSlot, 7> MonsterTable;  // [1..6]
+  int MonsterHitPoints = 0;
+  int MonsterStartHitPoints = 0;
+  int MonsterStrength = 0;
+  double FightTally = 0;
+  bool KilledInFight = false;
+};
+
+// The RoomCodes table: "000000", "001000", "010000", "011000", then
+// "100000" .. "111111" ascending.
+const std::array<std::string, 37>& RoomCodes();  // [1..36]
+
+}  // namespace game

@@ -1,0 +1,76 @@
+// The maze list "MAZES.DAT" and the room files "<n>.MAZ", shared by the
+// door and the editor, and RoomTable, the maze in memory.
+//
+// MAZES.DAT: 30-byte records, the upper-case name of maze n in record n.
+// n.MAZ: 430 records of eight int16 fields; records 1..429 are the rooms
+// (north, south, east, west, up, down, contents, reserved), record 430 the
+// header (start, end, password key, ten shifted password bytes).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/random.h"
+
+namespace mazefile {
+
+inline constexpr int kRoomCount = 429;
+inline constexpr int kGridRows = 11;
+inline constexpr int kGridColumns = 39;
+inline constexpr size_t kMazeNameLength = 30;
+inline constexpr size_t kPasswordLength = 10;
+inline constexpr size_t kListRecordLength = 30;
+inline constexpr size_t kRoomRecordLength = 16;
+
+inline int RoomNumber(int grid_row, int grid_column) { return (grid_row - 1) * kGridColumns + grid_column; }
+
+// The eight tables of a maze, indexed by room 0..429; entry 0 stays all zero.
+struct RoomTable {
+  std::array<int, kRoomCount + 1> NorthRoom{}, SouthRoom{}, EastRoom{}, WestRoom{}, UpRoom{}, DownRoom{},
+      Contents{}, Reserved{};
+  int StartRoom = 0;
+  int EndRoom = 0;
+};
+
+// Names of every listed maze, record order (30 characters as stored).
+std::vector<std::string> ReadMazeList(const std::string& dir = ".");
+// "3.MAZ" for maze 3.
+std::string RoomFileNameOf(int n);
+// A listed maze that can be played: its room file exists and holds all 430 records.
+bool RoomFileComplete(int n, const std::string& dir = ".");
+
+// Reads the room file of maze n into `table`. `dot` is called after rooms
+// 40, 80, ..., 400 (ten times). Links outside 0..429 read as walls.
+void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const std::string& dir = ".");
+
+// Rewrites rooms 1..429 of `room_file` from `table`, keeping record 430 byte
+// for byte, through a temporary file and a rename.
+void SaveMazeState(const std::string& room_file, const RoomTable& table, const std::string& dir = ".");
+
+// What the editor writes and reads back.
+struct StoredMaze {
+  std::string Name;      // 30 characters
+  std::string Password;  // 10 characters, unshifted
+  RoomTable Rooms;       // Reserved all 0 when written by the editor
+};
+
+// Draws the password key: 1..159, and never so large that an upper-cased,
+// blank-padded password byte would pass 255.
+int DrawPasswordKey(const std::string& password, platform::Random& random);
+
+// Writes list record `number` (appends when number = count + 1) and the whole
+// room file of that number. `number` 0 means a new maze: count + 1. Returns
+// the number written. The room file and the list are each replaced whole.
+int WriteMaze(int number, const std::string& name, const std::string& password, const RoomTable& rooms,
+              platform::Random& random, const std::string& dir = ".");
+// Appends a name to the list without any room file; returns its number.
+int AppendMazeName(const std::string& name, const std::string& dir = ".");
+// Reads maze n: its name, rooms, start and end, and the password unshifted.
+// std::nullopt when the room file is missing or short.
+std::optional<StoredMaze> ReadMaze(int n, const std::string& dir = ".");
+
+}  // namespace mazefile

@@ -1,0 +1,66 @@
+// The caller's line: a serial port, or anything else that carries the
+// caller's bytes. The door sees only this interface.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class CallerLine {
+ public:
+  virtual ~CallerLine() = default;
+  // Writes all bytes (blocking until written). A failure throws FileError.
+  virtual void Write(std::string_view bytes) = 0;
+  // Bytes that can be read without waiting.
+  virtual int BytesWaiting() = 0;
+  // One byte if one is waiting.
+  virtual std::optional<uint8_t> ReadByte() = 0;
+  // Carrier detect: on a modem line the DCD line; elsewhere "the other end is
+  // still there".
+  virtual bool Carrier() = 0;
+  // Raises DTR, also after Close(), so the modem keeps the call for the BBS.
+  virtual void RaiseDtr() = 0;
+  virtual void Close() = 0;
+  // A descriptor to poll for input, or -1.
+  virtual int PollFd() const = 0;
+};
+
+// The caller for tests: input is scripted, output is collected.
+class FakeLine final : public CallerLine {
+ public:
+  void Write(std::string_view bytes) override { sent.append(bytes); ++writes; }
+  int BytesWaiting() override { return static_cast<int>(input.size() - read_pos); }
+  std::optional<uint8_t> ReadByte() override {
+    if (read_pos >= input.size()) {
+      if (hang_up_when_empty) carrier = false;
+      return std::nullopt;
+    }
+    return static_cast<uint8_t>(input[read_pos++]);
+  }
+  bool Carrier() override { return carrier; }
+  void RaiseDtr() override { dtr_raised = true; }
+  void Close() override { closed = true; }
+  int PollFd() const override { return -1; }
+  void Type(std::string_view bytes) { input.append(bytes); }
+  // Everything sent since the last call.
+  std::string TakeSent() {
+    std::string s = sent.substr(taken);
+    taken = sent.size();
+    return s;
+  }
+
+  std::string input;
+  size_t read_pos = 0;
+  std::string sent;
+  size_t taken = 0;
+  int writes = 0;
+  bool carrier = true;
+  bool hang_up_when_empty = false;
+  bool dtr_raised = false;
+  bool closed = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+// Time of day, dates and waiting. Every wait in both programs goes through
+// the clock, so a test's hand-advanced clock also makes waits pass at once.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since the Unix epoch, local wall time folded in: it keeps rising
+  // across midnight, so time limits compare on it.
+  virtual int64_t Now() const = 0;
+  // Seconds since local midnight with the fraction (for seeding the random source).
+  virtual double SecondsSinceMidnight() const = 0;
+  // "MM-DD-YYYY" and "HH:MM:SS" of the local clock.
+  virtual std::string DateText() const = 0;
+  virtual std::string TimeText() const = 0;
+  // Waits until one of fds is readable or ms milliseconds have passed.
+  // Returns true when an fd is readable. Never spins.
+  virtual bool WaitReadable(std::span<const int> fds, int ms) = 0;
+  // Waits ms milliseconds without reading anything.
+  virtual void Sleep(int ms) = 0;
+
+  // Seconds since midnight as whole seconds (hours*3600 + minutes*60 + seconds).
+  int ClockSeconds() const { return static_cast<int>(SecondsSinceMidnight()); }
+};
+
+class SystemClock final : public Clock {
+ public:
+  int64_t Now() const override;
+  double SecondsSinceMidnight() const override;
+  std::string DateText() const override;
+  std::string TimeText() const override;
+  bool WaitReadable(std::span<const int> fds, int ms) override;
+  void Sleep(int ms) override;
+};
+
+// A clock for tests: starts at a set local date and time and moves only when
+// advanced, or when something waits on it (a wait advances it by its timeout
+// unless an fd is ready).
+class FakeClock final : public Clock {
+ public:
+  // year, month, day, hour, minute, second of local time.
+  FakeClock(int year = 1991, int month = 6, int day = 14, int hour = 12, int minute = 0, int second = 0);
+  void Advance(double seconds) { now_ += seconds; }
+  void Set(int year, int month, int day, int hour, int minute, int second);
+  int64_t Now() const override;
+  double SecondsSinceMidnight() const override;
+  std::string DateText() const override;
+  std::string TimeText() const override;
+  bool WaitReadable(std::span<const int> fds, int ms) override;
+  void Sleep(int ms) override { Advance(ms / 1000.0); }
+  double now_ = 0;  // seconds since the epoch, treated as local time
+};
+
+}  // namespace platform

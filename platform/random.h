@@ -1,0 +1,40 @@
+// The one random source: RND, uniform in [0, 1).
+#pragma once
+
+#include <deque>
+#include <random>
+
+namespace platform {
+
+class Random {
+ public:
+  virtual ~Random() = default;
+  virtual void Seed(double seed) = 0;
+  // Uniform in [0, 1).
+  virtual double Rnd() = 0;
+  // INT(RND * n) + k: k to k + n - 1.
+  int Between(int n, int k) { return static_cast<int>(Rnd() * n) + k; }
+};
+
+class SystemRandom final : public Random {
+ public:
+  void Seed(double seed) override;
+  double Rnd() override;
+
+ private:
+  std::mt19937_64 engine_{12345};
+};
+
+// Hands out scripted values in order; once they run out, `fallback`.
+class FakeRandom final : public Random {
+ public:
+  void Seed(double) override { ++seeds; }
+  double Rnd() override;
+  void Push(double v) { values.push_back(v); }
+  std::deque<double> values;
+  double fallback = 0.0;
+  int seeds = 0;
+  int draws = 0;
+};
+
+}  // namespace platform

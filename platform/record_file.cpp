@@ -1,0 +1,210 @@
+// Fixed-length record files.
+#include "platform/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+WriteFault& Fault() {
+  static WriteFault fault;
+  return fault;
+}
+
+void CheckFault(const std::string& path) {
+  if (Fault()) {
+    int e = Fault()(path);
+    if (e != 0) ThrowErrno(e, path);
+  }
+}
+
+void WriteAll(int fd, std::string_view data, off_t offset, const std::string& path) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = offset >= 0 ? ::pwrite(fd, data.data() + done, data.size() - done, offset + done)
+                            : ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, path);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+int16_t GetInt16(std::string_view rec, size_t offset) {
+  if (offset + 2 > rec.size()) return 0;
+  uint16_t u = static_cast<uint8_t>(rec[offset]) | (static_cast<uint8_t>(rec[offset + 1]) << 8);
+  return static_cast<int16_t>(u);
+}
+
+void PutInt16(std::string& rec, size_t offset, int16_t v) {
+  uint16_t u = static_cast<uint16_t>(v);
+  rec[offset] = static_cast<char>(u & 0xFF);
+  rec[offset + 1] = static_cast<char>(u >> 8);
+}
+
+float GetSingle(std::string_view rec, size_t offset) {
+  if (offset + 4 > rec.size()) return 0;
+  uint32_t u = 0;
+  for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<uint8_t>(rec[offset + i]);
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  if (!std::isfinite(f)) return 0;
+  return f;
+}
+
+void PutSingle(std::string& rec, size_t offset, float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, sizeof u);
+  for (int i = 0; i < 4; ++i) rec[offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+std::string GetText(std::string_view rec, size_t offset, size_t width) {
+  if (offset >= rec.size()) return std::string(width, ' ');
+  std::string s(rec.substr(offset, width));
+  s.resize(width, ' ');
+  return s;
+}
+
+void PutText(std::string& rec, size_t offset, size_t width, std::string_view text) {
+  for (size_t i = 0; i < width; ++i) rec[offset + i] = i < text.size() ? text[i] : ' ';
+}
+
+void SetWriteFault(WriteFault fault) { Fault() = std::move(fault); }
+
+RecordFile::RecordFile(std::string path, size_t length) : path_(std::move(path)), length_(length) {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) ThrowErrno(errno, path_);
+}
+
+RecordFile::RecordFile(std::string path, size_t length, int fd)
+    : path_(std::move(path)), length_(length), fd_(fd) {}
+
+RecordFile RecordFile::ReadOnly(std::string path, size_t length) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) ThrowErrno(errno, path);
+  return RecordFile(std::move(path), length, fd);
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : path_(std::move(other.path_)), length_(other.length_), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+int RecordFile::Count() const {
+  if (fd_ < 0) return 0;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, path_);
+  return static_cast<int>(static_cast<size_t>(st.st_size) / length_);
+}
+
+std::optional<std::string> RecordFile::Read(int n) const {
+  if (fd_ < 0 || n < 1) return std::nullopt;
+  std::string rec(length_, '\0');
+  size_t done = 0;
+  off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(length_);
+  while (done < length_) {
+    ssize_t got = ::pread(fd_, rec.data() + done, length_ - done, offset + done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, path_);
+    }
+    if (got == 0) return std::nullopt;
+    done += static_cast<size_t>(got);
+  }
+  return rec;
+}
+
+void RecordFile::Write(int n, std::string_view record) {
+  if (fd_ < 0) ThrowErrno(EBADF, path_);
+  std::string rec(record.substr(0, length_));
+  rec.resize(length_, ' ');
+  CheckFault(path_);
+  WriteAll(fd_, rec, static_cast<off_t>(n - 1) * static_cast<off_t>(length_), path_);
+}
+
+void RecordFile::Sync() {
+  if (fd_ >= 0) ::fdatasync(fd_);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    ThrowErrno(errno, path);
+  }
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      ThrowErrno(e, path);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+void ReplaceFile(const std::string& path, std::string_view contents) {
+  CheckFault(path);
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowErrno(errno, path);
+  try {
+    WriteAll(fd, contents, -1, path);
+    if (::fsync(fd) != 0) ThrowErrno(errno, path);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  ::close(fd);
+  // Keep the old file's permission bits: a sysop's read-only maze stays refused.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (::access(path.c_str(), W_OK) != 0 && errno == EACCES) {
+      ::unlink(tmp.c_str());
+      ThrowErrno(EACCES, path);
+    }
+    ::chmod(tmp.c_str(), st.st_mode & 07777);
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    ThrowErrno(e, path);
+  }
+}
+
+void AppendToFile(const std::string& path, std::string_view text) {
+  CheckFault(path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowErrno(errno, path);
+  try {
+    WriteAll(fd, text, -1, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,141 @@
+// The 80x25 text screen model.
+#include "platform/screen.h"
+
+#include <algorithm>
+#include <string>
+
+namespace platform {
+
+Screen::Screen() { spare_ = Page{grid_, 1, 1, 1, kRows, attr_, true}; }
+
+void Screen::SetColour(int foreground, int background) {
+  foreground = std::clamp(foreground, 0, 31);
+  attr_.foreground = static_cast<uint8_t>(foreground & 15);
+  attr_.blink = foreground >= 16;
+  attr_.background = static_cast<uint8_t>(std::clamp(background, 0, 7));
+}
+
+void Screen::SetWindow(int top, int bottom) {
+  top_ = std::clamp(top, 1, kRows);
+  bottom_ = std::clamp(bottom, top_, kRows);
+}
+
+void Screen::MoveTo(int row, int column) {
+  row_ = std::clamp(row, 1, kRows);
+  column_ = std::clamp(column, 1, kColumns);
+  ++version_;
+}
+
+void Screen::PutGlyph(uint8_t ch) {
+  if (column_ > kColumns) {
+    NewLine();
+  }
+  grid_[row_ - 1][column_ - 1] = Cell{ch, attr_};
+  ++column_;
+  ++version_;
+  // The cursor may rest one past the last column until the next glyph, so
+  // that a full 80-character row does not scroll by itself.
+}
+
+void Screen::NewLine() {
+  column_ = 1;
+  if (row_ == bottom_) {
+    ScrollWindow();
+  } else if (row_ < kRows) {
+    ++row_;
+  }
+  ++version_;
+}
+
+void Screen::Print(std::string_view text) {
+  for (unsigned char c : text) {
+    switch (c) {
+      case 7:
+        ++bells_;
+        ++version_;
+        break;
+      case 10:
+      case 13:
+        NewLine();
+        break;
+      case 8:
+      case 29:
+        if (column_ > 1) --column_;
+        ++version_;
+        break;
+      case 28:
+        if (column_ < kColumns) ++column_;
+        ++version_;
+        break;
+      case 30:
+        if (row_ > top_) --row_;
+        ++version_;
+        break;
+      case 31:
+        if (row_ < bottom_) ++row_;
+        ++version_;
+        break;
+      default:
+        PutGlyph(c);
+    }
+  }
+}
+
+void Screen::Clear() {
+  for (auto& row : grid_) row.fill(Cell{' ', attr_});
+  row_ = 1;
+  column_ = 1;
+  ++version_;
+}
+
+void Screen::ClearWindow() {
+  for (int r = top_; r <= bottom_; ++r) grid_[r - 1].fill(Cell{' ', attr_});
+  row_ = top_;
+  column_ = 1;
+  ++version_;
+}
+
+void Screen::ClearToEndOfRow() {
+  for (int c = std::min(column_, kColumns); c <= kColumns; ++c) grid_[row_ - 1][c - 1] = Cell{' ', attr_};
+  ++version_;
+}
+
+void Screen::ScrollWindow() {
+  for (int r = top_; r < bottom_; ++r) grid_[r - 1] = grid_[r];
+  grid_[bottom_ - 1].fill(Cell{' ', attr_});
+  ++version_;
+}
+
+const Cell& Screen::At(int row, int column) const {
+  return grid_[std::clamp(row, 1, kRows) - 1][std::clamp(column, 1, kColumns) - 1];
+}
+
+void Screen::SetCell(int row, int column, Cell c) {
+  grid_[std::clamp(row, 1, kRows) - 1][std::clamp(column, 1, kColumns) - 1] = c;
+  ++version_;
+}
+
+void Screen::CopyToSpare() { spare_ = Page{grid_, row_, column_, top_, bottom_, attr_, cursor_visible_}; }
+
+void Screen::CopyFromSpare() {
+  grid_ = spare_.grid;
+  row_ = spare_.row;
+  column_ = spare_.column;
+  top_ = spare_.top;
+  bottom_ = spare_.bottom;
+  attr_ = spare_.attr;
+  cursor_visible_ = spare_.cursor_visible;
+  ++version_;
+}
+
+std::string Screen::Dump() const {
+  std::string out;
+  out.reserve(kRows * (kColumns + 1));
+  for (const auto& row : grid_) {
+    for (const auto& cell : row) out.push_back(static_cast<char>(cell.ch));
+    out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+// The 80x25 text screen model: a grid of cells, each a CP437 byte with a PC
+// text attribute, a cursor, a scrolling window and one spare page.
+//
+// The screen model is the truth for both programs. The door mirrors the
+// caller's view here and the console only shows it; the editor keeps its maze
+// in it and reads it back cell by cell, so read-back returns exactly what was
+// written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+
+// A PC text attribute: foreground 0..15, blink, background 0..7.
+struct Attribute {
+  uint8_t foreground = 7;
+  uint8_t background = 0;
+  bool blink = false;
+  bool operator==(const Attribute&) const = default;
+};
+
+struct Cell {
+  uint8_t ch = ' ';
+  Attribute attr;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  // Colour as the PC sets it: foreground 0..31 (16 and above blink), background 0..7.
+  void SetColour(int foreground, int background = 0);
+  void SetAttribute(Attribute a) { attr_ = a; }
+  Attribute CurrentAttribute() const { return attr_; }
+
+  // Rows top..bottom (1-based, inclusive) scroll; writing may still go anywhere.
+  void SetWindow(int top, int bottom);
+  int WindowTop() const { return top_; }
+  int WindowBottom() const { return bottom_; }
+
+  // 1-based cursor. Positions are clamped to the screen.
+  void MoveTo(int row, int column);
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+  void ShowCursor(bool visible) { cursor_visible_ = visible; }
+  bool CursorVisible() const { return cursor_visible_; }
+
+  // Writes one glyph at the cursor in the current attribute and advances;
+  // past column 80 it wraps to the next line, past the window's bottom row it
+  // scrolls the window. Every byte is a glyph here (code 2 is the face).
+  void PutGlyph(uint8_t ch);
+
+  // Prints text the way a console PRINT does: CR or LF start a new line,
+  // 7 rings the bell, 8 and 29 move left, 28 right, 30 up, 31 down; every
+  // other byte is a glyph.
+  void Print(std::string_view text);
+  void NewLine();
+
+  // Clears the whole screen (cursor home) or the window rows only (cursor to
+  // the window's top-left), in the current attribute.
+  void Clear();
+  void ClearWindow();
+  // Clears from the cursor to the end of its row.
+  void ClearToEndOfRow();
+  // Scrolls the window up by one row.
+  void ScrollWindow();
+
+  const Cell& At(int row, int column) const;
+  uint8_t CharAt(int row, int column) const { return At(row, column).ch; }
+  // Writes one cell without moving the cursor (used by the interpreter's erase).
+  void SetCell(int row, int column, Cell c);
+
+  // One spare page: the whole screen with cursor and colour.
+  void CopyToSpare();
+  void CopyFromSpare();
+
+  // Rises on every change, so the console knows when to draw.
+  uint64_t Version() const { return version_; }
+  // Rings counted since the start; the console beeps when it rises.
+  uint64_t Bells() const { return bells_; }
+
+  // The screen as text, one line per row, glyphs as CP437 bytes (for tests).
+  std::string Dump() const;
+
+ private:
+  using Grid = std::array<std::array<Cell, kColumns>, kRows>;
+  struct Page {
+    Grid grid;
+    int row, column, top, bottom;
+    Attribute attr;
+    bool cursor_visible;
+  };
+  Grid grid_{};
+  int row_ = 1, column_ = 1;
+  int top_ = 1, bottom_ = kRows;
+  Attribute attr_;
+  bool cursor_visible_ = true;
+  Page spare_{};
+  uint64_t version_ = 0;
+  uint64_t bells_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The message file "VORREL.MSG": 287-byte records of mail between players
+// and the game's announcements.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "door/session.h"
+#include "players/players.h"
+
+namespace players {
+
+inline constexpr size_t kMessageRecordLength = 287;
+inline constexpr const char* kMessageFileName = "VORREL.MSG";
+inline constexpr const char* kEmptySlot = "[>EMPTY<]";
+
+struct MessageRecord {
+  std::string MessageTo;    // 20
+  std::string MessageFrom;  // 20
+  std::string MessageTime;  // 8, HH:MM:SS
+  std::string MessageDate;  // 10, MM-DD-YYYY
+  std::string MessageLine1, MessageLine2, MessageLine3;  // 75 each
+  float MessageNumber = 0;
+};
+
+std::string EncodeMessage(const MessageRecord& m);
+MessageRecord DecodeMessage(std::string_view bytes);
+
+// The largest message number in the message file (0 for none), reading every
+// record; raises p.HighestMessageNumber to it.
+float HighestMessageNumber(PlayerContext& p);
+
+// Stores one message in the first free slot, else appended, numbered one
+// above the highest. `to_record` is a player record number, or 0 for "ALL".
+void StoreMessage(door::Session& s, PlayerContext& p, int to_record, const std::string& from,
+                  const std::string& line1, const std::string& line2, const std::string& line3);
+// The same addressed by a stored name ("ALL" for a public message).
+void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_name, const std::string& from,
+                    const std::string& line1, const std::string& line2, const std::string& line3);
+
+// The M command and the reply.
+void SendMail(door::Session& s, PlayerContext& p);
+// The mailbox check at the session start and on the C command.
+void CheckMailbox(door::Session& s, PlayerContext& p);
+// The player list and scoreboard (P command, and "L" in SendMail).
+void ShowScoreboard(door::Session& s, PlayerContext& p);
+
+}  // namespace players

@@ -1,0 +1,1 @@
+// Placeholder translation unit; the player file comes with its own sources.

@@ -1,0 +1,65 @@
+// The players' side of a session: the caller's own record and character,
+// the roster of all players, the daily limit, and the settings that decide
+// who has the sysop's rights.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "players/player_file.h"
+
+namespace players {
+
+struct PlayerContext {
+  std::string Directory = ".";  // where the data files are
+  std::vector<RosterEntry> Roster;
+  int PlayerCount() const { return static_cast<int>(Roster.size()); }
+
+  // The caller's own player values: the record fields and the session values.
+  PlayerRecord Me;
+  int RecordNumber = 0;
+  int MaxHitPoints = 0;
+  int MaxStrength = 0;
+  int WeaponClass = 0;
+  int ArmourClass = 0;
+  bool Loaded = false;  // the own record has been read this session
+
+  // Mail.
+  float HighestMessageNumber = 0;
+  std::string CoSysopName;  // from VORREL_COSYSOP or "vorrel.cfg"; empty when unset
+  int StartRoomOfMaze = 0;  // the loaded maze's start room for NewCharacter (0 when none)
+};
+
+// Start-up step 9.8: reads every record into the Roster and finds the
+// caller's RecordNumber from Session::PlayerName.
+void LoadRoster(door::Session& s, PlayerContext& p);
+
+// Fills the own values from record n; LastMessageRead is lowered to the
+// highest message number in the message file.
+void ReadPlayer(door::Session& s, PlayerContext& p, int n);
+// Writes the own values into record n with today's date.
+void WritePlayer(door::Session& s, PlayerContext& p, int n);
+// Reads and writes another player's record, leaving the own values alone.
+PlayerRecord ReadOtherPlayer(door::Session& s, PlayerContext& p, int n);
+void WriteOtherPlayer(door::Session& s, PlayerContext& p, int n, PlayerRecord other);
+
+// Rolls a new character into the own values.
+void NewCharacter(door::Session& s, PlayerContext& p);
+
+// The caps and classes of a resumed character, from what its record holds.
+void ResumeCharacter(PlayerContext& p);
+
+// The player checks of the session start: a record for a new caller, the
+// daily limit (which may end the session), the own values loaded. Installs
+// the SessionEnd hook that stores the record.
+void SessionStartChecks(door::Session& s, PlayerContext& p);
+
+// Whether the loaded player has the sysop's rights (SYSOP or CoSysopName).
+bool IsSysop(const PlayerContext& p);
+
+// Reads CoSysopName from the environment (VORREL_COSYSOP) or the settings
+// file "vorrel.cfg" in the data directory (a line COSYSOP=NAME).
+std::string ReadCoSysopName(const std::string& dir);
+
+}  // namespace players
