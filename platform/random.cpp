@@ -6,6 +6,7 @@
 namespace platform {
 
 void SystemRandom::Seed(double seed) {
+  if (fixed_) return;
   uint64_t bits;
   std::memcpy(&bits, &seed, sizeof bits);
   std::random_device rd;

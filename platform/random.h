@@ -20,9 +20,16 @@ class SystemRandom final : public Random {
  public:
   void Seed(double seed) override;
   double Rnd() override;
+  // Makes the sequence repeatable (for scripted test runs): later Seed calls
+  // are ignored.
+  void FixSeed(uint64_t seed) {
+    engine_.seed(seed);
+    fixed_ = true;
+  }
 
  private:
   std::mt19937_64 engine_{12345};
+  bool fixed_ = false;
 };
 
 // Hands out scripted values in order; once they run out, `fallback`.
