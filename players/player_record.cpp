@@ -1,1 +1,0 @@
-// Placeholder translation unit; the player file comes with its own sources.

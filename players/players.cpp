@@ -1,0 +1,227 @@
+// The caller's own player values across a session: the roster load and name
+// lookup, reading and writing player records, rolling a new character, the
+// caps and classes of a resumed one, and the daily limit.
+//
+// Setting: CoSysopName, the one player besides SYSOP with the sysop's rights
+// (no daily limit, every message readable and deletable). It is taken from
+// the environment value VORREL_COSYSOP when that is set, else from a line
+// "COSYSOP=NAME" in the file "vorrel.cfg" in the data directory; unset, only
+// SYSOP has the rights. It is compared with the stored player name, which is
+// upper case, so give it in upper case.
+#include "players/players.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+
+#include "door/session_end.h"
+#include "door/terminal.h"
+#include "platform/basic_text.h"
+#include "platform/errors.h"
+#include "players/messages.h"
+
+namespace players {
+namespace {
+
+constexpr size_t kNameWidth = 20;
+constexpr int kDailySessions = 3;
+constexpr const char* kSettingsFileName = "vorrel.cfg";
+constexpr const char* kCoSysopVariable = "VORREL_COSYSOP";
+constexpr std::string_view kCoSysopKey = "COSYSOP=";
+
+// The rolled attributes lie in 8..18 (INT(RND * 11) + 8).
+constexpr int kRollSpan = 11, kRollBase = 8;
+constexpr int kLowestRoll = kRollBase, kHighestRoll = kRollBase + kRollSpan - 1;
+
+PlayerRecord ReadRecord(door::Session& s, PlayerContext& p, int n) {
+  s.ErrorLocation = door::where::kPlayerFile;
+  platform::RecordFile file = OpenPlayerFile(p.Directory);
+  std::optional<std::string> rec = file.Read(n);
+  if (!rec) {
+    throw platform::FileError(platform::err::kPastEnd,
+                              file.Path() + ": no record " + std::to_string(n));
+  }
+  PlayerRecord r = DecodePlayer(*rec);
+  r.PlayerName = platform::UpperCase(r.PlayerName);
+  r.LastMessageRead = std::floor(r.LastMessageRead);
+  // A record may remember a message number from a message file that has
+  // since been emptied; lowered, the new messages are not skipped.
+  s.ErrorLocation = door::where::kMessageFile;
+  float highest = HighestMessageNumber(p);
+  if (r.LastMessageRead > highest) r.LastMessageRead = highest;
+  s.ErrorLocation = door::where::kPlayerFile;
+  return r;
+}
+
+void WriteRecord(door::Session& s, PlayerContext& p, int n, PlayerRecord& r) {
+  s.ErrorLocation = door::where::kPlayerFile;
+  if (n < 1)
+    throw platform::FileError(platform::err::kPastEnd, "player record " + std::to_string(n));
+  r.PlayerName = platform::UpperCase(platform::PadRight(r.PlayerName, kNameWidth));
+  r.LastPlayDate = s.clock.DateText();
+  platform::RecordFile file = OpenPlayerFile(p.Directory);
+  file.Write(n, EncodePlayer(r));
+
+  // Keep the roster in step, so the room view and the mail see the move.
+  RosterEntry entry{r.PlayerName, r.CurrentRoom, r.MazeInPlay, r.Points};
+  size_t index = static_cast<size_t>(n - 1);
+  if (index < p.Roster.size()) {
+    p.Roster[index] = entry;
+  } else if (index == p.Roster.size()) {
+    p.Roster.push_back(entry);
+  }
+}
+
+bool IsEquipment(const std::string& stored, std::string_view name) {
+  return platform::TrimRight(stored) == platform::TrimRight(name);
+}
+
+std::string Trim(std::string_view text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+}  // namespace
+
+void LoadRoster(door::Session& s, PlayerContext& p) {
+  s.ErrorLocation = door::where::kRoster;
+  p.Roster = LoadPlayerList(p.Directory);
+  p.RecordNumber = FindPlayer(p.Roster, s.PlayerName);
+}
+
+void ReadPlayer(door::Session& s, PlayerContext& p, int n) {
+  p.Me = ReadRecord(s, p, n);
+  // From here on the session goes by the stored name.
+  s.PlayerName = p.Me.PlayerName;
+  p.Loaded = true;
+}
+
+void WritePlayer(door::Session& s, PlayerContext& p, int n) {
+  WriteRecord(s, p, n, p.Me);
+}
+
+PlayerRecord ReadOtherPlayer(door::Session& s, PlayerContext& p, int n) {
+  return ReadRecord(s, p, n);
+}
+
+void WriteOtherPlayer(door::Session& s, PlayerContext& p, int n, PlayerRecord other) {
+  WriteRecord(s, p, n, other);
+}
+
+void NewCharacter(door::Session& s, PlayerContext& p) {
+  PlayerRecord& me = p.Me;
+  int* attributes[] = {&me.Strength,   &me.Attribute2, &me.Attribute3,
+                       &me.Attribute4, &me.Attribute5, &me.Attribute6};
+  me.HitPoints = 0;
+  for (int* a : attributes) {
+    *a = s.random.Between(kRollSpan, kRollBase);
+    me.HitPoints += *a;
+  }
+  p.MaxHitPoints = me.HitPoints;
+  p.MaxStrength = me.Strength;
+  me.Level = 0;
+  me.Kills = 0;
+  me.Moves = 0;
+  me.Points = 0;
+  me.Gold = 0;
+  me.WeaponName = "Dagger";
+  me.ArmourName = "Leathr";
+  p.WeaponClass = 0;
+  p.ArmourClass = 0;
+  me.CurrentRoom = p.StartRoomOfMaze;
+  me.HealthRate = 20;
+}
+
+// The record keeps the weapon's name but not how it was come by. "Axe" is
+// taken as the bought axe (class 1) and "Sword" as the bought sword (class
+// 2): the lower class never shuts a player out of a chest or a purchase they
+// could still have had, while the higher one would make a bought sword's
+// owner pass by a magic axe and a magic sword for good. The worst the lower
+// class allows is a second magic find for a player who had one already.
+//
+// The caps are not stored either. They are never below the current values,
+// and never below what the record says the character was rolled with: the
+// five unchanging attributes, a strength of at least the lowest roll, and
+// the bonuses of the equipment held. So a character who left wounded or
+// worn down by fatigue can heal again, but not past a fresh roll's reach.
+void ResumeCharacter(PlayerContext& p) {
+  const PlayerRecord& me = p.Me;
+  int weapon_strength = 0, weapon_hit_points = 0;
+  if (IsEquipment(me.WeaponName, "Axe")) {
+    p.WeaponClass = 1;
+    weapon_strength = 1;
+  } else if (IsEquipment(me.WeaponName, "Sword")) {
+    p.WeaponClass = 2;
+    weapon_hit_points = 2;
+  } else {
+    p.WeaponClass = 0;
+  }
+  int armour_hit_points = 0;
+  if (IsEquipment(me.ArmourName, "Chain")) {
+    p.ArmourClass = 3;
+    armour_hit_points = 5;
+  } else if (IsEquipment(me.ArmourName, "Plate")) {
+    p.ArmourClass = 4;
+    armour_hit_points = 8;
+  } else {
+    p.ArmourClass = 0;
+  }
+
+  int rolled_strength = std::clamp(me.Strength - weapon_strength, kLowestRoll, kHighestRoll);
+  int others = me.Attribute2 + me.Attribute3 + me.Attribute4 + me.Attribute5 + me.Attribute6;
+  p.MaxStrength = std::max(me.Strength, rolled_strength + weapon_strength);
+  p.MaxHitPoints =
+      std::max(me.HitPoints, rolled_strength + others + weapon_hit_points + armour_hit_points);
+}
+
+void SessionStartChecks(door::Session& s, PlayerContext& p) {
+  if (p.CoSysopName.empty()) p.CoSysopName = ReadCoSysopName(p.Directory);
+
+  if (p.RecordNumber == 0) {
+    p.RecordNumber = p.PlayerCount() + 1;
+    p.Me = PlayerRecord{};
+    p.Me.PlayerName = platform::PadRight(s.PlayerName, kNameWidth);
+    p.MaxHitPoints = p.MaxStrength = p.WeaponClass = p.ArmourClass = 0;
+    WritePlayer(s, p, p.RecordNumber);
+  }
+  ReadPlayer(s, p, p.RecordNumber);
+  s.StorePlayer = [&s, &p] { WritePlayer(s, p, p.RecordNumber); };
+
+  if (p.Me.LastPlayDate == s.clock.DateText()) {
+    p.Me.PlaysToday += 1;
+  } else {
+    p.Me.PlaysToday = 1;
+  }
+  if (p.Me.PlaysToday > kDailySessions && !IsSysop(p)) {
+    s.OutText = "You cannot play anymore today... try again tomorrow!";
+    door::SendLine(s);
+    door::SessionEnd(s);
+  }
+}
+
+bool IsSysop(const PlayerContext& p) {
+  std::string name = platform::TrimRight(p.Me.PlayerName);
+  return name == "SYSOP" || (!p.CoSysopName.empty() && name == p.CoSysopName);
+}
+
+std::string ReadCoSysopName(const std::string& dir) {
+  if (const char* value = std::getenv(kCoSysopVariable)) return Trim(value);
+  std::optional<std::string> settings = platform::ReadWholeFile(dir + "/" + kSettingsFileName);
+  if (!settings) return "";
+  std::string name;
+  size_t start = 0;
+  while (start < settings->size()) {
+    size_t end = settings->find('\n', start);
+    if (end == std::string::npos) end = settings->size();
+    std::string line = Trim(std::string_view(*settings).substr(start, end - start));
+    if (line.starts_with(kCoSysopKey))
+      name = Trim(std::string_view(line).substr(kCoSysopKey.size()));
+    start = end + 1;
+  }
+  return name;
+}
+
+}  // namespace players
