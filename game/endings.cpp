@@ -1,0 +1,86 @@
+// How a character's game ends: a win in the goal room, a death, or a kill-off
+// of another player's stored character; the "Game Control" announcements
+// that tell everybody; and the display files shown on the way out.
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "door/session_end.h"
+#include "door/terminal.h"
+#include "game/play.h"
+#include "platform/basic_text.h"
+#include "platform/errors.h"
+#include "players/messages.h"
+
+namespace game {
+namespace {
+
+using platform::TrimRight;
+
+const std::string kGameControl = "Game Control";
+constexpr int kPublic = 0;
+
+void Announce(Game& g, int to_record, const std::string& text) {
+  players::StoreMessage(g.s, g.p, to_record, kGameControl, text, "", "");
+}
+
+std::string DataPath(const Game& g, const std::string& name) {
+  if (g.p.Directory.empty() || g.p.Directory == ".") return name;
+  return g.p.Directory + "/" + name;
+}
+
+}  // namespace
+
+void WinGame(Game& g) {
+  g.s.OutText.clear();
+  door::SendColoured(g.s, door::Colour::BlinkingWhite);
+  door::SendAt(g.s, 16, 3, "Congradulations - You WON!");
+  door::SendAt(g.s, 20, 3, "");
+  door::PauseForKey(g.s);
+  g.p.Me.MazeInPlay = 0;
+  Announce(g, kPublic,
+           TrimRight(g.p.Me.PlayerName) + " Solved Maze #" + platform::Digits(g.MazeNumber) +
+               " on " + g.s.clock.DateText() + "/" + g.s.clock.TimeText());
+  ShowDisplayFile(g, "WINNER.VRL");
+  door::SessionEnd(g.s);
+}
+
+void LoseGame(Game& g) {
+  g.p.Me.MazeInPlay = 0;
+  door::SendAt(g.s, 20, 3, "");
+  door::PauseForKey(g.s);
+  ShowDisplayFile(g, "LOSER.VRL");
+  door::SessionEnd(g.s);
+}
+
+void KillOff(Game& g, int victim_record) {
+  players::PlayerRecord victim = players::ReadOtherPlayer(g.s, g.p, victim_record);
+  float gold = victim.Gold;
+  victim.MazeInPlay = 0;
+  victim.Gold = 0;
+  victim.LastPlayDate = g.s.clock.DateText();
+  players::WriteOtherPlayer(g.s, g.p, victim_record, victim);
+  g.p.Me.Gold += gold;
+  g.p.Roster = players::LoadPlayerList(g.p.Directory);
+
+  std::string killer = TrimRight(g.p.Me.PlayerName);
+  std::string date = g.s.clock.DateText();
+  Announce(g, victim_record, killer + " killed you off " + date);
+  Announce(g, kPublic, killer + " killed off " + TrimRight(victim.PlayerName) + " on " + date);
+}
+
+void ShowDisplayFile(Game& g, const std::string& name) {
+  std::ifstream file(DataPath(g, name), std::ios::binary);
+  if (!file) {
+    int e = errno;
+    int number = e != 0 ? platform::ErrorNumberFromErrno(e) : platform::err::kFileNotFound;
+    throw platform::FileError(number, name, door::where::kDisplayFiles);
+  }
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    door::SendPicture(g.s, line, true);
+  }
+}
+
+}  // namespace game
