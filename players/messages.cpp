@@ -6,7 +6,10 @@
 // which still counts towards the highest.
 #include "players/messages.h"
 
+#include <array>
 #include <cmath>
+#include <exception>
+#include <optional>
 
 #include "door/terminal.h"
 #include "platform/basic_text.h"
@@ -35,6 +38,196 @@ bool SaneNumber(float n) {
 
 std::string MessagePath(const PlayerContext& p) {
   return p.Directory + "/" + kMessageFileName;
+}
+
+bool IsFree(const MessageRecord& m) {
+  return platform::TrimRight(m.MessageTo) == kEmptySlot;
+}
+
+// Marks the mail steps for the error trap; the earlier location comes back
+// on a normal return only, so a failure is reported where it arose.
+class MailLocation {
+ public:
+  explicit MailLocation(door::Session& s)
+      : s_(s), saved_(s.ErrorLocation), exceptions_(std::uncaught_exceptions()) {
+    s.ErrorLocation = door::where::kMessageFile;
+  }
+  ~MailLocation() {
+    if (std::uncaught_exceptions() == exceptions_) s_.ErrorLocation = saved_;
+  }
+  MailLocation(const MailLocation&) = delete;
+  MailLocation& operator=(const MailLocation&) = delete;
+
+ private:
+  door::Session& s_;
+  int saved_;
+  int exceptions_;
+};
+
+// Stored text comes from a file anyone may have damaged; control bytes would
+// move the caller's cursor or start escape sequences, so they show as blanks.
+std::string Shown(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return out;
+}
+
+void Say(door::Session& s, door::Colour c, std::string_view text) {
+  s.OutText = text;
+  door::SendColoured(s, c);
+}
+
+void Line(door::Session& s, std::string_view text = {}) {
+  s.OutText = text;
+  door::SendLine(s);
+}
+
+// One answer read in bright white, upper-cased.
+std::string Ask(door::Session& s, int max_length) {
+  Say(s, door::Colour::BrightWhite, "");
+  s.AnswerMaxLength = max_length;
+  door::ReadAnswer(s);
+  return platform::UpperCase(s.AnswerLine);
+}
+
+void NewScreen(door::Session& s) {
+  s.OutText.clear();
+  door::ClearScreen(s);
+}
+
+// Frees slot n: only the recipient changes, every other stored byte stays.
+void DeleteSlot(PlayerContext& p, int n) {
+  platform::RecordFile file(MessagePath(p), kMessageRecordLength);
+  std::optional<std::string> rec = file.Read(n);
+  if (!rec) return;
+  platform::PutText(*rec, kToOffset, kNameWidth, kEmptySlot);
+  file.Write(n, *rec);
+}
+
+// The send dialogue. `reply_to` starts it at the name lookup (a reply);
+// `public_reply` sends that reply to everyone.
+void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> reply_to,
+                 bool public_reply) {
+  for (;;) {
+    std::string answer;
+    std::string to;
+    if (reply_to) {
+      answer = *reply_to;
+      reply_to.reset();
+    } else {
+      public_reply = false;
+      p.Roster = LoadPlayerList(p.Directory);
+      NewScreen(s);
+      Say(s, door::Colour::Green, "Input the Name of the user you wish");
+      Line(s);
+      Say(s, door::Colour::Green,
+          "to send a message to? (L to List Users, Q to Quit or A for ALL): ");
+      answer = Ask(s, 20);
+      if (answer.empty() || answer == "Q") {
+        Line(s);
+        return;
+      }
+      if (answer == "L") {
+        ShowScoreboard(s, p);
+        continue;
+      }
+      if (answer == "A") to = "ALL";
+    }
+
+    if (to.empty()) {
+      Say(s, door::Colour::Red, "Checking Users...");
+      Line(s);
+      // The answer is compared as typed: a trailing blank finds nobody.
+      const RosterEntry* found = nullptr;
+      for (const RosterEntry& e : p.Roster) {
+        if (platform::TrimRight(e.Name) == answer) {
+          found = &e;
+          break;
+        }
+      }
+      if (!found) {
+        Line(s, "User not found... Try again!");
+        // The dialogue clears the screen at once; without a moment here the
+        // caller would never read why.
+        door::Delay(s, 2000);
+        continue;
+      }
+      to = found->Name;
+      NewScreen(s);
+      Line(s, "Sending message to " + Shown(to));
+      Line(s);
+      if (public_reply) to = "ALL";
+    }
+
+    for (;;) {
+      Say(s, door::Colour::Blue, "Enter up to 3 lines of text at 75 characters in length.");
+      Line(s);
+      Say(s, door::Colour::Red, std::string(78, '='));
+      Line(s);
+      std::array<std::string, 3> lines;
+      for (int i = 0; i < 3; ++i) {
+        Say(s, door::Colour::Yellow, std::to_string(i + 1) + "> ");
+        Ask(s, 75);
+        lines[i] = s.AnswerLine;
+        // A full line ends without Enter, so the break is ours to print.
+        if (lines[i].size() >= 75) Line(s);
+      }
+      Say(s, door::Colour::Red, "Is this what you want? (Y/n/Abort): ");
+      std::string key = Ask(s, 1);
+      if (key == "N") continue;
+      if (key == "A") break;
+      StoreMessageTo(s, p, to, p.Me.PlayerName, lines[0], lines[1], lines[2]);
+      return;
+    }
+  }
+}
+
+// How one message is shown in a check.
+struct Showing {
+  std::string heading;
+  bool may_delete = false;
+  bool public_of_other = false;
+};
+
+// Shows slot n until the caller moves on; returns true when it was deleted.
+bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord& m,
+                 const Showing& how) {
+  for (;;) {
+    NewScreen(s);
+    Say(s, door::Colour::Green, "To  : ");
+    Say(s, door::Colour::BrightWhite,
+        Shown(how.heading) + "     Msg #: " + platform::Digits(m.MessageNumber));
+    Line(s);
+    Say(s, door::Colour::Green, "From: ");
+    Say(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
+    Line(s);
+    Say(s, door::Colour::Green, "Time: ");
+    Say(s, door::Colour::BrightWhite, Shown(m.MessageTime) + "/" + Shown(m.MessageDate));
+    Line(s);
+    Say(s, door::Colour::Blue, std::string(75, '='));
+    Line(s);
+    Say(s, door::Colour::White, "");
+    Line(s, Shown(m.MessageLine1));
+    Line(s, Shown(m.MessageLine2));
+    Line(s, Shown(m.MessageLine3));
+    Line(s);
+    Say(s, door::Colour::Yellow,
+        how.may_delete ? "Reply, Again, Delete, or Next?  (N/d/r/a): "
+                       : "Reply, Again, or Next?  (N/r/a): ");
+    std::string key = Ask(s, 1);
+    // Enter has ended the line already.
+    if (s.LastKey != "\r") Line(s);
+
+    if (key == "A") continue;
+    if (key == "R")
+      RunSendMail(s, p, platform::TrimRight(m.MessageFrom), how.public_of_other);
+    else if (key.empty() || key == "N")
+      return false;
+    if (!how.may_delete) return false;
+    DeleteSlot(p, n);
+    return true;
+  }
 }
 
 }  // namespace
@@ -78,6 +271,143 @@ float HighestMessageNumber(PlayerContext& p) {
   }
   if (highest > p.HighestMessageNumber) p.HighestMessageNumber = highest;
   return highest;
+}
+
+void StoreMessage(door::Session& s, PlayerContext& p, int to_record, const std::string& from,
+                  const std::string& line1, const std::string& line2, const std::string& line3) {
+  if (to_record == 0) {
+    StoreMessageTo(s, p, "ALL", from, line1, line2, line3);
+    return;
+  }
+  if (to_record < 0 || to_record > p.PlayerCount()) p.Roster = LoadPlayerList(p.Directory);
+  // A record that does not exist has nobody to read the message.
+  if (to_record < 0 || to_record > p.PlayerCount()) return;
+  StoreMessageTo(s, p, p.Roster[to_record - 1].Name, from, line1, line2, line3);
+}
+
+void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_name,
+                    const std::string& from, const std::string& line1, const std::string& line2,
+                    const std::string& line3) {
+  MailLocation location(s);
+  platform::RecordFile file(MessagePath(p), kMessageRecordLength);
+  int slots = file.Count();
+  int slot = 0;
+  float highest = 0;
+  for (int n = 1; n <= slots; ++n) {
+    std::optional<std::string> rec = file.Read(n);
+    if (!rec) break;
+    MessageRecord m = DecodeMessage(*rec);
+    if (SaneNumber(m.MessageNumber) && m.MessageNumber > highest) highest = m.MessageNumber;
+    if (slot == 0 && IsFree(m)) slot = n;
+  }
+  if (highest > p.HighestMessageNumber) p.HighestMessageNumber = highest;
+  // Appending at the whole-record count also covers a torn tail: the partial
+  // record left by a damaged file is overwritten and the file is whole again.
+  if (slot == 0) slot = slots + 1;
+
+  MessageRecord m;
+  m.MessageTo = to_name;
+  m.MessageFrom = from;
+  m.MessageTime = s.clock.TimeText();
+  m.MessageDate = s.clock.DateText();
+  m.MessageLine1 = line1;
+  m.MessageLine2 = line2;
+  m.MessageLine3 = line3;
+  m.MessageNumber = p.HighestMessageNumber + 1;
+  file.Write(slot, EncodeMessage(m));
+  p.HighestMessageNumber = m.MessageNumber;
+}
+
+void SendMail(door::Session& s, PlayerContext& p) {
+  MailLocation location(s);
+  RunSendMail(s, p, std::nullopt, false);
+}
+
+void CheckMailbox(door::Session& s, PlayerContext& p) {
+  MailLocation location(s);
+  NewScreen(s);
+  Say(s, door::Colour::LightRed, "Checking your mailbox...");
+  Line(s);
+  p.Roster = LoadPlayerList(p.Directory);
+  HighestMessageNumber(p);
+  platform::RecordFile file = platform::RecordFile::ReadOnly(MessagePath(p), kMessageRecordLength);
+
+  const std::string me = platform::TrimRight(p.Me.PlayerName);
+  const bool sysop = IsSysop(p);
+  int shown = 0;
+  // Replies written during the check may add slots; they wait for the next check.
+  const int slots = file.Count();
+  for (int n = 1; n <= slots; ++n) {
+    std::optional<std::string> rec = file.Read(n);
+    if (!rec) break;
+    MessageRecord m = DecodeMessage(*rec);
+    const std::string to = platform::TrimRight(m.MessageTo);
+    // A number from a damaged slot would stop all later public mail if the
+    // player's place moved to it.
+    auto read_up_to = [&] {
+      if (SaneNumber(m.MessageNumber)) p.Me.LastMessageRead = m.MessageNumber;
+    };
+    auto show = [&](const Showing& how) {
+      ++shown;
+      if (ShowMessage(s, p, n, m, how)) m.MessageTo = kEmptySlot;
+    };
+
+    if (IsFree(m)) continue;
+    if (sysop) {
+      show({to + "  Sysop Status", true, false});
+      read_up_to();
+    }
+    if (IsFree(m)) continue;
+    if (!me.empty() && platform::TrimRight(m.MessageTo) == me) {
+      show({me, true, false});
+      read_up_to();
+    }
+    if (IsFree(m)) continue;
+    if (platform::TrimRight(m.MessageTo) == "ALL" && m.MessageNumber >= p.Me.LastMessageRead) {
+      read_up_to();
+      bool own = platform::TrimRight(m.MessageFrom) == me;
+      show({"ALL  (Public Message)", own, !own});
+    }
+  }
+
+  if (shown == 0) {
+    Line(s, "Sorry, no new mail.");
+    Line(s);
+    door::PauseForKey(s);
+  }
+  Line(s);
+}
+
+void ShowScoreboard(door::Session& s, PlayerContext& p) {
+  NewScreen(s);
+  Say(s, door::Colour::Blue, "User List");
+  Line(s);
+  Say(s, door::Colour::Green, std::string(75, '='));
+  Line(s);
+  Line(s);
+
+  p.Roster = LoadPlayerList(p.Directory);
+  Say(s, door::Colour::BrightWhite, "");
+  const RosterEntry* leader = nullptr;
+  float best = 0;
+  for (const RosterEntry& e : p.Roster) {
+    // Only a character in a maze counts; the record keeps its points.
+    float points = e.MazeInPlay == 0 ? 0.0f : e.Points;
+    Line(s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(points));
+    if (points > best) {
+      best = points;
+      leader = &e;
+    }
+  }
+
+  Line(s);
+  if (leader)
+    Line(s, "Man to Beat is " + platform::TrimRight(Shown(leader->Name)) + " who has " +
+                platform::Digits(best) + " pts.");
+  else
+    Line(s, "Nobody wants to play... <POUT!>");
+  Line(s);
+  door::PauseForKey(s);
 }
 
 }  // namespace players
