@@ -378,36 +378,4 @@ void CheckMailbox(door::Session& s, PlayerContext& p) {
   Line(s);
 }
 
-void ShowScoreboard(door::Session& s, PlayerContext& p) {
-  NewScreen(s);
-  Say(s, door::Colour::Blue, "User List");
-  Line(s);
-  Say(s, door::Colour::Green, std::string(75, '='));
-  Line(s);
-  Line(s);
-
-  p.Roster = LoadPlayerList(p.Directory);
-  Say(s, door::Colour::BrightWhite, "");
-  const RosterEntry* leader = nullptr;
-  float best = 0;
-  for (const RosterEntry& e : p.Roster) {
-    // Only a character in a maze counts; the record keeps its points.
-    float points = e.MazeInPlay == 0 ? 0.0f : e.Points;
-    Line(s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(points));
-    if (points > best) {
-      best = points;
-      leader = &e;
-    }
-  }
-
-  Line(s);
-  if (leader)
-    Line(s, "Man to Beat is " + platform::TrimRight(Shown(leader->Name)) + " who has " +
-                platform::Digits(best) + " pts.");
-  else
-    Line(s, "Nobody wants to play... <POUT!>");
-  Line(s);
-  door::PauseForKey(s);
-}
-
 }  // namespace players

@@ -1,0 +1,68 @@
+// The scoreboard: every player with the points of their current character,
+// in file order, and the leader. Also the list of names the mail dialogue
+// offers.
+#include <string>
+#include <string_view>
+
+#include "door/terminal.h"
+#include "platform/basic_text.h"
+#include "players/messages.h"
+
+namespace players {
+namespace {
+
+// Names come from the player file; control bytes would act on the caller's
+// terminal, so they show as blanks.
+std::string Shown(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  return out;
+}
+
+void Say(door::Session& s, door::Colour c, std::string_view text) {
+  s.OutText = text;
+  door::SendColoured(s, c);
+}
+
+void Line(door::Session& s, std::string_view text = {}) {
+  s.OutText = text;
+  door::SendLine(s);
+}
+
+}  // namespace
+
+void ShowScoreboard(door::Session& s, PlayerContext& p) {
+  s.OutText.clear();
+  door::ClearScreen(s);
+  Say(s, door::Colour::Blue, "User List");
+  Line(s);
+  Say(s, door::Colour::Green, std::string(75, '='));
+  Line(s);
+  Line(s);
+
+  p.Roster = LoadPlayerList(p.Directory);
+  Say(s, door::Colour::BrightWhite, "");
+  const RosterEntry* leader = nullptr;
+  float best = 0;
+  for (const RosterEntry& e : p.Roster) {
+    // Only a character in a maze counts; the record keeps its points.
+    float points = e.MazeInPlay == 0 ? 0.0f : e.Points;
+    Line(s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(points));
+    if (points > best) {
+      best = points;
+      leader = &e;
+    }
+  }
+
+  Line(s);
+  if (leader)
+    Line(s, "Man to Beat is " + platform::TrimRight(Shown(leader->Name)) + " who has " +
+                platform::Digits(best) + " pts.");
+  else
+    Line(s, "Nobody wants to play... <POUT!>");
+  Line(s);
+  door::PauseForKey(s);
+}
+
+}  // namespace players
