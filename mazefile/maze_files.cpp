@@ -1,0 +1,215 @@
+// Reading and writing the maze list "MAZES.DAT" and the room files "<n>.MAZ".
+//
+// Whatever a file holds, what is read stays inside the tables: a link to a
+// room that does not exist reads as a wall, an occupant code that means
+// nothing reads as an empty room. Whole files are replaced through a
+// temporary file, so a failure leaves the old file as it was.
+#include "mazefile/maze_files.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/basic_text.h"
+#include "platform/errors.h"
+#include "platform/record_file.h"
+
+namespace mazefile {
+namespace {
+
+constexpr const char* kMazeListName = "MAZES.DAT";
+constexpr int kHeaderRecord = kRoomCount + 1;  // record 430
+constexpr size_t kRoomFileLength = kHeaderRecord * kRoomRecordLength;
+
+// Field offsets of a room record.
+constexpr size_t kNorth = 0, kSouth = 2, kEast = 4, kWest = 6, kUp = 8, kDown = 10;
+constexpr size_t kContents = 12, kReserved = 14;
+// Field offsets of the header record.
+constexpr size_t kStart = 0, kEnd = 2, kKey = 4, kStoredPassword = 6;
+
+constexpr int kLowestContents = -5, kHighestContents = 10;
+constexpr int kDotEvery = 40;
+constexpr int kHighestKey = 159;
+constexpr int kHighestByte = 255;
+
+std::string PathOf(const std::string& dir, const std::string& name) {
+  return dir + "/" + name;
+}
+
+int Link(std::string_view rec, size_t offset) {
+  int v = platform::GetInt16(rec, offset);
+  return v >= 0 && v <= kRoomCount ? v : 0;
+}
+
+void DecodeRoom(std::string_view rec, int r, RoomTable& t) {
+  t.NorthRoom[r] = Link(rec, kNorth);
+  t.SouthRoom[r] = Link(rec, kSouth);
+  t.EastRoom[r] = Link(rec, kEast);
+  t.WestRoom[r] = Link(rec, kWest);
+  t.UpRoom[r] = Link(rec, kUp);
+  t.DownRoom[r] = Link(rec, kDown);
+  int contents = platform::GetInt16(rec, kContents);
+  t.Contents[r] = contents >= kLowestContents && contents <= kHighestContents ? contents : 0;
+  t.Reserved[r] = platform::GetInt16(rec, kReserved);
+}
+
+std::string EncodeRoom(const RoomTable& t, int r, int reserved) {
+  std::string rec(kRoomRecordLength, '\0');
+  platform::PutInt16(rec, kNorth, platform::ToInt16(t.NorthRoom[r]));
+  platform::PutInt16(rec, kSouth, platform::ToInt16(t.SouthRoom[r]));
+  platform::PutInt16(rec, kEast, platform::ToInt16(t.EastRoom[r]));
+  platform::PutInt16(rec, kWest, platform::ToInt16(t.WestRoom[r]));
+  platform::PutInt16(rec, kUp, platform::ToInt16(t.UpRoom[r]));
+  platform::PutInt16(rec, kDown, platform::ToInt16(t.DownRoom[r]));
+  platform::PutInt16(rec, kContents, platform::ToInt16(t.Contents[r]));
+  platform::PutInt16(rec, kReserved, platform::ToInt16(reserved));
+  return rec;
+}
+
+void DecodeHeader(std::string_view rec, RoomTable& t) {
+  t.StartRoom = Link(rec, kStart);
+  t.EndRoom = Link(rec, kEnd);
+}
+
+// The password as it is compared: upper case, blank-padded to ten.
+std::string PaddedPassword(const std::string& password) {
+  return platform::PadRight(platform::UpperCase(password), kPasswordLength);
+}
+
+std::string ListRecord(const std::string& name) {
+  return platform::PadRight(platform::UpperCase(name), kMazeNameLength);
+}
+
+// The list with record `number` set to `name`: a record past the last one
+// is appended (over a trailing partial record); anything else stays.
+std::string ListWith(std::string list, int number, const std::string& name) {
+  int count = static_cast<int>(list.size() / kListRecordLength);
+  if (number < 1 || number > count + 1) {
+    throw std::invalid_argument("maze number " + std::to_string(number) + " is not in the list");
+  }
+  size_t offset = static_cast<size_t>(number - 1) * kListRecordLength;
+  if (number == count + 1) list.resize(offset);
+  list.replace(offset, kListRecordLength, ListRecord(name));
+  return list;
+}
+
+std::string ReadList(const std::string& dir) {
+  return platform::ReadWholeFile(PathOf(dir, kMazeListName)).value_or("");
+}
+
+}  // namespace
+
+std::vector<std::string> ReadMazeList(const std::string& dir) {
+  platform::RecordFile file =
+      platform::RecordFile::ReadOnly(PathOf(dir, kMazeListName), kListRecordLength);
+  std::vector<std::string> names;
+  int count = file.Count();
+  for (int n = 1; n <= count; ++n) {
+    std::optional<std::string> rec = file.Read(n);
+    if (!rec) break;
+    names.push_back(*rec);
+  }
+  return names;
+}
+
+bool RoomFileComplete(int n, const std::string& dir) {
+  if (n < 1) return false;
+  platform::RecordFile file =
+      platform::RecordFile::ReadOnly(PathOf(dir, RoomFileNameOf(n)), kRoomRecordLength);
+  return file.Count() >= kHeaderRecord;
+}
+
+void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const std::string& dir) {
+  std::string path = PathOf(dir, RoomFileNameOf(n));
+  // Read, never opened for writing: a missing room file must not be created
+  // empty, or the editor would later find a damaged maze under that number.
+  std::optional<std::string> file = platform::ReadWholeFile(path);
+  if (!file) throw platform::FileError(platform::err::kFileNotFound, path + ": no such room file");
+  if (file->size() < kRoomFileLength) {
+    throw platform::FileError(platform::err::kPastEnd, path + ": the room file is incomplete");
+  }
+  table = RoomTable{};
+  for (int r = 1; r <= kRoomCount; ++r) {
+    DecodeRoom(RecordOf(*file, r), r, table);
+    if (r % kDotEvery == 0 && dot) dot();
+  }
+  DecodeHeader(RecordOf(*file, kHeaderRecord), table);
+}
+
+void SaveMazeState(const std::string& room_file, const RoomTable& table, const std::string& dir) {
+  std::string path = PathOf(dir, room_file);
+  std::optional<std::string> old = platform::ReadWholeFile(path);
+  if (!old) throw platform::FileError(platform::err::kFileNotFound, path + ": no such room file");
+  std::string contents;
+  contents.reserve(std::max(old->size(), kRoomFileLength));
+  for (int r = 1; r <= kRoomCount; ++r) contents += EncodeRoom(table, r, table.Reserved[r]);
+  // The header and whatever follows it belong to the editor.
+  size_t rooms_end = kRoomCount * kRoomRecordLength;
+  if (old->size() > rooms_end) contents.append(*old, rooms_end);
+  platform::ReplaceFile(path, contents);
+}
+
+int DrawPasswordKey(const std::string& password, platform::Random& random) {
+  std::string padded = PaddedPassword(password);
+  int highest_code = 0;
+  for (char c : padded)
+    highest_code = std::max(highest_code, static_cast<int>(static_cast<uint8_t>(c)));
+  int kmax = std::min(kHighestKey, kHighestByte - highest_code);
+  if (kmax < 1) throw std::invalid_argument("the password holds a character that cannot be stored");
+  return random.Between(kmax, 1);
+}
+
+int WriteMaze(int number, const std::string& name, const std::string& password,
+              const RoomTable& rooms, platform::Random& random, const std::string& dir) {
+  std::string list = ReadList(dir);
+  if (number == 0) number = static_cast<int>(list.size() / kListRecordLength) + 1;
+  // Checked before anything is written, so a refused save changes nothing.
+  std::string new_list = ListWith(list, number, name);
+  int key = DrawPasswordKey(password, random);
+
+  std::string contents;
+  contents.reserve(kRoomFileLength);
+  for (int r = 1; r <= kRoomCount; ++r) contents += EncodeRoom(rooms, r, 0);
+  std::string header(kRoomRecordLength, '\0');
+  platform::PutInt16(header, kStart, platform::ToInt16(rooms.StartRoom));
+  platform::PutInt16(header, kEnd, platform::ToInt16(rooms.EndRoom));
+  platform::PutInt16(header, kKey, static_cast<int16_t>(key));
+  std::string padded = PaddedPassword(password);
+  for (size_t i = 0; i < kPasswordLength; ++i) {
+    header[kStoredPassword + i] = static_cast<char>(static_cast<uint8_t>(padded[i]) + key);
+  }
+  contents += header;
+
+  // The room file first: should the list fail, the old list still stands
+  // and names no maze that lacks its rooms.
+  platform::ReplaceFile(PathOf(dir, RoomFileNameOf(number)), contents);
+  platform::ReplaceFile(PathOf(dir, kMazeListName), new_list);
+  return number;
+}
+
+int AppendMazeName(const std::string& name, const std::string& dir) {
+  std::string list = ReadList(dir);
+  int number = static_cast<int>(list.size() / kListRecordLength) + 1;
+  platform::ReplaceFile(PathOf(dir, kMazeListName), ListWith(list, number, name));
+  return number;
+}
+
+std::optional<StoredMaze> ReadMaze(int n, const std::string& dir) {
+  std::vector<std::string> names = ReadMazeList(dir);
+  if (n < 1 || n > static_cast<int>(names.size())) return std::nullopt;
+  std::optional<std::string> file = platform::ReadWholeFile(PathOf(dir, RoomFileNameOf(n)));
+  if (!file || file->size() < kRoomFileLength) return std::nullopt;
+
+  StoredMaze maze;
+  maze.Name = names[static_cast<size_t>(n - 1)];
+  for (int r = 1; r <= kRoomCount; ++r) DecodeRoom(RecordOf(*file, r), r, maze.Rooms);
+  std::string_view header = RecordOf(*file, kHeaderRecord);
+  DecodeHeader(header, maze.Rooms);
+  int key = platform::GetInt16(header, kKey);
+  maze.Password.resize(kPasswordLength);
+  for (size_t i = 0; i < kPasswordLength; ++i) {
+    maze.Password[i] = static_cast<char>(static_cast<uint8_t>(header[kStoredPassword + i]) - key);
+  }
+  return maze;
+}
+
+}  // namespace mazefile
