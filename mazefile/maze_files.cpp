@@ -35,6 +35,11 @@ std::string PathOf(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// Record r (from 1) of a room file read whole.
+std::string_view RecordOf(std::string_view file, int r) {
+  return file.substr(static_cast<size_t>(r - 1) * kRoomRecordLength, kRoomRecordLength);
+}
+
 int Link(std::string_view rec, size_t offset) {
   int v = platform::GetInt16(rec, offset);
   return v >= 0 && v <= kRoomCount ? v : 0;
