@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,7 +65,12 @@ enum class Colour {
 struct Session {
   Session(platform::Screen& screen, platform::Console& console, platform::Clock& clock,
           platform::Random& random, platform::Shell& shell)
-      : screen(screen), console(console), clock(clock), random(random), shell(shell), ansi(screen) {}
+      : screen(screen),
+        console(console),
+        clock(clock),
+        random(random),
+        shell(shell),
+        ansi(screen) {}
 
   // The machine.
   platform::Screen& screen;
@@ -73,7 +79,15 @@ struct Session {
   platform::Random& random;
   platform::Shell& shell;
   platform::AnsiInterpreter ansi;  // the local screen's interpreter for pictures
-  std::unique_ptr<platform::CallerLine> line;  // the caller; null until opened, and in local sessions
+  std::unique_ptr<platform::CallerLine>
+      line;  // the caller; null until opened, and in local sessions
+  // Opens the caller's line by name, speed and framing (7 bits even parity
+  // when true); unset means the real serial port. Tests hand in a fake here.
+  std::function<std::unique_ptr<platform::CallerLine>(const std::string& port, int speed,
+                                                      bool seven_even)>
+      OpenLine;
+  // Set by main's SIGHUP/SIGTERM handler: the line or the terminal is gone.
+  const volatile std::sig_atomic_t* HangUpSignal = nullptr;
 
   // Start-up.
   std::string Argument;  // the command line's one argument ("LOCAL" when empty)
@@ -85,6 +99,7 @@ struct Session {
   std::string TimeAllowance;
   std::string ComPortName;
   std::string PortSpeed;
+  std::string PortSettings;  // as the port was opened, e.g. "COM1:2400,N,8,1,CS,DS,CD"
   int ModemControlPort = 0;
   int ModemStatusPort = 0;
   bool SendLineFeed = false;
@@ -105,10 +120,11 @@ struct Session {
   int CursorRow = 0;
   int CursorColumn = 0;
   std::string MinutesShown;
-  std::string EscapeChar;                      // ESC in colour mode, else empty
+  std::string EscapeChar;                       // ESC in colour mode, else empty
   std::array<std::string, 12> ColourSequences;  // by Colour; empty outside colour mode
   std::string ClearSequence;
   bool LocalColours = false;  // colour mode and "LOCAL" starts set local colours and clear
+  std::string CallerBuffer;   // bytes for the caller not yet written (one write per operation)
 
   // Terminal input.
   std::string AnswerLine;
@@ -117,7 +133,7 @@ struct Session {
   bool NoEcho = false;
   std::string TypeAhead;
   std::string IdleMinutes = "5";
-  int64_t IdleDeadline = 0;  // on the clock's Now(), so it holds across midnight
+  int64_t IdleDeadline = 0;             // on the clock's Now(), so it holds across midnight
   std::deque<platform::Key> LocalKeys;  // sysop keys read while polling for hot keys
 
   // Sysop controls and time limit (on the clock's Now()).
@@ -127,8 +143,13 @@ struct Session {
   std::string NoticeText;
   int64_t ChatSecondsLeft = 0;
   std::string SavedOutText;
+  bool ClockRunning = false;  // StartClock has run: the time checks and the figure apply
+  bool HotKeysOn = false;     // start-up has installed the hot keys
   bool InChat = false;
   bool InShell = false;
+  bool InSysopReturn = false;
+  bool HeldChat = false;   // F7 pressed during a chat: runs when that chat is over
+  bool HeldShell = false;  // Alt+D pressed during a drop to the shell
 
   // The error trap and the end.
   int ErrorLocation = where::kNone;
@@ -139,7 +160,8 @@ struct Session {
   // Hooks that the layers above hand the door, so that no call points up.
   // SessionEnd step 1: store the player record (set once it is loaded).
   std::function<void()> StorePlayer;
-  // SessionEnd step 2: the local maze save (set once a maze is loaded).
+  // SessionEnd step 2: the local maze save (set once a maze is loaded). The
+  // door asks the sysop first and calls this only on "Y".
   std::function<void()> SaveMazeState;
 };
 

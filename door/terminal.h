@@ -59,6 +59,18 @@ void ChatWithCaller(Session& s);
 [[noreturn]] void SysopReturn(Session& s);
 void DropToShell(Session& s);
 
+// Lower level, for the door's own operations.
+// True when a caller is on the line: a remote session whose port is open.
+bool Remote(const Session& s);
+// Adds bytes to what the next Flush writes to the caller (nothing in local sessions).
+void QueueForCaller(Session& s, std::string_view bytes);
+// Writes what is buffered, then waits up to a second for either key source.
+// `woke` carries over between calls so a source that polls readable without
+// yielding a key is not polled in a spin.
+void WaitForInput(Session& s, bool& woke);
+// The local foreground and background of a colour name.
+void SetLocalColour(Session& s, Colour c);
+
 // The minutes left as the status line shows them: INT((TimeLimitEnd - now) / 60)
 // with a leading blank for values of 0 or more.
 std::string MinutesLeftText(const Session& s);

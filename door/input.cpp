@@ -1,0 +1,168 @@
+// Terminal input: answers read from the sysop's keyboard and the caller's
+// line at once, the inactivity limit, the carrier watch and the way back to
+// the BBS. Every wait is one poll on both sources with a timeout of a
+// second, so the watches keep running and an idle door uses no CPU.
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "door/terminal.h"
+#include "platform/basic_text.h"
+
+namespace door {
+namespace {
+
+constexpr int kIdleSeconds = 5 * 60;
+constexpr size_t kMaxAnswer = 255;
+constexpr uint8_t kBackspace = 8, kBell = 7, kDelete = 127, kEnter = 13;
+
+bool HangUpSignalled(const Session& s) {
+  return s.HangUpSignal != nullptr && *s.HangUpSignal != 0;
+}
+
+// The next key of the answer: the type-ahead stack first, then the sysop's
+// keyboard, then the caller's line. A sysop key that is a function or cursor
+// key comes back as 0, which sorts before the blank and is ignored.
+std::optional<uint8_t> TakeKey(Session& s) {
+  if (!s.TypeAhead.empty()) {
+    uint8_t k = static_cast<uint8_t>(s.TypeAhead.front());
+    s.TypeAhead.erase(0, 1);
+    return k;
+  }
+  CheckCarrier(s);
+  if (!s.LocalKeys.empty()) {
+    platform::Key key = s.LocalKeys.front();
+    s.LocalKeys.pop_front();
+    return key.extended ? uint8_t{0} : key.code;
+  }
+  if (Remote(s) && s.line->BytesWaiting() > 0) return s.line->ReadByte();
+  return std::nullopt;
+}
+
+// After Enter: "N;E;E" answers N and leaves E, CR, E, CR for the next calls.
+void StackTypeAhead(Session& s) {
+  size_t semi = s.AnswerLine.find(';');
+  if (semi == std::string::npos) return;
+  s.TypeAhead += s.AnswerLine.substr(semi + 1);
+  s.AnswerLine.resize(semi);
+  for (char& c : s.TypeAhead) {
+    if (c == ';') c = '\r';
+  }
+  s.TypeAhead += '\r';
+}
+
+}  // namespace
+
+void WaitForInput(Session& s, bool& woke) {
+  Flush(s);
+  // A source that polls readable and then yields nothing (a partial key
+  // sequence, a hang-up not yet seen as one) must not turn into a spin.
+  if (woke) s.clock.Sleep(20);
+  int fds[2] = {s.line ? s.line->PollFd() : -1, s.console.PollFd()};
+  woke = s.clock.WaitReadable(fds, 1000);
+}
+
+void ReadAnswer(Session& s) {
+  // Taken now: the prompt's own page pause reads an answer of its own.
+  const int max_length = s.AnswerMaxLength;
+  const bool no_echo = s.NoEcho;
+  SendPrompt(s);
+  s.AnswerLine.clear();
+  s.LineCount = 0;
+  s.IdleMinutes = "5";
+  s.IdleDeadline = s.clock.Now() + kIdleSeconds;
+  bool woke = false;
+  uint8_t k = 0;
+  for (;;) {
+    PollHotKeys(s);
+    if (Remote(s) && s.clock.Now() > s.IdleDeadline) {
+      s.NoticeText =
+          "No input in " + s.IdleMinutes + " minutes! You will now be returned to the BBS.";
+      ShowNotice(s);
+      ReturnToBbs(s);
+    }
+    std::optional<uint8_t> key = TakeKey(s);
+    if (!key) {
+      WaitForInput(s, woke);
+      continue;
+    }
+    woke = false;
+    k = *key;
+    if (k == kEnter) {
+      if (!no_echo) {
+        s.OutText.clear();
+        SendLine(s);
+      }
+      StackTypeAhead(s);
+      break;
+    }
+    // DEL is what most terminals send for the backspace key.
+    if (k == kBackspace || k == kBell || k == kDelete) {
+      if (!s.AnswerLine.empty()) {
+        s.AnswerLine.pop_back();
+        if (!no_echo) {
+          s.screen.Print(s.LocalErase);
+          QueueForCaller(s, s.RemoteErase);
+        }
+      }
+      continue;
+    }
+    if (k < 32) continue;
+    if (!no_echo) {
+      std::string echo(1, static_cast<char>(k));
+      s.screen.Print(echo);
+      QueueForCaller(s, echo);
+    }
+    if (s.AnswerLine.size() < kMaxAnswer) {
+      s.AnswerLine.push_back(static_cast<char>(k));
+      if (max_length > 0 && s.AnswerLine.size() == static_cast<size_t>(max_length)) break;
+    }
+    CheckCarrier(s);
+  }
+  s.StayOnLine = false;
+  s.OutText.clear();
+  s.PendingSequence.clear();
+  s.AnswerMaxLength = 0;
+  s.NoEcho = false;
+  s.LastKey = std::string(1, static_cast<char>(k));
+  Flush(s);
+}
+
+void CheckCarrier(Session& s) {
+  bool signalled = HangUpSignalled(s);
+  if (!Remote(s)) {
+    // A local session has no carrier, but a hang-up or terminate signal
+    // still means nobody is left to play.
+    if (signalled) ReturnToBbs(s);
+    return;
+  }
+  if (!signalled && s.line->Carrier()) return;
+  s.CallerBuffer.clear();
+  s.screen.SetWindow(1, 25);
+  s.screen.Clear();
+  for (int i = 0; i < 4; ++i) s.screen.NewLine();
+  s.screen.SetColour(12, 0);
+  int column = static_cast<int>(std::floor((51.0 - static_cast<double>(s.BbsName.size())) / 2));
+  s.screen.MoveTo(s.screen.Row(), std::max(column, 1));
+  s.screen.Print("Carrier has been Dropped - Returning to " + s.BbsName);
+  s.screen.NewLine();
+  ReturnToBbs(s);
+}
+
+void ReturnToBbs(Session& s) {
+  if (s.line) {
+    // Whatever is still buffered goes out while the caller can take it.
+    try {
+      if (!s.CallerBuffer.empty() && s.line->Carrier()) s.line->Write(s.CallerBuffer);
+    } catch (const std::exception&) {
+    }
+    s.CallerBuffer.clear();
+    s.line->Close();
+    if (s.PortOpen) s.line->RaiseDtr();
+    s.PortOpen = false;
+  }
+  s.console.Present(s.screen);
+  throw SessionOver{0};
+}
+
+}  // namespace door

@@ -1,0 +1,136 @@
+// The one orderly end of a session, and the error trap that turns every
+// failure of a file or device into a report on both screens, a line in
+// "VORREL.ERR" and that orderly end.
+//
+// SessionEnd keeps nothing half-done between its steps: F10 during the
+// closing banner simply starts it again, and the throw from ReturnToBbs
+// unwinds every entry at once.
+#include "door/session_end.h"
+
+#include <exception>
+#include <string>
+
+#include "door/terminal.h"
+#include "platform/basic_text.h"
+#include "platform/record_file.h"
+
+namespace door {
+namespace {
+
+constexpr const char* kErrorLog = "VORREL.ERR";
+
+void SendColouredText(Session& s, const std::string& text, Colour c) {
+  s.OutText = text;
+  SendColoured(s, c);
+}
+
+const char* ExtraMessage(int number) {
+  switch (number) {
+    case platform::err::kFileNotFound:
+      return "File not found";
+    case platform::err::kBadFileName:
+      return "Bad file name specified";
+    case platform::err::kPermissionDenied:
+      return "Permission denied";
+    default:
+      return nullptr;
+  }
+}
+
+std::string LogLine(const Session& s, int number, int location) {
+  return s.ProgramTitle + " ERROR " + platform::Digits(number) + " at line " +
+         platform::Digits(location) + " on " + s.clock.DateText() + " at " + s.clock.TimeText() +
+         "\r\n";
+}
+
+// The log is the one record a failure leaves; losing it must not stop the end.
+void AppendLog(Session& s, int number, int location) {
+  try {
+    platform::AppendToFile(kErrorLog, LogLine(s, number, location));
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+void SessionEnd(Session& s) {
+  s.Ending = true;
+  s.StayOnLine = false;
+  if (s.StorePlayer) s.StorePlayer();
+
+  if (s.LocalMode && s.SaveMazeState) {
+    s.screen.MoveTo(23, 1);
+    s.OutText = "Do you wish to save the maze in the condition you left it? (y/N) ";
+    s.AnswerMaxLength = 1;
+    ReadAnswer(s);
+    if (platform::UpperCase(s.AnswerLine) == "Y") s.SaveMazeState();
+  }
+
+  s.CursorRow = 22;
+  s.CursorColumn = 1;
+  SendAt(s);
+  SendColouredText(s, "\r\rClosing the ", Colour::LightCyan);
+  SendColouredText(s, s.ProgramTitle, Colour::LightGreen);
+  SendColouredText(s, " DOOR . . .", Colour::LightCyan);
+  SendColouredText(s, " Are we having fun YET?", Colour::BrightWhite);
+  SendLine(s);
+  SendColouredText(s, "Returning to ", Colour::Yellow);
+  SendColouredText(s, s.BbsName, Colour::LightRed);
+  SendColouredText(s, ".", Colour::Yellow);
+  SendColouredText(s, "  Please wait while the ", Colour::LightGreen);
+  SendColouredText(s, "BBS ", Colour::Yellow);
+  SendColouredText(s, "reloads . . .", Colour::Green);
+  SendLine(s);
+  ReturnToBbs(s);
+}
+
+void TrapError(Session& s, const platform::FileError& e) {
+  const int number = e.number;
+  const int location = e.location >= 0 ? e.location : s.ErrorLocation;
+  if (s.Trapping) {
+    // A failure inside the end the trap began: log it and leave, no loop.
+    AppendLog(s, number, location);
+    ReturnToBbs(s);
+  }
+  s.Trapping = true;
+  bool logged = false;
+  try {
+    if (const char* extra = ExtraMessage(number)) {
+      s.OutText = extra;
+      SendLine(s);
+    }
+    const std::string number_text = platform::NumberText(number);
+    const std::string location_text = platform::NumberText(location);
+    if (Remote(s) && s.PortOpen) {
+      SendToCaller(s, "Error " + number_text + " in line " + location_text + "\r\n");
+    }
+    s.screen.SetColour(15, 2);
+    s.screen.Print("Error " + number_text + " IN LINE " + location_text);
+    s.screen.NewLine();
+    s.screen.Print(s.OutText);
+    s.screen.NewLine();
+    SendLine(s);
+    logged = true;
+    AppendLog(s, number, location);
+    SessionEnd(s);
+  } catch (const platform::FileError& again) {
+    if (!logged) AppendLog(s, number, location);
+    AppendLog(s, again.number, again.location >= 0 ? again.location : s.ErrorLocation);
+    ReturnToBbs(s);
+  }
+}
+
+int RunSession(Session& s, const std::function<void()>& body) {
+  try {
+    try {
+      body();
+      ReturnToBbs(s);
+    } catch (const platform::FileError& e) {
+      TrapError(s, e);
+    }
+  } catch (const SessionOver& over) {
+    return over.status;
+  }
+}
+
+}  // namespace door

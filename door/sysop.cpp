@@ -1,0 +1,306 @@
+// The sysop's side of a session: the clock behind the caller's time limit,
+// the status line on rows 24 and 25 of the local screen, the notice line,
+// and the three hot keys (F7 chat, F10 send the caller back, Alt+D drop to
+// the shell), read only from the sysop's own keyboard and handled on the
+// one thread wherever the door happens to be.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "door/session_end.h"
+#include "door/terminal.h"
+#include "platform/basic_text.h"
+#include "platform/errors.h"
+
+namespace door {
+namespace {
+
+constexpr int kStatusWidth = 79;
+constexpr uint8_t kEscape = 27, kBackspace = 8, kDelete = 127, kEnter = 13;
+
+// Writes text on the status rows, cut so nothing wraps or scrolls.
+void PutStatus(Session& s, int row, int column, const std::string& text) {
+  if (column > kStatusWidth) return;
+  s.screen.MoveTo(row, column);
+  s.screen.Print(text.substr(0, static_cast<size_t>(kStatusWidth - column + 1)));
+}
+
+// What a handler may disturb of an answer being read when it cut in.
+struct InputState {
+  std::string AnswerLine, LastKey;
+  int AnswerMaxLength;
+  bool NoEcho;
+  int64_t IdleDeadline;
+};
+
+// Runs a hot key's handler; a press of the same key meanwhile is held and
+// runs once the handler is done.
+template <class Handler>
+void RunHandler(Session& s, bool& busy, bool& held, Handler handler) {
+  do {
+    held = false;
+    InputState saved{s.AnswerLine, s.LastKey, s.AnswerMaxLength, s.NoEcho, s.IdleDeadline};
+    busy = true;
+    struct Release {
+      bool& flag;
+      ~Release() { flag = false; }
+    } release{busy};
+    handler();
+    s.LastKey = saved.LastKey;
+    s.AnswerMaxLength = saved.AnswerMaxLength;
+    s.NoEcho = saved.NoEcho;
+    // The chat discards a half-typed answer and moves the deadline itself.
+    if (&busy != &s.InChat) {
+      s.AnswerLine = saved.AnswerLine;
+      s.IdleDeadline = saved.IdleDeadline;
+    }
+  } while (held);
+}
+
+void EraseBoth(Session& s) {
+  s.screen.Print(s.LocalErase);
+  QueueForCaller(s, s.RemoteErase);
+}
+
+// One chat character shown on both screens; Enter also gets its LF.
+void ChatEcho(Session& s, const std::string& text, bool enter) {
+  s.screen.Print(text);
+  QueueForCaller(s, text);
+  if (enter) QueueForCaller(s, "\n");
+}
+
+void SendColouredText(Session& s, const std::string& text, Colour c) {
+  s.OutText = text;
+  SendColoured(s, c);
+}
+
+}  // namespace
+
+void StartClock(Session& s) {
+  s.screen.Clear();
+  // Minutes are clamped so a silly allowance can't overflow the clock.
+  double minutes = std::clamp(platform::Val(s.TimeAllowance), -1e7, 1e7);
+  s.TimeLimitEnd = s.clock.Now() + static_cast<int64_t>(std::floor(minutes * 60)) - 60;
+  s.WarnAt = s.TimeLimitEnd - 180;
+  s.WarningArmed = true;
+  s.ClockRunning = true;
+  DrawStatusLine(s);
+}
+
+void DrawStatusLine(Session& s) {
+  platform::Screen& sc = s.screen;
+  sc.SetWindow(1, 25);
+  sc.Clear();
+  sc.SetColour(15, 2);
+  sc.ShowCursor(false);
+  const std::string blanks(kStatusWidth, ' ');
+  PutStatus(s, 24, 1, blanks);
+  s.MinutesShown = MinutesLeftText(s);
+  PutStatus(s, 24, 2, s.PlayerName);
+  const std::string title = s.ProgramTitle + "   " + s.VersionText;
+  int title_column = static_cast<int>(std::floor((79.0 - static_cast<double>(title.size())) / 2));
+  int after_name = 2 + static_cast<int>(s.PlayerName.size());
+  if (title_column < after_name) title_column = after_name + 1;
+  PutStatus(s, 24, title_column, title);
+  PutStatus(s, 24, 65, "(" + s.ConnectSpeed + ")");
+  PutStatus(s, 24, 76, s.MinutesShown + " ");
+  PutStatus(s, 25, 1, blanks);
+  PutStatus(s, 25, 2,
+            "<ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On");
+  sc.SetWindow(1, 23);
+  sc.MoveTo(1, 1);
+  s.OutText = blanks;
+  SendColoured(s, Colour::Yellow);
+  SendLine(s);
+  sc.MoveTo(1, 1);
+  sc.ShowCursor(true);
+  Flush(s);
+}
+
+void CheckTimeLimit(Session& s) {
+  if (!s.ClockRunning || s.clock.Now() <= s.TimeLimitEnd) return;
+  s.NoticeText = "TIME LIMIT EXCEEDED!";
+  ShowNotice(s);
+  ReturnToBbs(s);
+}
+
+void CheckTimeWarning(Session& s) {
+  if (!s.ClockRunning) return;
+  s.WarnAt = s.TimeLimitEnd - 180;
+  if (s.clock.Now() <= s.WarnAt || !s.WarningArmed) return;
+  double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
+  s.NoticeText = "** YOU HAVE" + platform::NumberText(minutes) + " MINUTES REMAINING!! **";
+  QueueForCaller(s, "\a\r");
+  ShowNotice(s);
+  s.WarningArmed = false;
+}
+
+void ShowNotice(Session& s) {
+  s.screen.Print(s.NoticeText);
+  s.screen.NewLine();
+  QueueForCaller(s, s.NoticeText + "\r\n");
+  Flush(s);
+}
+
+void PollHotKeys(Session& s) {
+  if (!s.HotKeysOn) return;
+  while (std::optional<platform::Key> key = s.console.PollKey()) {
+    if (key->extended && key->code == platform::scan::kF10) {
+      // Its handler never returns, so a second press while it runs is moot.
+      if (!s.InSysopReturn) SysopReturn(s);
+      continue;
+    }
+    if (key->extended && key->code == platform::scan::kF7 && Remote(s)) {
+      if (s.InChat) {
+        s.HeldChat = true;
+      } else {
+        RunHandler(s, s.InChat, s.HeldChat, [&] { ChatWithCaller(s); });
+      }
+      continue;
+    }
+    if (key->extended && key->code == platform::scan::kAltD) {
+      if (s.InShell) {
+        s.HeldShell = true;
+      } else {
+        RunHandler(s, s.InShell, s.HeldShell, [&] { DropToShell(s); });
+      }
+      continue;
+    }
+    s.LocalKeys.push_back(*key);
+  }
+}
+
+void ChatWithCaller(Session& s) {
+  if (!Remote(s)) return;
+  s.ChatSecondsLeft = s.TimeLimitEnd - s.clock.Now();
+  s.SavedOutText = s.OutText;
+  s.StayOnLine = false;
+  s.OutText.clear();
+  SendLine(s);
+  SendLine(s);
+  SendColouredText(s, "<Chat Mode Activated>", Colour::Green);
+  SendLine(s);
+  s.screen.SetColour(15, 0);
+  s.screen.Print("Sysop, press ");
+  s.screen.SetColour(14, 0);
+  s.screen.Print("ESC ");
+  s.screen.SetColour(15, 0);
+  s.screen.Print("to exit.");
+  s.screen.NewLine();
+  SendLine(s);
+  s.screen.SetColour(11, 0);
+  s.screen.MoveTo(s.screen.Row(), 1);
+  CheckCarrier(s);
+
+  bool woke = false;
+  for (;;) {
+    PollHotKeys(s);
+    if (s.line->BytesWaiting() > 0) {
+      if (std::optional<uint8_t> b = s.line->ReadByte()) {
+        woke = false;
+        if (*b == kEscape) break;
+        if (*b == kBackspace || *b == kDelete) {
+          EraseBoth(s);
+        } else {
+          ChatEcho(s, std::string(1, static_cast<char>(*b)), *b == kEnter);
+        }
+        Flush(s);
+        CheckCarrier(s);
+        continue;
+      }
+    }
+    CheckCarrier(s);
+    if (!s.LocalKeys.empty()) {
+      platform::Key key = s.LocalKeys.front();
+      s.LocalKeys.pop_front();
+      woke = false;
+      if (!key.extended && key.code == kEscape) break;
+      if (!key.extended && key.code == kBackspace) {
+        EraseBoth(s);
+      } else {
+        ChatEcho(s, key.Text(), !key.extended && key.code == kEnter);
+      }
+      Flush(s);
+      continue;
+    }
+    WaitForInput(s, woke);
+  }
+
+  // The chat's own minutes are not charged to the caller.
+  s.TimeLimitEnd = s.clock.Now() + s.ChatSecondsLeft;
+  s.WarnAt = s.TimeLimitEnd - 180;
+  s.IdleDeadline = s.clock.Now() + 240;
+  s.OutText.clear();
+  SendLine(s);
+  s.AnswerLine.clear();
+  SendColouredText(s, "<Chat Mode Deactivated>", Colour::Green);
+  SendLine(s);
+  SendLine(s);
+  s.OutText = s.SavedOutText;
+  SendLine(s);
+}
+
+void SysopReturn(Session& s) {
+  s.InSysopReturn = true;
+  s.OutText.clear();
+  SendLine(s);
+  SendLine(s);
+  int indent = static_cast<int>(std::floor((37.0 - static_cast<double>(s.BbsName.size())) / 2));
+  SendColouredText(s, std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + "Sysop ",
+                   Colour::Yellow);
+  SendColouredText(s, "has requested that you ", Colour::Red);
+  SendColouredText(s, "return ", Colour::White);
+  SendColouredText(s, "to ", Colour::LightRed);
+  SendColouredText(s, s.BbsName, Colour::Yellow);
+  SendColouredText(s, " . . .", Colour::Yellow);
+  SendLine(s);
+  SendLine(s);
+  SessionEnd(s);
+}
+
+void DropToShell(Session& s) {
+  SendLine(s);
+  s.OutText.clear();
+  SendLine(s);
+  SendColouredText(s, "Sysop has dropped to DOS.  Please wait...", Colour::Yellow);
+  SendLine(s);
+
+  platform::Screen& sc = s.screen;
+  sc.Clear();
+  int column =
+      static_cast<int>(std::floor((54.0 - static_cast<double>(s.ProgramTitle.size())) / 2));
+  sc.MoveTo(1, std::max(column, 1));
+  sc.SetColour(14, 1);
+  sc.Print(" Type");
+  sc.SetColour(15, 1);
+  sc.Print(" EXIT ");
+  sc.SetColour(14, 1);
+  sc.Print("to return to " + s.ProgramTitle + " ");
+  sc.NewLine();
+  Flush(s);
+
+  s.console.Suspend();
+  if (!s.console.Headless()) {
+    // The shell gets the terminal in its normal mode; say how to come back.
+    std::printf(" Type EXIT to return to %s\n", s.ProgramTitle.c_str());
+    std::fflush(stdout);
+  }
+  bool started = s.shell.Run();
+  s.console.Resume();
+
+  sc.SetColour(14, 0);
+  sc.Clear();
+  DrawStatusLine(s);
+  if (!started) {
+    throw platform::FileError(platform::err::kPathAccess,
+                              "the command interpreter could not be started", where::kShell);
+  }
+  CheckCarrier(s);
+  SendLine(s);
+  SendColouredText(s, "Sysop has returned from DOS, You may now resume...", Colour::Yellow);
+  SendLine(s);
+  SendLine(s);
+}
+
+}  // namespace door

@@ -1,0 +1,210 @@
+// Terminal output: every fragment, line and picture the door shows goes out
+// here to both screens. Bytes for the caller collect in Session::CallerBuffer
+// and leave in one write at the end of each operation, after which the
+// carrier is checked and the sysop's hot keys are polled.
+#include "door/terminal.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/basic_text.h"
+#include "platform/errors.h"
+
+namespace door {
+namespace {
+
+struct LocalColour {
+  int foreground, background;
+};
+
+// Indexed by Colour. Warning is plain yellow locally; the caller's terminal
+// blinks it on red.
+constexpr LocalColour kLocalColours[12] = {
+    {1, 0},  {2, 0},  {4, 0},  {12, 0}, {7, 0}, {10, 0},
+    {11, 0}, {14, 0}, {14, 0}, {15, 0}, {0, 7}, {31, 0},
+};
+
+// The line to the caller ends in CR, and LF when the session wants it.
+std::string LineEnd(const Session& s) {
+  return s.SendLineFeed ? "\r\n" : "\r";
+}
+
+// The end of every output operation: write, watch the carrier, let the sysop in.
+void EndOperation(Session& s) {
+  Flush(s);
+  CheckCarrier(s);
+  PollHotKeys(s);
+}
+
+// Shared tail of SendColoured, SendAt and ClearScreen.
+void SendFragment(Session& s) {
+  QueueForCaller(s, s.PendingSequence);
+  QueueForCaller(s, s.OutText);
+  s.screen.Print(s.OutText);
+  s.PendingSequence.clear();
+  s.OutText.clear();
+  EndOperation(s);
+}
+
+// Rewrites the figure at row 24, column 76 when it changed, leaving the
+// play area's cursor where it was.
+void UpdateMinutesShown(Session& s) {
+  if (!s.ClockRunning) return;
+  std::string figure = MinutesLeftText(s);
+  if (figure == s.MinutesShown) return;
+  int row = s.screen.Row(), column = s.screen.Column();
+  platform::Attribute attr = s.screen.CurrentAttribute();
+  s.screen.ShowCursor(false);
+  s.screen.SetColour(15, 2);  // the status line's own colours
+  s.screen.MoveTo(24, 76);
+  s.screen.Print("    ");
+  s.screen.MoveTo(24, 76);
+  s.screen.Print(figure.substr(0, 4));
+  s.screen.SetAttribute(attr);
+  s.screen.MoveTo(row, column);
+  s.screen.ShowCursor(true);
+  s.MinutesShown = figure;
+}
+
+}  // namespace
+
+bool Remote(const Session& s) {
+  return !s.LocalMode && s.line != nullptr;
+}
+
+void QueueForCaller(Session& s, std::string_view bytes) {
+  if (Remote(s)) s.CallerBuffer.append(bytes);
+}
+
+void SetLocalColour(Session& s, Colour c) {
+  const LocalColour& lc = kLocalColours[static_cast<int>(c)];
+  s.screen.SetColour(lc.foreground, lc.background);
+}
+
+void Flush(Session& s) {
+  if (!s.CallerBuffer.empty()) {
+    std::string bytes;
+    bytes.swap(s.CallerBuffer);
+    if (Remote(s)) {
+      try {
+        s.line->Write(bytes);
+      } catch (const platform::FileError&) {
+        // A write into a hung-up line is the caller leaving, not a fault.
+        CheckCarrier(s);
+        throw;
+      }
+    }
+  }
+  s.console.Present(s.screen);
+}
+
+void SendLine(Session& s) {
+  UpdateMinutesShown(s);
+  s.screen.Print(s.OutText);
+  QueueForCaller(s, s.PendingSequence);
+  QueueForCaller(s, s.OutText);
+  if (s.StayOnLine) {
+    s.StayOnLine = false;
+  } else {
+    s.screen.NewLine();
+    QueueForCaller(s, LineEnd(s));
+  }
+  s.PendingSequence.clear();
+  s.OutText.clear();
+  Flush(s);
+  CheckCarrier(s);
+  if (++s.LineCount == 24) PauseForKey(s);
+  CheckTimeLimit(s);
+  CheckTimeWarning(s);
+  s.OutText.clear();
+  s.StayOnLine = false;
+  PollHotKeys(s);
+}
+
+void SendPrompt(Session& s) {
+  s.StayOnLine = true;
+  SendLine(s);
+}
+
+void SendColoured(Session& s, Colour c) {
+  if (s.LocalColours) SetLocalColour(s, c);
+  if (s.AnsiMode) s.PendingSequence = s.ColourSequences[static_cast<int>(c)];
+  SendFragment(s);
+}
+
+void SendAt(Session& s) {
+  s.screen.MoveTo(s.CursorRow, s.CursorColumn);
+  // Plain and unset modes have no escape character of their own; the
+  // cursor position is sent as a whole sequence there too, so the game's
+  // positioned screens do not turn into stray "[row;colH" text.
+  s.PendingSequence =
+      "\x1b[" + std::to_string(s.CursorRow) + ";" + std::to_string(s.CursorColumn) + "H";
+  s.LineCount = s.CursorRow;
+  s.CursorRow = 0;
+  s.CursorColumn = 0;
+  SendFragment(s);
+}
+
+void SendAt(Session& s, int row, int column, std::string_view text) {
+  s.CursorRow = row;
+  s.CursorColumn = column;
+  s.OutText = text;
+  SendAt(s);
+}
+
+void ClearScreen(Session& s) {
+  if (s.LocalColours) s.screen.ClearWindow();
+  s.PendingSequence = s.ClearSequence;
+  s.LineCount = 0;
+  SendFragment(s);
+}
+
+void PauseForKey(Session& s) {
+  s.OutText = "Press ";
+  SendColoured(s, Colour::Yellow);
+  s.OutText = "ANY KEY";
+  SendColoured(s, Colour::Reverse);
+  s.OutText = " to continue: ";
+  SendColoured(s, Colour::Yellow);
+  // The wait's own empty prompt is a counted line; starting from 0 keeps
+  // it from pausing a second time inside this pause.
+  s.LineCount = 0;
+  s.AnswerMaxLength = 1;
+  s.NoEcho = true;
+  ReadAnswer(s);
+  for (int i = 0; i < 27; ++i) {
+    s.screen.Print(s.LocalErase);
+    QueueForCaller(s, s.RemoteErase);
+  }
+  Flush(s);
+  CheckCarrier(s);
+  s.LineCount = 0;
+}
+
+void SendPicture(Session& s, std::string_view line, bool line_break) {
+  s.ansi.Feed(line);
+  QueueForCaller(s, line);
+  if (line_break) {
+    s.screen.NewLine();
+    QueueForCaller(s, LineEnd(s));
+  }
+  EndOperation(s);
+}
+
+void SendToCaller(Session& s, std::string_view bytes) {
+  QueueForCaller(s, bytes);
+  EndOperation(s);
+}
+
+void Delay(Session& s, int milliseconds) {
+  Flush(s);
+  s.clock.Sleep(milliseconds);
+  PollHotKeys(s);
+}
+
+std::string MinutesLeftText(const Session& s) {
+  double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
+  return platform::NumberText(minutes);
+}
+
+}  // namespace door
