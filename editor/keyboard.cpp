@@ -1,0 +1,74 @@
+// Key waits and the line input of the editor's dialogues.
+#include "editor/keyboard.h"
+
+#include <vector>
+
+namespace editor {
+namespace {
+
+// A line input takes no more than this, as the line input of old did.
+constexpr size_t kMaxLineLength = 255;
+constexpr int kIdleWaitMs = 250;
+
+struct CellPos {
+  int row, column;
+};
+
+}  // namespace
+
+void IdleTurn(Editor& e) {
+  if (e.end_when_keys_run_out) throw ScriptEnded{};
+  e.console.Present(e.screen);
+  const int fd = e.console.PollFd();
+  e.clock.WaitReadable(std::span<const int>(&fd, 1), kIdleWaitMs);
+}
+
+platform::Key WaitKey(Editor& e) {
+  for (;;) {
+    if (auto key = e.console.PollKey()) return *key;
+    IdleTurn(e);
+  }
+}
+
+std::string LineInput(Editor& e, std::string_view prompt) {
+  platform::Screen& s = e.screen;
+  s.Print(prompt);
+  s.ShowCursor(true);
+  std::string line;
+  // Where each echoed character went, so that Backspace can also take back a
+  // character that wrapped onto the next row.
+  std::vector<CellPos> echoed;
+  for (;;) {
+    const platform::Key key = WaitKey(e);
+    if (key.extended) continue;
+    if (key.code == kEnter) break;
+    if (key.code == kBackspace || key.code == 127) {
+      if (line.empty()) continue;
+      line.pop_back();
+      const CellPos p = echoed.back();
+      echoed.pop_back();
+      s.MoveTo(p.row, p.column);
+      s.PutGlyph(' ');
+      s.MoveTo(p.row, p.column);
+      continue;
+    }
+    if (key.code < 32 || line.size() >= kMaxLineLength) continue;
+    // A glyph past the last column starts a new row, and on the bottom row of
+    // the window that scrolls everything echoed so far up by one.
+    const bool wraps = s.Column() > platform::kColumns;
+    const bool scrolls = wraps && s.Row() == s.WindowBottom();
+    if (scrolls) {
+      for (CellPos& p : echoed) --p.row;
+    }
+    const CellPos at =
+        wraps ? CellPos{scrolls ? s.Row() : s.Row() + 1, 1} : CellPos{s.Row(), s.Column()};
+    s.PutGlyph(key.code);
+    echoed.push_back(at);
+    line.push_back(static_cast<char>(key.code));
+  }
+  s.NewLine();
+  s.ShowCursor(false);
+  return line;
+}
+
+}  // namespace editor

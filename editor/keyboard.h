@@ -1,0 +1,30 @@
+// The author's keyboard as the editor reads it: waiting for one key without
+// echo, and a line typed after a prompt. Every wait shows the screen first
+// and then sleeps on the console's descriptor, so an idle editor uses no CPU.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "editor/editor.h"
+#include "platform/key.h"
+
+namespace editor {
+
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kEscape = 27;
+inline constexpr uint8_t kBackspace = 8;
+
+// Called when a poll found no key: shows the screen and waits up to a quarter
+// of a second for the console (or ends a test script that has run out).
+void IdleTurn(Editor& e);
+
+// Waits for one key without echo.
+platform::Key WaitKey(Editor& e);
+
+// Writes `prompt` at the cursor and reads a line, echoed as it is typed;
+// Backspace takes back the last character, ENTER ends the line and moves to
+// the next one. Other control and extended keys are ignored.
+std::string LineInput(Editor& e, std::string_view prompt);
+
+}  // namespace editor

@@ -1,0 +1,159 @@
+// Placement menus, the command list and the abort question.
+#include "editor/menus.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "editor/grid.h"
+#include "editor/keyboard.h"
+
+namespace editor {
+namespace {
+
+// Box-drawing characters of the PC character set.
+constexpr uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217;
+constexpr uint8_t kHorizontal = 196, kVertical = 179;
+
+void Glyphs(platform::Screen& s, uint8_t ch, int count) {
+  for (int i = 0; i < count; ++i) s.PutGlyph(ch);
+}
+
+// One edge of a box `inner` characters wide between its corners.
+void Edge(platform::Screen& s, int row, int column, int inner, uint8_t left, uint8_t right) {
+  s.MoveTo(row, column);
+  s.PutGlyph(left);
+  Glyphs(s, kHorizontal, inner);
+  s.PutGlyph(right);
+}
+
+using MenuText = std::array<std::string_view, 7>;
+
+constexpr MenuText kMonsterMenu = {
+    "      Monster Selection       ", " 1 - Ogre    (Str=14,Hpts=20) ",
+    " 2 - Troll   (Str=15,Hpts=30) ", " 3 - Gremlin (Str=16,Hpts=45) ",
+    " 4 - Banshee (Str=21,Hpts=70) ", " 5 - Demon   (Str=25,Hpts=80) ",
+    "         Choose one:          ",
+};
+constexpr MenuText kTreasureMenu = {
+    "     Treasure Selection       ", " 1 - Gold Pieces   (Max $500) ",
+    " 2 - Magic Axe     (Str = +5) ", " 3 - Magic Sword   (Str = +8) ",
+    " 4 - Chain Armor   (Hpts= +5) ", " 5 - Plate Armor   (Hpts= +8) ",
+    "         Choose one:          ",
+};
+constexpr MenuText kPitfallMenu = {
+    "      Pitfall Selection       ", "    1 - Random Teleporter     ",
+    "    2 - Chest Mimic           ", "    3 - Strength Plaugue      ",
+    "    4 - Pit of No-Return      ", "    5 - Hole to No-Where      ",
+    "         Choose one:          ",
+};
+
+constexpr int kMenuTop = 8, kMenuColumn = 24, kMenuInner = 30;
+
+struct ListRow {
+  std::string_view key, description;
+};
+
+constexpr std::array<ListRow, 16> kCommandRows = {{
+    {" W - ", "Write Passage Toggle    "},
+    {" P - ", "Pen Up/Down Toggle      "},
+    {" S - ", "Place Start of Maze     "},
+    {" E - ", "Place End of Maze       "},
+    {" M - ", "Place a Monster         "},
+    {" T - ", "Place a Treasure        "},
+    {" * - ", "Place a Pitfall         "},
+    {" U - ", "Place Hole going UP     "},
+    {" D - ", "Place Hole going DOWN   "},
+    {" ESC - ", "Quit and Abort Maze   "},
+    {" ALT-H - ", "This Command List   "},
+    {" ALT-R - ", "Restart Program     "},
+    {" ENTER - ", "Quit and Save Maze  "},
+    {" SPACEBAR - ", "Empty a Room     "},
+    {" ARROW KEYS - ", "Move Cursor    "},
+    {" ALT-L - ", "Load/Edit maze      "},
+}};
+
+constexpr int kListColumn = 25, kListInner = 29;
+
+// A row of the list whose middle has its own colours: "│ " text " │".
+void BannerRow(platform::Screen& s, int row, std::string_view text, int fg, int bg) {
+  s.MoveTo(row, kListColumn);
+  s.SetColour(kBrightWhite);
+  s.PutGlyph(kVertical);
+  s.PutGlyph(' ');
+  s.SetColour(fg, bg);
+  s.Print(text);
+  s.SetColour(kBrightWhite);
+  s.PutGlyph(' ');
+  s.PutGlyph(kVertical);
+}
+
+}  // namespace
+
+void PlacementMenu(Editor& e, Placement kind) {
+  platform::Screen& s = e.screen;
+  s.CopyToSpare();
+  s.SetColour(kBrightWhite);
+  const MenuText& text = kind == Placement::Monster    ? kMonsterMenu
+                         : kind == Placement::Treasure ? kTreasureMenu
+                                                       : kPitfallMenu;
+  Edge(s, kMenuTop, kMenuColumn, kMenuInner, kTopLeft, kTopRight);
+  for (size_t i = 0; i < text.size(); ++i) {
+    s.MoveTo(kMenuTop + 1 + static_cast<int>(i), kMenuColumn);
+    s.PutGlyph(kVertical);
+    s.Print(text[i]);
+    s.PutGlyph(kVertical);
+  }
+  Edge(s, kMenuTop + 8, kMenuColumn, kMenuInner, kBottomLeft, kBottomRight);
+  int value = 0;
+  while (value < 1 || value > 5) {
+    // The wait sits just after "Choose one:"; a refused key shows nothing.
+    s.MoveTo(15, 46);
+    const platform::Key key = WaitKey(e);
+    value = !key.extended && key.code >= '0' && key.code <= '9' ? key.code - '0' : 0;
+  }
+  e.ChoiceAt(e.cursor) = kind == Placement::Pitfall ? 5 + value : value;
+  s.CopyFromSpare();
+}
+
+platform::Key CommandList(Editor& e) {
+  platform::Screen& s = e.screen;
+  s.CopyToSpare();
+  s.SetColour(kBrightWhite, 0);
+  Edge(s, 3, kListColumn, kListInner, kTopLeft, kTopRight);
+  BannerRow(s, 4, "      Command List         ", 14, 1);
+  for (size_t i = 0; i < kCommandRows.size(); ++i) {
+    s.MoveTo(5 + static_cast<int>(i), kListColumn);
+    s.SetColour(kBrightWhite);
+    s.PutGlyph(kVertical);
+    s.Print(kCommandRows[i].key);
+    s.SetColour(14);
+    s.Print(kCommandRows[i].description);
+    s.SetColour(kBrightWhite);
+    s.PutGlyph(kVertical);
+  }
+  BannerRow(s, 21, " Press any key to continue ", kBrightWhite, 4);
+  Edge(s, 22, kListColumn, kListInner, kBottomLeft, kBottomRight);
+  platform::Key key = WaitKey(e);
+  if (key == platform::Plain(kEnter)) key = platform::Plain('A');
+  s.CopyFromSpare();
+  return key;
+}
+
+bool AbortQuestion(Editor& e, bool keep_screen) {
+  platform::Screen& s = e.screen;
+  if (keep_screen) {
+    s.CopyToSpare();
+    s.Clear();
+  }
+  s.Print("Abort and Exit to DOS? (Y/n) ");
+  // An extended key is answered as a whole: it is not N, so it ends the
+  // program, and its scan code is not left behind as a key of its own.
+  const platform::Key key = WaitKey(e);
+  const bool no = !key.extended && (key.code == 'N' || key.code == 'n');
+  if (!no) return true;
+  if (keep_screen) s.CopyFromSpare();
+  return false;
+}
+
+}  // namespace editor

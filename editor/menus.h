@@ -1,0 +1,25 @@
+// The boxed dialogues drawn over the grid: the three placement menus, the
+// command list and the abort question. Each keeps the grid in the spare page
+// while it shows and puts it back afterwards.
+#pragma once
+
+#include "editor/editor.h"
+#include "platform/key.h"
+
+namespace editor {
+
+enum class Placement { Monster, Treasure, Pitfall };
+
+// Asks which monster, treasure or pitfall goes into the cursor room and
+// stores its choice number; it cannot be left without a choice.
+void PlacementMenu(Editor& e, Placement kind);
+
+// Shows the command list until a key is pressed and returns that key, to be
+// carried out as a command (ENTER becomes the plain key "A", no command).
+platform::Key CommandList(Editor& e);
+
+// "Abort and Exit to DOS? (Y/n) ": true when the program is to end. Only N
+// keeps editing, with the screen as it was when `keep_screen` saved it.
+bool AbortQuestion(Editor& e, bool keep_screen);
+
+}  // namespace editor
