@@ -1,0 +1,145 @@
+// The 88-byte player record and the roster read from the player file.
+#include "players/player_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "player_bytes.h"
+
+namespace {
+
+using namespace player_test;
+
+// Every field a distinct value at its offset.
+std::string FullRecord() {
+  std::string b(88, '\0');
+  Text(b, at::Name, 20, "ALICE");
+  Le16(b, at::MazeInPlay, 3);
+  Le16(b, at::CurrentRoom, 429);
+  Le16(b, at::Facing, 4);
+  for (int i = 0; i < 6; ++i) Le16(b, at::Strength + 2 * i, 10 + i);
+  Le16(b, at::HitPoints, -2);
+  Le16(b, at::Level, 7);
+  Le32Float(b, at::Gold, 999999);
+  Le32Float(b, at::Points, 123456.5f);
+  Le32Float(b, at::Moves, 80);
+  Le32Float(b, at::Kills, 2);
+  Le32Float(b, at::LastMessageRead, 41);
+  Text(b, at::WeaponName, 6, "Sword");
+  Text(b, at::ArmourName, 6, "Plate");
+  Le16(b, at::HealthRate, 1);
+  Text(b, at::LastPlayDate, 10, "12-31-1999");
+  Le16(b, at::PlaysToday, 3);
+  return b;
+}
+
+TEST(PlayerRecord, DecodesEveryFieldAtItsOffsetAndEncodesBackTheSameBytes) {
+  std::string bytes = FullRecord();
+  players::PlayerRecord p = players::DecodePlayer(bytes);
+  EXPECT_EQ(p.PlayerName, "ALICE" + std::string(15, ' '));
+  EXPECT_EQ(p.MazeInPlay, 3);
+  EXPECT_EQ(p.CurrentRoom, 429);
+  EXPECT_EQ(p.Facing, 4);
+  EXPECT_EQ(p.Strength, 10);
+  EXPECT_EQ(p.Attribute2, 11);
+  EXPECT_EQ(p.Attribute3, 12);
+  EXPECT_EQ(p.Attribute4, 13);
+  EXPECT_EQ(p.Attribute5, 14);
+  EXPECT_EQ(p.Attribute6, 15);
+  EXPECT_EQ(p.HitPoints, -2);
+  EXPECT_EQ(p.Level, 7);
+  EXPECT_EQ(p.Gold, 999999);
+  EXPECT_EQ(p.Points, 123456.5f);
+  EXPECT_EQ(p.Moves, 80);
+  EXPECT_EQ(p.Kills, 2);
+  EXPECT_EQ(p.LastMessageRead, 41);
+  EXPECT_EQ(p.WeaponName, "Sword ");
+  EXPECT_EQ(p.ArmourName, "Plate ");
+  EXPECT_EQ(p.HealthRate, 1);
+  EXPECT_EQ(p.LastPlayDate, "12-31-1999");
+  EXPECT_EQ(p.PlaysToday, 3);
+  EXPECT_EQ(players::EncodePlayer(p), bytes);
+}
+
+TEST(PlayerRecord, EncodeCutsAndPadsTextAndClampsIntegers) {
+  players::PlayerRecord p;
+  p.PlayerName = "A NAME OF TWENTY-FIVE CHS";
+  p.WeaponName = "Axe";
+  p.Strength = 70000;
+  std::string b = players::EncodePlayer(p);
+  ASSERT_EQ(b.size(), 88u);
+  EXPECT_EQ(b.substr(at::Name, 20), "A NAME OF TWENTY-FIV");
+  EXPECT_EQ(b.substr(at::WeaponName, 6), "Axe   ");
+  EXPECT_EQ(b.substr(at::LastPlayDate, 10), std::string(10, ' '));
+  EXPECT_EQ(ReadLe16(b, at::Strength), 32767) << "clamped, not wrapped";
+}
+
+TEST(PlayerRecord, ImpossibleValuesBecomeSoundOnes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    size_t offset;
+    bool single;
+    float stored;
+    float read;
+  } cases[] = {
+      {at::CurrentRoom, false, 430, 0}, {at::CurrentRoom, false, -1, 0},
+      {at::CurrentRoom, false, 0, 0},   {at::Facing, false, 5, 0},
+      {at::Facing, false, -3, 0},       {at::MazeInPlay, false, -2, 0},
+      {at::Gold, true, nan, 0},         {at::Gold, true, -5, 0},
+      {at::Gold, true, inf, 0},         {at::Points, true, nan, 0},
+  };
+  for (const Case& c : cases) {
+    std::string b = FullRecord();
+    if (c.single) {
+      Le32Float(b, c.offset, c.stored);
+    } else {
+      Le16(b, c.offset, static_cast<int>(c.stored));
+    }
+    players::PlayerRecord p = players::DecodePlayer(b);
+    float got = c.offset == at::CurrentRoom  ? p.CurrentRoom
+                : c.offset == at::Facing     ? p.Facing
+                : c.offset == at::MazeInPlay ? p.MazeInPlay
+                : c.offset == at::Gold       ? p.Gold
+                                             : p.Points;
+    EXPECT_EQ(got, c.read) << "offset " << c.offset << " stored " << c.stored;
+  }
+}
+
+class Roster : public PlayerDir {};
+
+TEST_F(Roster, ReadsWholeRecordsAndFindsTheLastMatchingName) {
+  std::string b1 = Record("JOE"), b2 = Record("ANN"), b3 = Record("JOE");
+  Le16(b2, at::CurrentRoom, 41);
+  Le16(b2, at::MazeInPlay, 2);
+  Le32Float(b2, at::Points, 77);
+  Put("VORREL.USR", b1 + b2 + b3 + Record("PARTIAL").substr(0, 40));
+
+  auto roster = players::LoadPlayerList(dir.string());
+  ASSERT_EQ(roster.size(), 3u) << "a trailing partial record is no player";
+  EXPECT_EQ(roster[1].Name, "ANN" + std::string(17, ' '));
+  EXPECT_EQ(roster[1].CurrentRoom, 41);
+  EXPECT_EQ(roster[1].MazeInPlay, 2);
+  EXPECT_EQ(roster[1].Points, 77);
+
+  EXPECT_EQ(players::FindPlayer(roster, "joe"), 3) << "upper-cased; the last match wins";
+  EXPECT_EQ(players::FindPlayer(roster, "Ann  "), 2);
+  EXPECT_EQ(players::FindPlayer(roster, "JOEY"), 0);
+  EXPECT_EQ(players::FindPlayer({}, "JOE"), 0);
+}
+
+TEST_F(Roster, ALongNameIsFoundByItsFirstTwentyCharacters) {
+  Put("VORREL.USR", Record("BARTHOLOMEW ZACHARIA"));
+  auto roster = players::LoadPlayerList(dir.string());
+  EXPECT_EQ(players::FindPlayer(roster, "Bartholomew Zacharias Smith"), 1);
+  EXPECT_EQ(players::FindPlayer(roster, "BARTHOLOMEW ZACHARI"), 0);
+}
+
+TEST_F(Roster, AMissingFileIsCreatedEmpty) {
+  EXPECT_TRUE(players::LoadPlayerList(dir.string()).empty());
+  EXPECT_TRUE(std::filesystem::exists(Path("VORREL.USR")));
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The player checks of a session start: the roster load, a new caller's
+// record, the daily limit, and reading and writing records.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "door/session.h"
+#include "door/start_up.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/random.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "player_bytes.h"
+#include "players/messages.h"
+#include "players/players.h"
+
+namespace {
+
+using namespace player_test;
+
+// One door session of a remote caller on the shared clock and data directory.
+struct Call {
+  Call(platform::FakeClock& clock, const std::string& dir, const std::string& name) : clock(clock) {
+    door::SetPlainMode(s);
+    s.PortOpen = true;
+    s.SendLineFeed = true;
+    s.PlayerName = name;
+    s.BbsName = "TEST BBS";
+    s.TimeLimitEnd = clock.Now() + 10 * 3600;
+    auto fake = std::make_unique<platform::FakeLine>();
+    fake->hang_up_when_empty = true;
+    line = fake.get();
+    s.line = std::move(fake);
+    p.Directory = dir;
+  }
+
+  // Start-up's roster load and the player checks; false when the daily
+  // limit ended the session.
+  bool Start() {
+    players::LoadRoster(s, p);
+    try {
+      players::SessionStartChecks(s, p);
+    } catch (const door::SessionOver&) {
+      return false;
+    }
+    return true;
+  }
+  // The orderly end's first step.
+  void End() { s.StorePlayer(); }
+
+  platform::FakeClock& clock;
+  platform::Screen screen;
+  platform::FakeConsole console;
+  platform::FakeRandom random;
+  platform::FakeShell shell;
+  door::Session s{screen, console, clock, random, shell};
+  platform::FakeLine* line = nullptr;
+  players::PlayerContext p;
+};
+
+class PlayerSession : public PlayerDir {
+ protected:
+  PlayerSession() { unsetenv("VORREL_COSYSOP"); }
+  std::unique_ptr<Call> NewCall(const std::string& name) {
+    return std::make_unique<Call>(clock, dir.string(), name);
+  }
+  std::string Stored(int n) {
+    return Get("VORREL.USR").substr(static_cast<size_t>(n - 1) * 88, 88);
+  }
+
+  platform::FakeClock clock{1991, 6, 14, 20, 0, 0};
+};
+
+TEST_F(PlayerSession, TheFirstCallerIsRecordOneWrittenAtOnce) {
+  auto call = NewCall("New Comer");
+  ASSERT_TRUE(call->Start());
+  EXPECT_EQ(call->p.RecordNumber, 1);
+  ASSERT_EQ(Get("VORREL.USR").size(), 88u);
+  std::string b = Stored(1);
+  EXPECT_EQ(b.substr(at::Name, 20), "NEW COMER" + std::string(11, ' '));
+  EXPECT_EQ(b.substr(at::LastPlayDate, 10), "06-14-1991");
+  EXPECT_EQ(ReadLe16(b, at::PlaysToday), 0) << "the count is stored at the session's end";
+  EXPECT_EQ(b.substr(at::WeaponName, 12), std::string(12, ' '));
+  EXPECT_EQ(ReadLe16(b, at::HealthRate), 0);
+  EXPECT_EQ(call->p.Me.PlaysToday, 1);
+  EXPECT_TRUE(call->p.Loaded);
+  EXPECT_EQ(call->s.PlayerName, "NEW COMER" + std::string(11, ' '));
+
+  call->End();
+  EXPECT_EQ(ReadLe16(Stored(1), at::PlaysToday), 1);
+  EXPECT_EQ(Get("VORREL.USR").size(), 88u);
+}
+
+TEST_F(PlayerSession, ThreeSessionsADayTheFourthRefusedTheNextDayAgain) {
+  for (int day = 14; day <= 16; ++day) {
+    clock.Set(1991, 6, day, 9, 0, 0);
+    for (int session = 1; session <= 3; ++session) {
+      auto call = NewCall("bob");
+      ASSERT_TRUE(call->Start()) << "day " << day << " session " << session;
+      EXPECT_EQ(call->p.Me.PlaysToday, session);
+      call->End();
+      clock.Advance(3600);
+    }
+    auto refused = NewCall("bob");
+    EXPECT_FALSE(refused->Start()) << "day " << day;
+    EXPECT_NE(refused->line->sent.find("You cannot play anymore today... try again tomorrow!"),
+              std::string::npos);
+    EXPECT_EQ(ReadLe16(Stored(1), at::PlaysToday), 4) << "the refusal stores the raised count";
+  }
+  EXPECT_EQ(Stored(1).substr(at::LastPlayDate, 10), "06-16-1991");
+  EXPECT_EQ(Get("VORREL.USR").size(), 88u);
+}
+
+TEST_F(PlayerSession, TheSysopsHaveNoDailyLimit) {
+  Put("VORREL.USR", Record("SYSOP", "06-14-1991", 9) + Record("JIM", "06-14-1991", 9));
+  auto sysop = NewCall("Sysop");
+  EXPECT_TRUE(sysop->Start());
+  EXPECT_EQ(sysop->p.Me.PlaysToday, 10);
+
+  Put("vorrel.cfg", "# settings\r\nCOSYSOP=JIM\r\n");
+  auto jim = NewCall("JIM");
+  EXPECT_TRUE(jim->Start());
+  EXPECT_EQ(jim->p.RecordNumber, 2);
+  EXPECT_EQ(jim->p.CoSysopName, "JIM");
+
+  Put("vorrel.cfg", "COSYSOP=ANN\n");
+  EXPECT_FALSE(NewCall("JIM")->Start());
+  setenv("VORREL_COSYSOP", "JIM", 1);
+  EXPECT_TRUE(NewCall("JIM")->Start()) << "the environment comes before the file";
+  unsetenv("VORREL_COSYSOP");
+}
+
+TEST_F(PlayerSession, ANewCallerOverwritesATrailingPartialRecord) {
+  Put("VORREL.USR", Record("ANN") + std::string(30, 'x'));
+  auto call = NewCall("Bob");
+  ASSERT_TRUE(call->Start());
+  EXPECT_EQ(call->p.RecordNumber, 2);
+  ASSERT_EQ(Get("VORREL.USR").size(), 176u);
+  EXPECT_EQ(Stored(2).substr(at::Name, 20), "BOB" + std::string(17, ' '));
+  EXPECT_EQ(Stored(1), Record("ANN"));
+  ASSERT_EQ(call->p.Roster.size(), 2u) << "the roster knows the new player";
+}
+
+TEST_F(PlayerSession, LastMessageReadIsLoweredToTheHighestMessageNumber) {
+  std::string b = Record("BOB");
+  Le32Float(b, at::LastMessageRead, 9.75f);
+  Put("VORREL.USR", b);
+  auto call = NewCall("BOB");
+  ASSERT_TRUE(call->Start());
+  EXPECT_EQ(call->p.Me.LastMessageRead, 0) << "no message file";
+
+  players::MessageRecord m;
+  m.MessageTo = "ALL";
+  m.MessageNumber = 5;
+  Put("VORREL.MSG", players::EncodeMessage(m));
+  players::ReadPlayer(call->s, call->p, 1);
+  EXPECT_EQ(call->p.Me.LastMessageRead, 5);
+
+  m.MessageNumber = 20;
+  Put("VORREL.MSG", players::EncodeMessage(m));
+  players::ReadPlayer(call->s, call->p, 1);
+  EXPECT_EQ(call->p.Me.LastMessageRead, 9) << "rounded down";
+}
+
+TEST_F(PlayerSession, AnotherPlayersRecordIsWrittenWithTodaysDateAndTheOwnValuesStay) {
+  std::string other = Record("ANN", "01-02-1990", 2);
+  Le16(other, at::MazeInPlay, 1);
+  Le16(other, at::CurrentRoom, 41);
+  Put("VORREL.USR", Record("BOB") + other);
+  auto call = NewCall("BOB");
+  ASSERT_TRUE(call->Start());
+  call->p.Me.Gold = 123;
+  players::PlayerRecord before = call->p.Me;
+
+  players::PlayerRecord ann = players::ReadOtherPlayer(call->s, call->p, 2);
+  EXPECT_EQ(ann.CurrentRoom, 41);
+  ann.MazeInPlay = 0;
+  ann.PlayerName = "ann";
+  players::WriteOtherPlayer(call->s, call->p, 2, ann);
+
+  EXPECT_EQ(call->p.Me.Gold, 123);
+  EXPECT_EQ(call->p.Me.PlayerName, before.PlayerName);
+  EXPECT_EQ(call->p.RecordNumber, 1);
+  std::string stored = Stored(2);
+  EXPECT_EQ(stored.substr(at::Name, 20), "ANN" + std::string(17, ' '));
+  EXPECT_EQ(stored.substr(at::LastPlayDate, 10), "06-14-1991");
+  EXPECT_EQ(ReadLe16(stored, at::PlaysToday), 2);
+  EXPECT_EQ(ReadLe16(stored, at::MazeInPlay), 0);
+  EXPECT_EQ(call->p.Roster[1].MazeInPlay, 0) << "the roster follows the write";
+  EXPECT_EQ(ReadLe32Float(Stored(1), at::Gold), 0) << "the own record is untouched";
+}
+
+}  // namespace
