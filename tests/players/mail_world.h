@@ -1,0 +1,137 @@
+// A door session for the mail and scoreboard tests: a remote caller whose
+// keys are scripted on a fake line, a hand-set clock, and a temporary data
+// directory with helpers to lay down and read back the player and message
+// files byte for byte.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "door/start_up.h"
+#include "platform/basic_text.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/random.h"
+#include "platform/record_file.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "players/messages.h"
+#include "players/player_file.h"
+#include "players/players.h"
+
+namespace mail_test {
+
+struct Player {
+  std::string name;
+  int maze = 1;
+  float points = 0;
+};
+
+class MailWorld {
+ public:
+  explicit MailWorld(bool colour = false) {
+    char pattern[] = "/tmp/vorrel-mail-XXXXXX";
+    dir = ::mkdtemp(pattern);
+    if (colour)
+      door::SetColourMode(s);
+    else
+      door::SetPlainMode(s);
+    s.LocalMode = false;
+    s.PortOpen = true;
+    s.SendLineFeed = true;
+    s.PlayerName = "BOB";
+    s.TimeLimitEnd = clock.Now() + 10 * 3600;
+    auto fake = std::make_unique<platform::FakeLine>();
+    // A script that runs out ends the session instead of waiting for ever.
+    fake->hang_up_when_empty = true;
+    line = fake.get();
+    s.line = std::move(fake);
+    p.Directory = dir;
+    Me("BOB");
+  }
+  ~MailWorld() { std::filesystem::remove_all(dir); }
+  MailWorld(const MailWorld&) = delete;
+  MailWorld& operator=(const MailWorld&) = delete;
+
+  void Me(const std::string& name, float last_read = 0) {
+    p.Me.PlayerName = platform::PadRight(name, 20);
+    p.Me.LastMessageRead = last_read;
+    s.PlayerName = p.Me.PlayerName;
+  }
+
+  void Players(const std::vector<Player>& players) {
+    std::string bytes;
+    for (const Player& pl : players) {
+      players::PlayerRecord r;
+      r.PlayerName = pl.name;
+      r.MazeInPlay = pl.maze;
+      r.Points = pl.points;
+      bytes += players::EncodePlayer(r);
+    }
+    platform::ReplaceFile(dir + "/" + players::kPlayerFileName, bytes);
+  }
+
+  std::string MessagePath() const { return dir + "/" + players::kMessageFileName; }
+
+  void MessageBytes(const std::string& bytes) { platform::ReplaceFile(MessagePath(), bytes); }
+  void Messages(const std::vector<players::MessageRecord>& messages) {
+    std::string bytes;
+    for (const auto& m : messages) bytes += players::EncodeMessage(m);
+    MessageBytes(bytes);
+  }
+  std::string StoredBytes() const { return platform::ReadWholeFile(MessagePath()).value_or(""); }
+  std::vector<players::MessageRecord> Stored() const {
+    std::string bytes = StoredBytes();
+    std::vector<players::MessageRecord> out;
+    for (size_t at = 0; at + players::kMessageRecordLength <= bytes.size();
+         at += players::kMessageRecordLength)
+      out.push_back(players::DecodeMessage(
+          std::string_view(bytes).substr(at, players::kMessageRecordLength)));
+    return out;
+  }
+
+  // The caller's keys, and what the caller has been sent so far.
+  void Type(const std::string& keys) { line->Type(keys); }
+  std::string Sent() const { return line->sent; }
+
+  std::string dir;
+  platform::Screen screen;
+  platform::FakeConsole console;
+  platform::FakeClock clock{1991, 6, 14, 21, 5, 40};
+  platform::FakeRandom random;
+  platform::FakeShell shell;
+  door::Session s{screen, console, clock, random, shell};
+  platform::FakeLine* line = nullptr;
+  players::PlayerContext p;
+};
+
+inline players::MessageRecord Msg(const std::string& to, const std::string& from,
+                                  const std::string& text, float number) {
+  players::MessageRecord m;
+  m.MessageTo = to;
+  m.MessageFrom = from;
+  m.MessageTime = "10:00:00";
+  m.MessageDate = "06-13-1991";
+  m.MessageLine1 = text;
+  m.MessageNumber = number;
+  return m;
+}
+
+// Where `needle` first occurs in `hay` from `from` on; npos when absent.
+inline size_t Find(const std::string& hay, const std::string& needle, size_t from = 0) {
+  return hay.find(needle, from);
+}
+
+inline int Count(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace mail_test
