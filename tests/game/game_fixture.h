@@ -57,6 +57,7 @@ class GameFixture : public ::testing::Test {
     screen.SetWindow(1, 23);
     door::SetColourMode(s);
     s.LocalMode = false;
+    s.SendLineFeed = true;
     auto fake = std::make_unique<platform::FakeLine>();
     line = fake.get();
     s.line = std::move(fake);

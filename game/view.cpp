@@ -1,0 +1,305 @@
+// The room view: the display files read at the start of a game, the frame,
+// the first-person picture of the current room chosen by its six-digit room
+// code, and the markers and status panel drawn over it each turn.
+//
+// The view looks through one open passage at most: the room ahead and its own
+// passages shape the picture; nothing further is seen.
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "door/terminal.h"
+#include "game/play.h"
+#include "platform/basic_text.h"
+#include "platform/errors.h"
+#include "platform/record_file.h"
+
+namespace game {
+namespace {
+
+using door::Colour;
+
+// Facing 1 north, 2 east, 3 south, 4 west; turning left is one less.
+int LeftOf(int facing) {
+  return facing == 1 ? 4 : facing - 1;
+}
+int RightOf(int facing) {
+  return facing == 4 ? 1 : facing + 1;
+}
+
+bool ValidRoom(int room) {
+  return room >= 0 && room <= mazefile::kRoomCount;
+}
+
+// The room reached from `room` going `direction` (1..4); 0 for a wall. A
+// link or room outside the maze is a wall, so no lookup leaves the tables.
+int Link(const mazefile::RoomTable& m, int room, int direction) {
+  if (!ValidRoom(room)) return 0;
+  int to = 0;
+  switch (direction) {
+    case 1:
+      to = m.NorthRoom[room];
+      break;
+    case 2:
+      to = m.EastRoom[room];
+      break;
+    case 3:
+      to = m.SouthRoom[room];
+      break;
+    case 4:
+      to = m.WestRoom[room];
+      break;
+  }
+  return ValidRoom(to) ? to : 0;
+}
+
+int Field(const std::array<int, mazefile::kRoomCount + 1>& table, int room) {
+  return ValidRoom(room) ? table[room] : 0;
+}
+
+// A display file's lines without their line ends (CR LF or LF). A DOS
+// end-of-file mark ends the text.
+std::vector<std::string> ReadDisplayLines(Game& g, const std::string& name) {
+  std::string path = g.p.Directory + "/" + name;
+  std::optional<std::string> text = platform::ReadWholeFile(path);
+  if (!text) platform::ThrowErrno(ENOENT, name);
+  if (size_t eof = text->find('\x1a'); eof != std::string::npos) text->resize(eof);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text->size()) {
+    size_t end = text->find('\n', start);
+    std::string line =
+        text->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Fills table[first .. first + count - 1]; a file shorter than `needed`
+// lines is an error (reading past its end).
+template <size_t N>
+void ReadInto(Game& g, const std::string& name, std::array<std::string, N>& table, int first,
+              int count, int needed) {
+  std::vector<std::string> lines = ReadDisplayLines(g, name);
+  if (static_cast<int>(lines.size()) < needed)
+    throw platform::FileError(platform::err::kPastEnd, name + ": input past end of file");
+  for (int k = 0; k < count; ++k)
+    table[first + k] = k < static_cast<int>(lines.size()) ? lines[k] : std::string();
+}
+
+void SetColour(Game& g, Colour c) {
+  g.s.OutText.clear();
+  door::SendColoured(g.s, c);
+}
+
+void At(Game& g, int row, int column, const std::string& text) {
+  door::SendAt(g.s, row, column, text);
+}
+
+std::string Codes(std::initializer_list<int> codes) {
+  std::string t;
+  for (int c : codes) t.push_back(static_cast<char>(c));
+  return t;
+}
+
+std::string Repeat(int code, int n) {
+  return std::string(n, static_cast<char>(code));
+}
+
+// A number on the status panel: no leading blank, one blank behind, so a
+// value that became shorter leaves no digit behind.
+std::string PanelNumber(double v) {
+  return platform::Digits(v) + " ";
+}
+
+void DrawStatusPanel(Game& g) {
+  const players::PlayerRecord& me = g.p.Me;
+  At(g, 9, 45, g.View.FacingWord);
+  At(g, 5, 32, PanelNumber(me.Moves));
+  At(g, 3, 31, PanelNumber(me.Strength));
+  At(g, 3, 41, PanelNumber(me.Attribute2));
+  At(g, 3, 51, PanelNumber(me.Attribute3));
+  At(g, 4, 31, PanelNumber(me.Attribute4));
+  At(g, 4, 41, PanelNumber(me.Attribute5));
+  At(g, 5, 47, PanelNumber(me.Level));
+  At(g, 7, 47, platform::PadRight(platform::Digits(me.Gold), 6));
+  At(g, 6, 32, PanelNumber(me.CurrentRoom));
+  At(g, 6, 47, PanelNumber(me.HitPoints));
+  At(g, 7, 32, PanelNumber(g.Maze.EndRoom));
+  At(g, 2, 37, PanelNumber(me.Points));
+  At(g, 8, 32, platform::PadRight(me.WeaponName, 6));
+  At(g, 8, 47, platform::PadRight(me.ArmourName, 6));
+  At(g, 4, 51, PanelNumber(me.Attribute6));
+  At(g, 3, 67, PanelNumber(platform::Val(g.s.MinutesShown) + 1));
+  At(g, 2, 67, PanelNumber(me.Kills));
+  At(g, 4, 67, PanelNumber(g.p.PlayerCount()));
+  At(g, 5, 67, PanelNumber(g.p.HighestMessageNumber - me.LastMessageRead));
+}
+
+}  // namespace
+
+void ViewSetup(Game& g) {
+  int location = g.s.ErrorLocation;
+  g.s.ErrorLocation = door::where::kDisplayFiles;
+  (void)RoomCodes();
+  g.MonsterTable[1] = {"The Ogre", 14, 20};
+  g.MonsterTable[2] = {"The Troll", 15, 30};
+  g.MonsterTable[3] = {"The Gremlin", 17, 45};
+  g.MonsterTable[4] = {"The Banshee", 20, 65};
+  g.MonsterTable[5] = {"The Demon", 25, 80};
+  ReadInto(g, "RMVIEWS.VRL", g.RoomViews, 1, 36, 36);
+  ReadInto(g, "MONSTERS.VRL", g.MonsterPictures, 1, 6, 6);
+  g.s.OutText.clear();
+  door::ClearScreen(g.s);
+  // A stored facing outside 1..4 can only come from a damaged record; it is
+  // drawn anew like a new player's.
+  if (g.p.Me.Facing < 1 || g.p.Me.Facing > 4) g.p.Me.Facing = g.s.random.Between(4, 1);
+  ReadInto(g, "SCR.VRL", g.FrameLines, 1, 23, 0);
+  ReadInto(g, "SCR2.VRL", g.FrameLines, 24, 23, 0);
+  g.s.ErrorLocation = location;
+  DrawFrame(g);
+}
+
+void DrawFrame(Game& g) {
+  g.s.OutText.clear();
+  door::ClearScreen(g.s);
+  int first = g.AltLayout ? 24 : 1;
+  // The 23rd line goes without its line break: on the local screen, whose
+  // scrolling window ends at row 23, that break would scroll the whole frame
+  // up a row, while the caller's taller screen would not.
+  for (int k = 0; k < 23; ++k) door::SendPicture(g.s, g.FrameLines[first + k], k < 22);
+}
+
+void RoomView(Game& g) {
+  ViewFlags& v = g.View;
+  const mazefile::RoomTable& m = g.Maze;
+  int pitfall = v.PitfallKind;
+  v = ViewFlags{};
+  v.PitfallKind = pitfall;
+
+  int r = g.p.Me.CurrentRoom;
+  int f = g.p.Me.Facing;
+  if (f < 1 || f > 4) f = 1;
+  static const char* const kWords[5] = {"", "North", "East ", "South", "West "};
+  v.FacingWord = kWords[f];
+  int ahead = Link(m, r, f);
+  int left = Link(m, r, LeftOf(f));
+  int right = Link(m, r, RightOf(f));
+
+  // Nobody stands in room 0: it is where trapped and fallen characters are
+  // kept, and they are not in the maze.
+  if (r != 0 && g.p.Me.MazeInPlay != 0) {
+    for (int i = 1; i <= g.p.PlayerCount(); ++i) {
+      const players::RosterEntry& e = g.p.Roster[i - 1];
+      if (i != g.p.RecordNumber && e.CurrentRoom == r && e.MazeInPlay == g.p.Me.MazeInPlay) {
+        v.OtherPlayerHere = i;
+        break;
+      }
+    }
+  }
+
+  v.HoleUpHere = Field(m.UpRoom, r) != 0;
+  v.HoleDownHere = Field(m.DownRoom, r) != 0;
+  int c = Field(m.Contents, r);
+  if (c < 0 && c >= -5) {
+    v.ChestHere = true;
+    v.TreasureKind = -c;
+  } else if (c >= 1 && c <= 5) {
+    v.MonsterHere = true;
+    v.MonsterType = c;
+  } else if (c > 5 && c <= 10) {
+    v.PitfallKind = c - 5;
+    if (v.PitfallKind == 2) v.ChestHere = true;
+    if (v.PitfallKind == 5) v.HoleDownHere = true;
+  }
+
+  int ahead_ahead = Link(m, ahead, f);
+  int ahead_left = Link(m, ahead, LeftOf(f));
+  int ahead_right = Link(m, ahead, RightOf(f));
+  v.HoleUpAhead = Field(m.UpRoom, ahead) != 0;
+  v.HoleDownAhead = Field(m.DownRoom, ahead) != 0;
+  int ca = Field(m.Contents, ahead);
+  if (ca < 0 && ca >= -5) v.ChestAhead = true;
+  if (ca == 7) v.ChestAhead = true;
+  if (ca == 10) v.HoleDownAhead = true;
+  v.HolesUp = v.HoleUpHere + v.HoleUpAhead;
+  v.HolesDown = v.HoleDownHere + v.HoleDownAhead;
+
+  if (ahead == m.EndRoom)
+    v.EndAhead = true;
+  else if (r == m.EndRoom)
+    v.EndHere = true;
+  if (ahead == m.StartRoom)
+    v.StartAhead = true;
+  else if (r == m.StartRoom && ahead_ahead == 0)
+    v.StartHere = true;
+
+  std::string code = "000000";
+  if (ahead) code[0] = '1';
+  if (left) code[1] = '1';
+  if (right) code[2] = '1';
+  if (ahead) {
+    if (ahead_ahead) code[3] = '1';
+    if (ahead_left) code[4] = '1';
+    if (ahead_right) code[5] = '1';
+  }
+  g.RoomCode = code;
+  v.AheadOpen = ahead != 0;
+  v.LeftOpen = left != 0;
+  v.RightOpen = right != 0;
+  DrawPicture(g, code);
+}
+
+void DrawPicture(Game& g, const std::string& code) {
+  const auto& codes = RoomCodes();
+  int k = 1;
+  for (int i = 1; i <= 36; ++i)
+    if (codes[i] == code) k = i;
+  door::SendPicture(g.s, g.RoomViews[k], false);
+  SetColour(g, Colour::White);
+}
+
+void DrawMarkers(Game& g) {
+  ViewFlags& v = g.View;
+  if (v.AheadOpen) At(g, 9, 10, Codes({18}));
+  if (v.RightOpen) At(g, 6, 18, ">");
+  if (v.LeftOpen) At(g, 6, 2, "<");
+  for (int row = 13; row <= 18; ++row) At(g, row, 3, std::string(27, ' '));
+  SetColour(g, Colour::White);
+  if (v.HoleUpHere) At(g, 2, 7, Codes({223, 220, 220, 220, 220, 220, 223}));
+  if (v.HoleDownHere) At(g, 9, 7, Codes({220, 223, 223, 223, 223, 223, 220}));
+  SetColour(g, Colour::Blue);
+  if (v.HoleUpAhead) At(g, 4, 9, Repeat(223, 3));
+  if (v.HoleDownAhead) At(g, 7, 9, Repeat(220, 3));
+  SetColour(g, Colour::Red);
+  if (v.ChestAhead) {
+    At(g, 6, 9, Codes({220, 219, 220}));
+    At(g, 7, 9, Repeat(223, 3));
+  }
+  SetColour(g, Colour::LightRed);
+  if (v.ChestHere) {
+    At(g, 7, 7, Codes({220}) + Repeat(219, 5) + Codes({220}));
+    At(g, 8, 7, Repeat(219, 3) + Codes({254}) + Repeat(219, 3));
+    At(g, 9, 7, Repeat(219, 7));
+  }
+  SetColour(g, Colour::BlinkingWhite);
+  if (v.EndAhead) At(g, 5, 9, "END");
+  if (v.EndHere) At(g, 5, 8, "E N D");
+  SetColour(g, Colour::BrightWhite);
+  if (v.StartAhead) At(g, 5, 8, "START");
+  if (v.StartHere && !v.AheadOpen) At(g, 5, 6, "S T A R T");
+  if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 5)
+    door::SendPicture(g.s, g.MonsterPictures[v.MonsterType], false);
+  if (v.OtherPlayerHere != 0) door::SendPicture(g.s, g.MonsterPictures[6], false);
+  SetColour(g, Colour::LightGreen);
+  SetColour(g, Colour::BrightWhite);
+
+  v.AheadOpen = v.LeftOpen = v.RightOpen = false;
+  if (g.p.Me.Gold > 999999) g.p.Me.Gold = 999999;
+  if (g.AltLayout == 0) DrawStatusPanel(g);
+}
+
+}  // namespace game
