@@ -1,0 +1,248 @@
+// Session start-up: the banner, the command line, the door configuration
+// file and the BBS's drop file, the serial port, the colour mode, the name
+// rule, the clock and the two start-up questions.
+#include "door/start_up.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "door/session_end.h"
+#include "door/terminal.h"
+#include "platform/basic_text.h"
+#include "platform/errors.h"
+#include "platform/record_file.h"
+#if __has_include("platform/serial_link.h")
+#include "platform/serial_link.h"
+#define VORREL_HAVE_SERIAL_LINK 1
+#endif
+
+namespace door {
+namespace {
+
+// "A multi-player maze adventure for the BBS" and "Vanterro, 1990", stored
+// with the key character first and every character shifted up by it, so
+// the maker's line can't be changed with a text editor.
+constexpr char kStoredBanner[] =
+    "\x41\x82\x61\xae\xb6\xad\xb5\xaa\x6e\xb1\xad\xa2\xba\xa6\xb3\x61\xae\xa2\xbb\xa6\x61\xa2"
+    "\xa5\xb7\xa6\xaf\xb5\xb6\xb3\xa6\x61\xa7\xb0\xb3\x61\xb5\xa9\xa6\x61\x83\x83\x94\x97\xa2"
+    "\xaf\xb5\xa6\xb3\xb3\xb0\x6d\x61\x72\x7a\x7a\x71";
+
+constexpr size_t kBanner1Length = 41, kBanner2Length = 14;
+constexpr size_t kDropEntries = 35;
+constexpr size_t kMaxLocalName = 255;
+
+// A text file's lines; CR LF and LF both end a line, and no line keeps a CR.
+std::vector<std::string> ReadLines(const std::string& path, int location) {
+  std::optional<std::string> text = platform::ReadWholeFile(path);
+  if (!text)
+    throw platform::FileError(platform::err::kFileNotFound, path + ": not found", location);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text->size()) {
+    size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string line = text->substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The one local line input of the door: the sysop's name at a "LOCAL"
+// start, read from the console before any hot key is live.
+std::string ReadLocalName(Session& s) {
+  s.screen.Print("What is your name? ");
+  s.console.Present(s.screen);
+  std::string name;
+  int fds[1] = {s.console.PollFd()};
+  for (;;) {
+    std::optional<platform::Key> key = s.console.PollKey();
+    if (!key) {
+      if (s.HangUpSignal != nullptr && *s.HangUpSignal != 0) ReturnToBbs(s);
+      s.clock.WaitReadable(fds, 1000);
+      continue;
+    }
+    if (key->extended) continue;
+    if (key->code == 13) break;
+    if (key->code == 8 || key->code == 127) {
+      if (!name.empty()) {
+        name.pop_back();
+        s.screen.Print(s.LocalErase);
+      }
+    } else if (key->code >= 32 && name.size() < kMaxLocalName) {
+      name.push_back(static_cast<char>(key->code));
+      s.screen.Print(std::string(1, static_cast<char>(key->code)));
+    }
+    s.console.Present(s.screen);
+  }
+  s.screen.NewLine();
+  return name;
+}
+
+// A local session needs the sysop's terminal: without one nobody could
+// answer, so it ends at once instead of waiting for keys that cannot come.
+void RequireConsole(Session& s) {
+  if (!s.console.Headless()) return;
+  std::cerr << "vorrel: a local session needs the sysop's terminal, and standard output is not "
+               "a terminal; start it from a terminal or pass the door configuration file.\n";
+  ReturnToBbs(s);
+}
+
+// The "LOCAL" start's mode: local colours, nothing for a caller.
+void SetLocalStartMode(Session& s) {
+  s.AnsiMode = true;
+  s.LocalColours = true;
+  s.EscapeChar.clear();
+  for (auto& seq : s.ColourSequences) seq.clear();
+  s.ClearSequence.clear();
+}
+
+void RemoteSetUp(Session& s) {
+  s.TimeAllowance = "35";
+  s.ComPortName = s.DropFileLines[29];
+  if (s.ComPortName == "COM1") {
+    s.ModemControlPort = 1020;
+    s.ModemStatusPort = 1022;
+  } else {
+    s.ModemControlPort = 764;
+    s.ModemStatusPort = 766;
+  }
+  static const char* const kSpeeds[4] = {"2400", "300", "1200", "9600"};
+  double code = platform::Val(s.DropFileLines[2]);
+  if (code != 0 && code != 1 && code != 2 && code != 3) {
+    throw platform::FileError(platform::err::kBadSpeedCode,
+                              "speed code " + s.DropFileLines[2] + " outside 0 to 3",
+                              where::kDropFile);
+  }
+  const std::string speed = kSpeeds[static_cast<int>(code)];
+  if (s.PortSpeed != "19200") s.PortSpeed = speed;
+  if (s.DropFileLines[6] == "COLOR") {
+    SetColourMode(s);
+  } else if (s.DropFileLines[6] == "MONO") {
+    SetPlainMode(s);
+  }
+  s.SendLineFeed = true;
+  const bool seven_even = !s.DropFileLines[27].empty() && s.DropFileLines[27][0] == '7';
+  s.ConnectSpeed = speed;
+  s.PortSettings =
+      s.ComPortName + ":" + s.PortSpeed + (seven_even ? ",E,7,1,CS,DS,CD" : ",N,8,1,CS,DS,CD");
+  s.ErrorLocation = where::kSerialPort;
+  const int port_speed = std::stoi(s.PortSpeed);
+  if (s.OpenLine) {
+    s.line = s.OpenLine(s.ComPortName, port_speed, seven_even);
+  } else {
+#ifdef VORREL_HAVE_SERIAL_LINK
+    s.line = platform::OpenSerialLink(s.ComPortName, port_speed, seven_even);
+#else
+    throw platform::FileError(platform::err::kDeviceUnavailable, "no serial link",
+                              where::kSerialPort);
+#endif
+  }
+  s.PortOpen = true;
+}
+
+void ApplyNameRule(Session& s) {
+  if (s.PlayerName.empty()) s.PlayerName = "SYSOP";
+  size_t dot = s.PlayerName.find('.');
+  if (dot != std::string::npos) s.PlayerName[dot] = ' ';
+  s.PlayerName = platform::TrimRight(s.PlayerName);
+}
+
+void Instructions(Session& s) {
+  ClearScreen(s);
+  s.ErrorLocation = where::kInstructions;
+  for (const std::string& line : ReadLines("INSTR.VRL", where::kInstructions)) {
+    s.OutText = line;
+    SendLine(s);
+  }
+  PauseForKey(s);
+  ClearScreen(s);
+}
+
+}  // namespace
+
+std::string ScrambleBanner(const std::string& line1, const std::string& line2) {
+  const char key = 'A';
+  std::string stored(1, key);
+  for (char c : line1 + line2) stored.push_back(static_cast<char>(static_cast<uint8_t>(c) + key));
+  return stored;
+}
+
+void PrepareBanner(Session& s) {
+  const std::string_view stored(kStoredBanner, sizeof kStoredBanner - 1);
+  const uint8_t key = static_cast<uint8_t>(stored[0]);
+  std::string plain;
+  for (char c : stored.substr(1)) plain.push_back(static_cast<char>(static_cast<uint8_t>(c) - key));
+  s.BannerLine1 = plain.substr(0, kBanner1Length);
+  s.BannerLine2 = plain.substr(kBanner1Length, kBanner2Length);
+}
+
+void StartSession(Session& s, const std::string& argument) {
+  PrepareBanner(s);
+  s.screen.Clear();
+  s.Argument = argument.empty() ? "LOCAL" : argument;
+  s.random.Seed(s.clock.SecondsSinceMidnight());
+  s.screen.SetColour(13, 0);
+  s.ErrorLocation = where::kStartUp;
+
+  if (s.Argument != "LOCAL") {
+    s.ErrorLocation = where::kConfigFile;
+    std::vector<std::string> config = ReadLines(s.Argument, where::kConfigFile);
+    for (size_t i = 0; i < s.ConfigLines.size(); ++i) {
+      s.ConfigLines[i] = i < config.size() ? config[i] : "";
+    }
+    s.BbsName = s.ConfigLines[0];
+    s.PortSpeed = s.ConfigLines[4];
+
+    s.ErrorLocation = where::kDropFile;
+    // Lines past entry 35 are read and dropped; no used entry sees them.
+    std::vector<std::string> drop = ReadLines(s.ConfigLines[3], where::kDropFile);
+    for (size_t i = 1; i <= kDropEntries; ++i)
+      s.DropFileLines[i] = i <= drop.size() ? drop[i - 1] : "";
+    s.PlayerName = s.DropFileLines[1];
+    if (s.DropFileLines[28] == "LOCAL") {
+      s.LocalMode = true;
+      s.ConnectSpeed = "Local";
+      s.TimeAllowance = s.DropFileLines[5];
+      RequireConsole(s);
+    } else {
+      RemoteSetUp(s);
+    }
+  } else {
+    s.LocalMode = true;
+    RequireConsole(s);
+    s.PlayerName = ReadLocalName(s);
+    SetLocalStartMode(s);
+    s.ConnectSpeed = "Local";
+    s.TimeAllowance = "999";
+    s.BbsName = "DOS";
+  }
+
+  s.ErrorLocation = where::kStartUp;
+  s.HotKeysOn = true;
+  s.LocalErase = "\x1d \x1d";
+  s.RemoteErase = "\b \b";
+  s.ProgramTitle = "Vorrel!";
+  s.VersionText = "Version 2.3";
+  ApplyNameRule(s);
+  StartClock(s);
+
+  s.OutText = "You must have ANSI.SYS installed to continue.  Continue anyway? (Y/n) ";
+  ReadAnswer(s);
+  if (platform::UpperCase(s.AnswerLine) == "N") SessionEnd(s);
+
+  s.OutText = "Please make sure your NUM LOCK key is on.";
+  SendLine(s);
+  PauseForKey(s);
+
+  s.OutText = "Would you like instructions? (y/N) ";
+  s.AnswerMaxLength = 1;
+  ReadAnswer(s);
+  if (platform::UpperCase(s.AnswerLine) == "Y") Instructions(s);
+  s.ErrorLocation = where::kRoster;
+}
+
+}  // namespace door
