@@ -26,12 +26,14 @@ inline constexpr size_t kPasswordLength = 10;
 inline constexpr size_t kListRecordLength = 30;
 inline constexpr size_t kRoomRecordLength = 16;
 
-inline int RoomNumber(int grid_row, int grid_column) { return (grid_row - 1) * kGridColumns + grid_column; }
+inline int RoomNumber(int grid_row, int grid_column) {
+  return (grid_row - 1) * kGridColumns + grid_column;
+}
 
 // The eight tables of a maze, indexed by room 0..429; entry 0 stays all zero.
 struct RoomTable {
-  std::array<int, kRoomCount + 1> NorthRoom{}, SouthRoom{}, EastRoom{}, WestRoom{}, UpRoom{}, DownRoom{},
-      Contents{}, Reserved{};
+  std::array<int, kRoomCount + 1> NorthRoom{}, SouthRoom{}, EastRoom{}, WestRoom{}, UpRoom{},
+      DownRoom{}, Contents{}, Reserved{};
   int StartRoom = 0;
   int EndRoom = 0;
 };
@@ -44,12 +46,18 @@ std::string RoomFileNameOf(int n);
 bool RoomFileComplete(int n, const std::string& dir = ".");
 
 // Reads the room file of maze n into `table`. `dot` is called after rooms
-// 40, 80, ..., 400 (ten times). Links outside 0..429 read as walls.
-void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const std::string& dir = ".");
+// 40, 80, ..., 400 (ten times). Links outside 0..429 read as walls, contents
+// outside -5..10 as empty, a start or end outside 0..429 as 0. A missing
+// room file throws FileError 53, a short one 62; neither is created.
+void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot,
+              const std::string& dir = ".");
 
-// Rewrites rooms 1..429 of `room_file` from `table`, keeping record 430 byte
-// for byte, through a temporary file and a rename.
-void SaveMazeState(const std::string& room_file, const RoomTable& table, const std::string& dir = ".");
+// Rewrites rooms 1..429 of `room_file` from `table`, keeping record 430 (and
+// anything after it) byte for byte, through a temporary file and a rename.
+// A room file that has gone throws FileError 53 and is not created. The
+// question before it belongs to the game.
+void SaveMazeState(const std::string& room_file, const RoomTable& table,
+                   const std::string& dir = ".");
 
 // What the editor writes and reads back.
 struct StoredMaze {
@@ -58,19 +66,23 @@ struct StoredMaze {
   RoomTable Rooms;       // Reserved all 0 when written by the editor
 };
 
-// Draws the password key: 1..159, and never so large that an upper-cased,
-// blank-padded password byte would pass 255.
+// Draws the password key: INT(RND * kmax) + 1 with kmax = 159, or less when
+// an upper-cased, blank-padded password byte would otherwise pass 255.
+// Throws std::invalid_argument when no key fits (a byte of 255).
 int DrawPasswordKey(const std::string& password, platform::Random& random);
 
 // Writes list record `number` (appends when number = count + 1) and the whole
 // room file of that number. `number` 0 means a new maze: count + 1. Returns
-// the number written. The room file and the list are each replaced whole.
-int WriteMaze(int number, const std::string& name, const std::string& password, const RoomTable& rooms,
-              platform::Random& random, const std::string& dir = ".");
+// the number written. The room file and the list are each replaced whole,
+// the room file first, so a failure leaves both as they were or only a
+// complete new room file. A number past count + 1 or a password no key fits
+// throws std::invalid_argument before anything is written.
+int WriteMaze(int number, const std::string& name, const std::string& password,
+              const RoomTable& rooms, platform::Random& random, const std::string& dir = ".");
 // Appends a name to the list without any room file; returns its number.
 int AppendMazeName(const std::string& name, const std::string& dir = ".");
 // Reads maze n: its name, rooms, start and end, and the password unshifted.
-// std::nullopt when the room file is missing or short.
+// std::nullopt when the maze is not listed or its room file is missing or short.
 std::optional<StoredMaze> ReadMaze(int n, const std::string& dir = ".");
 
 }  // namespace mazefile

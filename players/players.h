@@ -31,28 +31,40 @@ struct PlayerContext {
   int StartRoomOfMaze = 0;  // the loaded maze's start room for NewCharacter (0 when none)
 };
 
-// Start-up step 9.8: reads every record into the Roster and finds the
-// caller's RecordNumber from Session::PlayerName.
+// The roster load of the session start: reads every record into the Roster
+// and finds the caller's RecordNumber from Session::PlayerName (upper-cased,
+// cut to 20, trailing blanks removed; the last match wins; 0 for none).
 void LoadRoster(door::Session& s, PlayerContext& p);
 
-// Fills the own values from record n; LastMessageRead is lowered to the
-// highest message number in the message file.
+// Fills the own values from record n (the name upper-cased; Session::
+// PlayerName becomes the stored name); LastMessageRead is rounded down and
+// lowered to the highest message number in the message file. Sets Loaded.
 void ReadPlayer(door::Session& s, PlayerContext& p, int n);
-// Writes the own values into record n with today's date.
+// Writes the own values into record n with the name upper-cased and today's
+// date; n = PlayerCount() + 1 appends. The Roster follows the write.
 void WritePlayer(door::Session& s, PlayerContext& p, int n);
 // Reads and writes another player's record, leaving the own values alone.
 PlayerRecord ReadOtherPlayer(door::Session& s, PlayerContext& p, int n);
 void WriteOtherPlayer(door::Session& s, PlayerContext& p, int n, PlayerRecord other);
 
-// Rolls a new character into the own values.
+// Rolls a new character into the own values: six attributes, hit points,
+// caps, dagger and leather, CurrentRoom = StartRoomOfMaze, HealthRate 20,
+// level, gold, points, moves and kills 0. MazeInPlay, Facing, the name, the
+// mail and the daily count are left to the caller.
 void NewCharacter(door::Session& s, PlayerContext& p);
 
-// The caps and classes of a resumed character, from what its record holds.
+// The caps and classes of a resumed character, from what its record holds;
+// call it after ReadPlayer wherever a stored game resumes. "Axe" counts as
+// the bought axe (1) and "Sword" as the bought sword (2); the caps are never
+// below the current values nor below the rolled attributes plus the
+// equipment's bonuses, so a wounded character can heal again.
 void ResumeCharacter(PlayerContext& p);
 
-// The player checks of the session start: a record for a new caller, the
-// daily limit (which may end the session), the own values loaded. Installs
-// the SessionEnd hook that stores the record.
+// The player checks of the session start: a record for a new caller (written
+// at once), the own values loaded, the daily limit (a refusal ends the
+// session through SessionEnd). Installs Session::StorePlayer, which writes
+// the own record. Reads CoSysopName first when it is still empty. The
+// mailbox check and the maze choice follow in the caller.
 void SessionStartChecks(door::Session& s, PlayerContext& p);
 
 // Whether the loaded player has the sysop's rights (SYSOP or CoSysopName).
