@@ -194,6 +194,10 @@ class GameFixture : public ::testing::Test {
   // the run ended through SessionEnd.
   bool Play(const std::string& keys) {
     SetUpView();
+    // A run that ended before closed the line and began the end.
+    s.PortOpen = true;
+    s.Ending = false;
+    s.Trapping = false;
     Keys(keys);
     try {
       game::CommandLoop(g);

@@ -1,0 +1,216 @@
+// The way into a game: the title screen with the maker's monogram, the maze
+// list and the maze number prompt (or the resumed maze), the new character,
+// and the loading of the maze, its display files and the first view.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "door/terminal.h"
+#include "game/play.h"
+#include "platform/basic_text.h"
+#include "players/players.h"
+
+namespace game {
+namespace {
+
+using door::Colour;
+
+constexpr int kMonogramLeft = 27;  // columns 27..53
+constexpr int kMonogramWidth = 27;
+constexpr int kMonogramRows = 13;  // rows 1..13
+constexpr int kStrokeColumn = 40;
+constexpr int kStrokeBottom = 21;
+
+void SetColour(Game& g, Colour c) {
+  g.s.OutText.clear();
+  door::SendColoured(g.s, c);
+}
+
+void Line(Game& g, const std::string& text) {
+  g.s.OutText = text;
+  door::SendLine(g.s);
+}
+
+// Column that centres `text` by the title screen's rule, never off the screen.
+int Centred(int span, const std::string& text) {
+  int column = (span - static_cast<int>(text.size())) / 2;
+  return column < 1 ? 1 : column;
+}
+
+// The monogram: a V drawn on a grid of half-height cells (two per text row),
+// so its arms run smoothly with the upper and lower half blocks, closing at
+// its point on the column of the stroke that runs on below it.
+std::vector<std::string> MonogramRows() {
+  const int pixel_rows = 2 * kMonogramRows;
+  auto lit = [&](int y, int x) {
+    int inset = (y * (kMonogramWidth / 2 - 1) + (pixel_rows - 1) / 2) / (pixel_rows - 1);
+    int left = inset, right = kMonogramWidth - 1 - inset;
+    return (x >= left && x <= left + 2) || (x >= right - 2 && x <= right);
+  };
+  std::vector<std::string> rows;
+  for (int r = 0; r < kMonogramRows; ++r) {
+    std::string row;
+    for (int x = 0; x < kMonogramWidth; ++x) {
+      bool top = lit(2 * r, x), bottom = lit(2 * r + 1, x);
+      row.push_back(static_cast<char>(top && bottom ? 219 : top ? 223 : bottom ? 220 : ' '));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void TitleScreen(Game& g) {
+  door::Session& s = g.s;
+  s.OutText.clear();
+  door::ClearScreen(s);
+  SetColour(g, Colour::Blue);
+  std::vector<std::string> rows = MonogramRows();
+  for (int r = 0; r < kMonogramRows; ++r) {
+    const std::string& row = rows[r];
+    // One positioned print per run of blocks: the blanks between are the
+    // cleared screen already.
+    for (size_t x = 0; x < row.size();) {
+      if (row[x] == ' ') {
+        ++x;
+        continue;
+      }
+      size_t end = row.find(' ', x);
+      if (end == std::string::npos) end = row.size();
+      door::SendAt(s, r + 1, kMonogramLeft + static_cast<int>(x), row.substr(x, end - x));
+      x = end;
+    }
+  }
+  for (int row = kMonogramRows + 1; row <= kStrokeBottom; ++row)
+    door::SendAt(s, row, kStrokeColumn, std::string(1, static_cast<char>(219)));
+  SetColour(g, Colour::Red);
+  door::SendAt(s, 7, 48, "anterro");
+  SetColour(g, Colour::Green);
+  door::SendAt(s, 14, 36, "Presents:");
+  SetColour(g, Colour::Reverse);
+  door::SendAt(s, 15, Centred(80, s.ProgramTitle), " " + s.ProgramTitle + " ");
+  SetColour(g, Colour::Green);
+  door::SendAt(s, 16, Centred(82, s.VersionText), s.VersionText);
+  SetColour(g, Colour::LightRed);
+  door::SendAt(s, 18, Centred(82, s.BannerLine1), s.BannerLine1);
+  door::SendAt(s, 19, Centred(82, s.BannerLine2), s.BannerLine2);
+  SetColour(g, Colour::White);
+  s.random.Seed(s.clock.SecondsSinceMidnight());
+  door::SendAt(s, 21, 27, "");
+  door::PauseForKey(s);
+  s.OutText.clear();
+  door::ClearScreen(s);
+}
+
+void ShowMazeList(Game& g, const std::vector<std::string>& names) {
+  Line(g, "Maze list");
+  Line(g, "");
+  for (size_t n = 1; n <= names.size(); ++n)
+    Line(g, platform::NumberText(static_cast<double>(n)) + " - " + names[n - 1]);
+  Line(g, "");
+}
+
+// Reads "Maze # to run: " until the answer is a whole number of a listed maze.
+int ReadMazeNumber(Game& g) {
+  door::Session& s = g.s;
+  for (;;) {
+    s.OutText = "Maze # to run: ";
+    s.AnswerMaxLength = 3;
+    door::ReadAnswer(s);
+    // An answer that filled the field ends without Enter; end its line so
+    // the next prompt or the loading message starts on a line of its own.
+    if (s.LastKey != "\r") Line(g, "");
+    double v = platform::Val(platform::UpperCase(s.AnswerLine));
+    if (v >= 1 && v <= g.MazeCount && v == std::floor(v)) return static_cast<int>(v);
+  }
+}
+
+// The end-of-game save of the maze as play left it. SessionEnd asks the
+// local sysop first and calls this only on "Y".
+void SaveMazeAsLeft(Game& g) {
+  if (!g.MazeLoaded) return;
+  int location = g.s.ErrorLocation;
+  g.s.ErrorLocation = door::where::kRoomFile;
+  mazefile::SaveMazeState(g.RoomFileName, g.Maze, g.p.Directory);
+  g.s.ErrorLocation = location;
+}
+
+}  // namespace
+
+void GameEntry(Game& g) {
+  door::Session& s = g.s;
+  players::PlayerContext& p = g.p;
+  const std::string& dir = p.Directory;
+
+  if (p.Me.MazeInPlay != 0) {
+    players::ReadPlayer(s, p, p.RecordNumber);
+    players::ResumeCharacter(p);
+  } else {
+    players::NewCharacter(s, p);
+  }
+
+  TitleScreen(g);
+
+  s.ErrorLocation = door::where::kMazeList;
+  std::vector<std::string> names = mazefile::ReadMazeList(dir);
+  g.MazeCount = static_cast<int>(names.size());
+
+  if (p.Me.MazeInPlay != 0 && !mazefile::RoomFileComplete(p.Me.MazeInPlay, dir)) {
+    // The maze was removed or emptied since the character entered it: the
+    // character cannot go on there and starts afresh in another.
+    Line(g, "Maze #" + platform::Digits(p.Me.MazeInPlay) + " can no longer be loaded.");
+    Line(g, "Please choose another maze.");
+    Line(g, "");
+    p.Me.MazeInPlay = 0;
+    p.Me.CurrentRoom = 0;
+    p.Me.Facing = 0;
+    players::NewCharacter(s, p);
+  }
+
+  if (p.Me.MazeInPlay != 0) {
+    g.MazeNumber = p.Me.MazeInPlay;
+  } else {
+    for (;;) {
+      ShowMazeList(g, names);
+      int n = ReadMazeNumber(g);
+      if (mazefile::RoomFileComplete(n, dir)) {
+        g.MazeNumber = n;
+        break;
+      }
+      Line(g, "");
+      Line(g, "Maze #" + platform::Digits(n) + " has no rooms yet. Please choose another maze.");
+      Line(g, "");
+    }
+  }
+
+  g.RoomFileName = mazefile::RoomFileNameOf(g.MazeNumber);
+  if (p.Me.MazeInPlay == 0) {
+    p.StartRoomOfMaze = 0;
+    players::NewCharacter(s, p);
+    p.Me.MazeInPlay = g.MazeNumber;
+    s.ErrorLocation = door::where::kPlayerFile;
+    players::WritePlayer(s, p, p.RecordNumber);
+  }
+
+  s.OutText = "Loading maze... Please hold";
+  door::SendPrompt(s);
+  s.ErrorLocation = door::where::kRoomFile;
+  mazefile::LoadMaze(
+      g.MazeNumber, g.Maze,
+      [&s] {
+        s.LineCount = 0;
+        s.OutText = ".";
+        door::SendPrompt(s);
+      },
+      dir);
+  g.MazeLoaded = true;
+  p.StartRoomOfMaze = g.Maze.StartRoom;
+  s.SaveMazeState = [&g] { SaveMazeAsLeft(g); };
+
+  ViewSetup(g);
+  s.ErrorLocation = door::where::kGame;
+  if (p.Me.CurrentRoom < 0 || p.Me.CurrentRoom > mazefile::kRoomCount) p.Me.CurrentRoom = 0;
+  if (p.Me.CurrentRoom == 0) p.Me.CurrentRoom = g.Maze.StartRoom;
+  CommandLoop(g);
+}
+
+}  // namespace game
