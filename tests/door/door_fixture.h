@@ -1,0 +1,207 @@
+// A door session on fakes: a scripted caller, a scripted sysop keyboard, a
+// hand-advanced clock, run in a temporary directory of its own. The timed
+// line and console release their input only once the clock reaches a set
+// moment, which is how a test makes a caller answer "after 4:59".
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "door/session.h"
+#include "door/session_end.h"
+#include "door/start_up.h"
+#include "door/terminal.h"
+#include "platform/caller_line.h"
+#include "platform/console.h"
+
+namespace door_test {
+
+// Bytes or keys that become available at a clock time.
+template <class T>
+struct Timed {
+  int64_t at;
+  T item;
+};
+
+class TimedLine final : public platform::CallerLine {
+ public:
+  explicit TimedLine(const platform::Clock& clock) : clock_(clock) {}
+  void Write(std::string_view bytes) override {
+    sent.append(bytes);
+    ++writes;
+  }
+  int BytesWaiting() override {
+    Release();
+    return static_cast<int>(ready_.size());
+  }
+  std::optional<uint8_t> ReadByte() override {
+    Release();
+    if (ready_.empty()) return std::nullopt;
+    uint8_t b = static_cast<uint8_t>(ready_.front());
+    ready_.erase(0, 1);
+    return b;
+  }
+  bool Carrier() override { return carrier; }
+  void RaiseDtr() override { dtr_raised = true; }
+  void Close() override { closed = true; }
+  int PollFd() const override { return -1; }
+
+  // Bytes the caller sends once the clock reaches `at` (seconds since the epoch).
+  void TypeAt(int64_t at, std::string bytes) { pending_.push_back({at, std::move(bytes)}); }
+  void Type(std::string bytes) { TypeAt(clock_.Now(), std::move(bytes)); }
+
+  std::string sent;
+  int writes = 0;
+  bool carrier = true;
+  bool dtr_raised = false;
+  bool closed = false;
+
+ private:
+  void Release() {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (it->at <= clock_.Now()) {
+        ready_ += it->item;
+        it = pending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  const platform::Clock& clock_;
+  std::vector<Timed<std::string>> pending_;
+  std::string ready_;
+};
+
+class TimedConsole final : public platform::Console {
+ public:
+  explicit TimedConsole(const platform::Clock& clock) : clock_(clock) {}
+  bool Headless() const override { return headless; }
+  void Present(const platform::Screen&) override { ++presents; }
+  std::optional<platform::Key> PollKey() override {
+    for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+      if (it->at <= clock_.Now()) {
+        platform::Key k = it->item;
+        keys_.erase(it);
+        return k;
+      }
+    }
+    return std::nullopt;
+  }
+  int PollFd() const override { return -1; }
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+
+  void PressAt(int64_t at, platform::Key k) { keys_.push_back({at, k}); }
+  void Press(platform::Key k) { PressAt(clock_.Now(), k); }
+  void Type(std::string_view text) {
+    for (unsigned char c : text) Press(platform::Plain(c));
+  }
+
+  bool headless = false;
+  int presents = 0, suspends = 0, resumes = 0;
+
+ private:
+  const platform::Clock& clock_;
+  std::vector<Timed<platform::Key>> keys_;
+};
+
+class DoorTest : public ::testing::Test {
+ protected:
+  DoorTest() : console(clock), s(screen, console, clock, random, shell) {}
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/door_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    old_dir = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+  }
+
+  // A remote caller in colour (or plain) mode, with the hot keys live.
+  TimedLine& Remote(bool colour = true) {
+    auto l = std::make_unique<TimedLine>(clock);
+    line = l.get();
+    taken_ = 0;
+    s.line = std::move(l);
+    s.PortOpen = true;
+    s.LocalMode = false;
+    s.SendLineFeed = true;
+    s.BbsName = "MyBBS";
+    s.PlayerName = "JOE CALLER";
+    s.ConnectSpeed = "2400";
+    if (colour) {
+      door::SetColourMode(s);
+    } else {
+      door::SetPlainMode(s);
+    }
+    s.HotKeysOn = true;
+    return *line;
+  }
+
+  // Everything sent to the caller since the last call.
+  std::string Sent() {
+    std::string out = line->sent.substr(taken_);
+    taken_ = line->sent.size();
+    return out;
+  }
+
+  // Runs f and reports whether it ended the session.
+  static bool Ends(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const door::SessionOver& over) {
+      EXPECT_EQ(over.status, 0);
+      return true;
+    }
+    return false;
+  }
+
+  // Row `row` of the local screen from `column`, `width` characters.
+  std::string ScreenText(int row, int column, int width) const {
+    std::string out;
+    for (int c = column; c < column + width; ++c)
+      out.push_back(static_cast<char>(screen.CharAt(row, c)));
+    return out;
+  }
+  bool ScreenHas(const std::string& text) const {
+    return screen.Dump().find(text) != std::string::npos;
+  }
+
+  static void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  platform::Screen screen;
+  platform::FakeClock clock{1991, 6, 14, 12, 0, 0};
+  TimedConsole console;
+  platform::FakeRandom random;
+  platform::FakeShell shell;
+  door::Session s;
+  TimedLine* line = nullptr;
+  std::filesystem::path dir, old_dir;
+
+ private:
+  size_t taken_ = 0;
+};
+
+inline const std::string kEsc = "\x1b";
+
+}  // namespace door_test

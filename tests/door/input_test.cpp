@@ -1,0 +1,195 @@
+// ReadAnswer's keys, echo, limits and type-ahead; the idle time-out; the
+// carrier watch and the way back to the BBS.
+#include <gtest/gtest.h>
+
+#include "door_fixture.h"
+
+namespace door_test {
+namespace {
+
+class Input : public DoorTest {
+ protected:
+  // Reads one answer with the given settings after `typed` arrived.
+  void Answer(const std::string& typed, int max_length = 0, bool no_echo = false) {
+    line->Type(typed);
+    s.OutText = "? ";
+    s.AnswerMaxLength = max_length;
+    s.NoEcho = no_echo;
+    door::ReadAnswer(s);
+  }
+};
+
+TEST_F(Input, AnswersFromTheCallersLine) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    int max_length;
+    bool no_echo;
+    std::string answer, echo, type_ahead, last_key;
+  };
+  std::string long_line(300, 'x');
+  const Case cases[] = {
+      {"line", "abc\r", 0, false, "abc", "abc\r\n", "", "\r"},
+      {"one key ends by itself", "yz", 1, false, "y", "y", "", "y"},
+      {"Enter alone at a one-key prompt", "\r", 1, false, "", "\r\n", "", "\r"},
+      {"no echo", "x", 1, true, "x", "", "", "x"},
+      {"no echo, no line break", "ab\r", 0, true, "ab", "", "", "\r"},
+      {"backspace, empty one ignored", "\bab\b\r", 0, false, "a", "ab\b \b\r\n", "", "\r"},
+      {"BEL erases", "ab\a\r", 0, false, "a", "ab\b \b\r\n", "", "\r"},
+      {"DEL erases", "ab\x7f\r", 0, false, "a", "ab\b \b\r\n", "", "\r"},
+      {"control characters ignored",
+       "a\x01\x1b\x0c"
+       "b\r",
+       0, false, "ab", "ab\r\n", "", "\r"},
+      {"stacking", "N;E;E\r", 0, false, "N", "N;E;E\r\n", "E\rE\r", "\r"},
+      {"empty stacked answer", "A;;B\r", 0, false, "A", "A;;B\r\n", "\rB\r", "\r"},
+      {"no stacking at a full one-key answer", ";", 1, false, ";", ";", "", ";"},
+      {"255 kept, the rest echoed", long_line + "\r", 0, false, std::string(255, 'x'),
+       long_line + "\r\n", "", "\r"},
+      {"high bytes are characters", "\x81\xdb\r", 0, false, "\x81\xdb", "\x81\xdb\r\n", "", "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remote();
+    s.LineCount = 7;
+    s.TypeAhead.clear();
+    Answer(c.typed, c.max_length, c.no_echo);
+    EXPECT_EQ(s.AnswerLine, c.answer);
+    EXPECT_EQ(Sent(), "? " + c.echo);
+    EXPECT_EQ(s.TypeAhead, c.type_ahead);
+    EXPECT_EQ(s.LastKey, c.last_key);
+    EXPECT_EQ(s.AnswerMaxLength, 0);
+    EXPECT_FALSE(s.NoEcho);
+    EXPECT_EQ(s.OutText, "");
+    EXPECT_EQ(s.LineCount, c.echo.find('\n') == std::string::npos ? 0 : 1);
+  }
+}
+
+TEST_F(Input, StackedKeysFeedTheNextCallsWithoutWaiting) {
+  Remote();
+  Answer("A;;B\r");
+  const int64_t start = clock.Now();
+  Answer("");
+  EXPECT_EQ(s.AnswerLine, "");
+  Answer("");
+  EXPECT_EQ(s.AnswerLine, "B");
+  EXPECT_EQ(clock.Now(), start);  // no wait at all
+
+  s.TypeAhead = "E\r";
+  Answer("", 1);
+  EXPECT_EQ(s.AnswerLine, "E");
+  Answer("", 1);
+  EXPECT_EQ(s.AnswerLine, "");
+  EXPECT_EQ(s.TypeAhead, "");
+}
+
+TEST_F(Input, TheSysopsKeyboardWinsAndItsSpecialKeysAreIgnored) {
+  Remote();
+  console.Press(platform::Extended(platform::scan::kUp));
+  console.Press(platform::Extended(platform::scan::kF1));
+  console.Type("L");
+  Answer("R", 1);
+  EXPECT_EQ(s.AnswerLine, "L");
+  EXPECT_EQ(Sent(), "? L");
+  EXPECT_EQ(ScreenText(1, 1, 3), "? L");
+}
+
+TEST_F(Input, IdleTimeOutAtFiveMinutes) {
+  struct Case {
+    int64_t answered_after;
+    bool ends;
+  };
+  for (Case c : {Case{299, false}, Case{300, false}, Case{301, true}}) {
+    SCOPED_TRACE(c.answered_after);
+    Remote();
+    line->TypeAt(clock.Now() + c.answered_after, "ok\r");
+    s.OutText = "? ";
+    EXPECT_EQ(Ends([&] { door::ReadAnswer(s); }), c.ends);
+    if (c.ends) {
+      EXPECT_EQ(Sent(), "? No input in 5 minutes! You will now be returned to the BBS.\r\n");
+      EXPECT_TRUE(ScreenHas("No input in 5 minutes! You will now be returned to the BBS."));
+      EXPECT_TRUE(line->dtr_raised);
+    } else {
+      EXPECT_EQ(s.AnswerLine, "ok");
+    }
+  }
+}
+
+TEST_F(Input, WaitsArePollsOfASecondNotSpins) {
+  // The fixture's clock, counted.
+  struct CountingClock final : platform::Clock {
+    explicit CountingClock(platform::FakeClock& c) : inner(c) {}
+    int64_t Now() const override { return inner.Now(); }
+    double SecondsSinceMidnight() const override { return inner.SecondsSinceMidnight(); }
+    std::string DateText() const override { return inner.DateText(); }
+    std::string TimeText() const override { return inner.TimeText(); }
+    bool WaitReadable(std::span<const int> fds, int ms) override {
+      ++waits;
+      EXPECT_LE(ms, 1000);
+      return inner.WaitReadable(fds, ms);
+    }
+    void Sleep(int ms) override { inner.Sleep(ms); }
+    platform::FakeClock& inner;
+    int waits = 0;
+  } counting(clock);
+  door::Session t(screen, console, counting, random, shell);
+  auto l = std::make_unique<TimedLine>(clock);
+  l->TypeAt(clock.Now() + 60, "\r");
+  t.line = std::move(l);
+  t.PortOpen = true;
+  door::ReadAnswer(t);
+  EXPECT_GE(counting.waits, 59);
+  EXPECT_LE(counting.waits, 61);
+}
+
+TEST_F(Input, LocalSessionsNeverTimeOutNorReadTheLine) {
+  s.LocalMode = true;
+  s.HotKeysOn = true;
+  console.PressAt(clock.Now() + 3600, platform::Plain('k'));
+  s.OutText = "? ";
+  s.AnswerMaxLength = 1;
+  door::ReadAnswer(s);
+  EXPECT_EQ(s.AnswerLine, "k");
+}
+
+TEST_F(Input, CarrierLossEndsWithTheLocalMessageOnly) {
+  for (bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "signal" : "carrier");
+    Remote();
+    s.BbsName = "The Board";
+    volatile std::sig_atomic_t flag = 0;
+    s.HangUpSignal = &flag;
+    line->TypeAt(clock.Now() + 10, "late\r");
+    clock.Advance(0);
+    s.OutText = "? ";
+    door::SendPrompt(s);
+    Sent();
+    if (by_signal) {
+      flag = 1;
+    } else {
+      line->carrier = false;
+    }
+    EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+    EXPECT_EQ(Sent(), "");
+    // Row 5, column INT((51 - 9) / 2) = 21, light red on black.
+    EXPECT_EQ(ScreenText(5, 21, 49), "Carrier has been Dropped - Returning to The Board");
+    EXPECT_EQ(screen.At(5, 21).attr, (platform::Attribute{12, 0, false}));
+    EXPECT_TRUE(line->closed);
+    EXPECT_TRUE(line->dtr_raised);
+  }
+}
+
+TEST_F(Input, ReturnToBbsClosesRaisesDtrAndEndsWithStatusZero) {
+  Remote();
+  try {
+    door::ReturnToBbs(s);
+    FAIL() << "returned";
+  } catch (const door::SessionOver& over) {
+    EXPECT_EQ(over.status, 0);
+  }
+  EXPECT_TRUE(line->closed);
+  EXPECT_TRUE(line->dtr_raised);
+}
+
+}  // namespace
+}  // namespace door_test
