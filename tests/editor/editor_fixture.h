@@ -35,6 +35,11 @@ class Script {
   std::vector<Key> keys;
   editor::GridPos at;
 
+  // Where the cursor is when the script starts (room 1 unless said).
+  Script& From(int room) {
+    at = editor::PosOfRoom(room);
+    return *this;
+  }
   Script& Press(Key k) {
     keys.push_back(k);
     return *this;
@@ -195,6 +200,22 @@ struct ExpectedMaze {
     return out;
   }
 };
+
+// Compares two files' bytes and, on a difference, names the first one by
+// record and field instead of printing kilobytes.
+inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected,
+                                            size_t record_length = 16) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t i = 0;
+  while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+  auto byte = [](const std::string& s, size_t i) {
+    return i < s.size() ? std::to_string(static_cast<uint8_t>(s[i])) : std::string("end");
+  };
+  return ::testing::AssertionFailure()
+         << "sizes " << actual.size() << " and " << expected.size() << "; first difference at byte "
+         << i << " (record " << i / record_length + 1 << ", offset " << i % record_length
+         << "): " << byte(actual, i) << " instead of " << byte(expected, i);
+}
 
 // The maze list: each name upper case, blank-padded to 30.
 inline std::string MazeList(std::initializer_list<std::string_view> names) {
