@@ -19,9 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "door/session.h"
 #include "door/start_up.h"
@@ -177,6 +179,37 @@ class GameFixture : public ::testing::Test {
     WriteFile("SCR2.VRL", Lines(23, [](int k) { return std::string(72, ' ') + "ALT" + Two(k); }));
     WriteFile("WINNER.VRL", "YOU WIN\r\n");
     WriteFile("LOSER.VRL", "YOU LOSE\r\n");
+  }
+
+  // MAZES.DAT with these names, each padded to 30 characters.
+  void WriteMazeList(const std::vector<std::string>& names) {
+    std::string bytes;
+    for (const std::string& n : names) bytes += platform::PadRight(n, 30);
+    WriteFile("MAZES.DAT", bytes);
+  }
+
+  // The room file of maze n from `m`, cut to `records` records (430 is whole).
+  void WriteRoomFile(int n, const mazefile::RoomTable& m, int records = 430) {
+    std::string bytes;
+    auto put = [&bytes](int v) {
+      bytes.push_back(static_cast<char>(v & 0xff));
+      bytes.push_back(static_cast<char>((v >> 8) & 0xff));
+    };
+    for (int r = 1; r <= 429; ++r)
+      for (int v : {m.NorthRoom[r], m.SouthRoom[r], m.EastRoom[r], m.WestRoom[r], m.UpRoom[r],
+                    m.DownRoom[r], m.Contents[r], m.Reserved[r]})
+        put(v);
+    put(m.StartRoom);
+    put(m.EndRoom);
+    put(1);  // password key; the password "A" and nine blanks shifted by it
+    bytes += std::string("B") + std::string(9, '!');
+    bytes.resize(static_cast<size_t>(records) * 16);
+    WriteFile(std::to_string(n) + ".MAZ", bytes);
+  }
+
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // The caller types these bytes (taken in order by every ReadAnswer).
