@@ -10,11 +10,13 @@
 
 #include "door/session_end.h"
 #include "door/start_up.h"
+#include "game/play.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
+#include "players/messages.h"
 #include "players/players.h"
 
 namespace {
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
   return door::RunSession(s, [&] {
     door::StartSession(s, argument);
     players::LoadRoster(s, p);
-    door::SessionEnd(s);
+    players::SessionStartChecks(s, p);
+    players::CheckMailbox(s, p);
+    game::Game g(s, p);
+    game::GameEntry(g);
   });
 }
