@@ -1,0 +1,235 @@
+// The time limit and its warning, the status line, and the sysop's hot keys
+// (read only from the sysop's keyboard) with their handlers.
+#include <gtest/gtest.h>
+
+#include "door_fixture.h"
+
+namespace door_test {
+namespace {
+
+using platform::Extended;
+using platform::scan::kAltD;
+using platform::scan::kF10;
+using platform::scan::kF7;
+
+class Sysop : public DoorTest {
+ protected:
+  void StartRemote(const std::string& allowance = "35") {
+    Remote();
+    s.TimeAllowance = allowance;
+    door::StartClock(s);
+    Sent();
+  }
+  void Line(const std::string& text = "") {
+    s.OutText = text;
+    door::SendLine(s);
+  }
+  static int Count(const std::string& hay, const std::string& needle) {
+    int n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(Sysop, StatusLineRowsAndTheBlankLineToTheCaller) {
+  Remote();
+  s.TimeAllowance = "35";
+  door::StartClock(s);
+  EXPECT_EQ(Sent(), kEsc + "[0;1;33;40m" + std::string(79, ' ') + "\r\n");
+  EXPECT_EQ(ScreenText(24, 1, 80),
+            " JOE CALLER                 Vorrel!   Version 2.3               (2400)      34  ");
+  EXPECT_EQ(ScreenText(25, 1, 80),
+            " <ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On  ");
+  EXPECT_EQ(screen.At(24, 1).attr, (platform::Attribute{15, 2, false}));
+  EXPECT_EQ(screen.At(25, 79).attr, (platform::Attribute{15, 2, false}));
+  EXPECT_EQ(screen.WindowTop(), 1);
+  EXPECT_EQ(screen.WindowBottom(), 23);
+  EXPECT_EQ(screen.Row(), 1);
+  EXPECT_EQ(screen.Column(), 1);
+
+  clock.Advance(1);
+  Line();
+  EXPECT_EQ(ScreenText(24, 76, 3), " 33");
+}
+
+TEST_F(Sysop, ALongNamePushesTheTitleRightAndNothingWraps) {
+  Remote();
+  s.PlayerName = std::string(40, 'N');
+  s.TimeAllowance = "35";
+  door::StartClock(s);
+  EXPECT_EQ(ScreenText(24, 42, 8), " Vorrel!");
+  s.PlayerName = std::string(120, 'M');
+  door::DrawStatusLine(s);
+  EXPECT_EQ(ScreenText(24, 60, 5), "MMMMM");
+  EXPECT_EQ(ScreenText(24, 65, 6), "(2400)");
+  EXPECT_EQ(ScreenText(25, 1, 8), " <ALT-D>");
+  EXPECT_EQ(ScreenText(23, 1, 3), "   ");
+}
+
+TEST_F(Sysop, TheCallerIsSentBackAtThirtyFourMinutes) {
+  StartRemote();
+  clock.Advance(34 * 60);
+  Line("still here");
+  Sent();
+  clock.Advance(1);
+  EXPECT_TRUE(Ends([&] { Line("too late"); }));
+  EXPECT_EQ(Sent(), "too late\r\nTIME LIMIT EXCEEDED!\r\n");
+  EXPECT_TRUE(ScreenHas("TIME LIMIT EXCEEDED!"));
+  EXPECT_TRUE(line->dtr_raised);
+}
+
+TEST_F(Sysop, AnAllowanceOfNothingEndsAtTheFirstLine) {
+  for (const char* allowance : {"0", "lots"}) {
+    SCOPED_TRACE(allowance);
+    Remote();
+    s.TimeAllowance = allowance;
+    EXPECT_TRUE(Ends([&] { door::StartClock(s); }));
+    EXPECT_TRUE(ScreenHas("TIME LIMIT EXCEEDED!"));
+  }
+}
+
+TEST_F(Sysop, TheLowTimeWarningComesOnceWithABeep) {
+  StartRemote();
+  clock.Advance(34 * 60 - 180);  // exactly three minutes left: not yet
+  Line("a");
+  EXPECT_EQ(Sent(), "a\r\n");
+  clock.Advance(1);
+  Line("b");
+  EXPECT_EQ(Sent(), "b\r\n\a\r** YOU HAVE 2 MINUTES REMAINING!! **\r\n");
+  EXPECT_TRUE(ScreenHas("** YOU HAVE 2 MINUTES REMAINING!! **"));
+  EXPECT_FALSE(s.WarningArmed);
+  Line("c");
+  EXPECT_EQ(Sent(), "c\r\n");
+}
+
+TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
+  StartRemote();
+  clock.Advance(14 * 60);  // 20 minutes left
+  const int64_t left = s.TimeLimitEnd - clock.Now();
+  console.Press(Extended(kF7));
+  line->Type("hi\r");
+  console.PressAt(clock.Now() + 300, platform::Plain('S'));
+  line->TypeAt(clock.Now() + 600, "\x1b");  // ten minutes of chat
+  s.OutText = "kept";
+  door::PollHotKeys(s);
+  EXPECT_EQ(s.TimeLimitEnd - clock.Now(), left);
+  EXPECT_EQ(s.IdleDeadline, clock.Now() + 240);
+  EXPECT_TRUE(s.WarningArmed);
+  const std::string green = kEsc + "[0;32;40m";
+  EXPECT_EQ(Sent(), "\r\n\r\n" + green + "<Chat Mode Activated>\r\n\r\nhi\r\nS\r\n" + green +
+                        "<Chat Mode Deactivated>\r\n\r\nkept\r\n");
+  EXPECT_TRUE(ScreenHas("Sysop, press ESC to exit."));
+  EXPECT_TRUE(ScreenHas("hi"));
+}
+
+TEST_F(Sysop, AfterAChatTheWaitingPromptTimesOutInFourMinutes) {
+  StartRemote();
+  const int64_t t0 = clock.Now();
+  console.PressAt(clock.Now() + 10, Extended(kF7));
+  line->TypeAt(clock.Now() + 70, "\x1b");
+  s.OutText = "? ";
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_EQ(clock.Now(), t0 + 70 + 241);  // the chat ended at t0 + 70
+  EXPECT_TRUE(ScreenHas("No input in 5 minutes!"));
+}
+
+TEST_F(Sysop, F7DuringAChatIsHeldUntilItEnds) {
+  StartRemote();
+  console.Press(Extended(kF7));
+  console.PressAt(clock.Now() + 5, Extended(kF7));
+  line->TypeAt(clock.Now() + 10, "\x1b");
+  line->TypeAt(clock.Now() + 20, "\x1b");
+  door::PollHotKeys(s);
+  std::string sent = Sent();
+  EXPECT_EQ(Count(sent, "<Chat Mode Activated>"), 2);
+  EXPECT_LT(sent.find("<Chat Mode Deactivated>"), sent.rfind("<Chat Mode Activated>"));
+}
+
+TEST_F(Sysop, F7InALocalSessionIsAnOrdinaryIgnoredKey) {
+  s.LocalMode = true;
+  s.HotKeysOn = true;
+  console.Press(Extended(kF7));
+  console.Type("y");
+  s.OutText = "? ";
+  s.AnswerMaxLength = 1;
+  door::ReadAnswer(s);
+  EXPECT_EQ(s.AnswerLine, "y");
+  EXPECT_FALSE(ScreenHas("Chat Mode"));
+}
+
+TEST_F(Sysop, F10StoresThePlayerAndSendsTheCallerBack) {
+  StartRemote();
+  int stored = 0;
+  s.StorePlayer = [&] { ++stored; };
+  console.PressAt(clock.Now() + 30, Extended(kF10));
+  s.OutText = "Your Command: ";
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_EQ(stored, 1);
+  std::string sent = Sent();
+  // INT((37 - 5) / 2) = 16 blanks before "Sysop ".
+  EXPECT_NE(
+      sent.find(kEsc + "[0;1;33;40m" + std::string(16, ' ') + "Sysop " + kEsc +
+                "[0;31;40mhas requested that you " + kEsc + "[0;37;40mreturn " + kEsc +
+                "[0;1;31;40mto " + kEsc + "[0;1;33;40mMyBBS" + kEsc + "[0;1;33;40m . . .\r\n\r\n"),
+      std::string::npos)
+      << sent;
+  EXPECT_NE(sent.find("Closing the "), std::string::npos);
+  EXPECT_TRUE(line->dtr_raised);
+}
+
+TEST_F(Sysop, F10DuringAChatEndsTheSession) {
+  StartRemote();
+  int stored = 0;
+  s.StorePlayer = [&] { ++stored; };
+  console.Press(Extended(kF7));
+  console.PressAt(clock.Now() + 5, Extended(kF10));
+  EXPECT_TRUE(Ends([&] { door::PollHotKeys(s); }));
+  EXPECT_EQ(stored, 1);
+  EXPECT_TRUE(ScreenHas("Sysop has requested that you return to MyBBS . . ."));
+}
+
+TEST_F(Sysop, AltDRunsTheShellAndComesBack) {
+  StartRemote();
+  console.Press(Extended(kAltD));
+  door::PollHotKeys(s);
+  EXPECT_EQ(shell.runs, 1);
+  EXPECT_EQ(console.suspends, 1);
+  EXPECT_EQ(console.resumes, 1);
+  const std::string yellow = kEsc + "[0;1;33;40m";
+  EXPECT_EQ(Sent(), "\r\n\r\n" + yellow + "Sysop has dropped to DOS.  Please wait...\r\n" + yellow +
+                        std::string(79, ' ') + "\r\n\r\n" + yellow +
+                        "Sysop has returned from DOS, You may now resume...\r\n\r\n");
+  EXPECT_EQ(ScreenText(24, 2, 10), "JOE CALLER");  // status line drawn again
+}
+
+TEST_F(Sysop, AShellThatCannotStartIsTrapped) {
+  StartRemote();
+  shell.works = false;
+  console.Press(Extended(kAltD));
+  EXPECT_EQ(door::RunSession(s, [&] { door::PollHotKeys(s); }), 0);
+  EXPECT_NE(ReadFile("VORREL.ERR").find("Vorrel! ERROR 75 at line 700 on "), std::string::npos);
+  EXPECT_NE(Sent().find("Error  75 in line  700\r\n"), std::string::npos);
+}
+
+TEST_F(Sysop, NothingTheCallerSendsIsAHotKey) {
+  StartRemote();
+  int stored = 0;
+  s.StorePlayer = [&] { ++stored; };
+  // F7, F10 and Alt+D as terminals send them, and as PC key codes.
+  line->Type(
+      "\x1b[18~\x1b[21~\x1b"
+      "d\xc4"
+      "d" +
+      std::string("\0A\0D\0 ", 6) + "\r");
+  s.OutText = "? ";
+  door::ReadAnswer(s);
+  EXPECT_EQ(shell.runs, 0);
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(s.AnswerLine,
+            "[18~[21~d\xc4"
+            "dAD ");
+  EXPECT_EQ(Sent().find("Chat"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace door_test
