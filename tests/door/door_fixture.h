@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,18 @@ class DoorTest : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(old_dir);
     std::filesystem::remove_all(dir);
+  }
+
+  // Starts over for the next case of a table: a new session, screen and
+  // directory, the same fakes.
+  void Fresh() {
+    TearDown();
+    SetUp();
+    screen = platform::Screen();
+    s.~Session();
+    new (&s) door::Session(screen, console, clock, random, shell);
+    line = nullptr;
+    taken_ = 0;
   }
 
   // A remote caller in colour (or plain) mode, with the hot keys live.
