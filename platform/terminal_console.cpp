@@ -1,0 +1,300 @@
+// The console on the sysop's own terminal, drawn through ncurses.
+//
+// ncurses only draws: keys are read from standard input by hand and decoded
+// by the KeyDecoder, so the terminal's bytes never reach ncurses' own input
+// handling. A copy of what was last drawn keeps each Present to the cells
+// that changed.
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+namespace platform {
+namespace {
+
+// PC colour numbers onto the curses ones (the two orders swap bits 0 and 2).
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// How long the terminal must stay quiet after an ESC for it to be the Escape key.
+constexpr int kEscapeWaitMs = 40;
+
+// The console when there is no terminal to draw on.
+class HeadlessConsole final : public Console {
+ public:
+  bool Headless() const override { return true; }
+  void Present(const Screen&) override {}
+  std::optional<Key> PollKey() override { return std::nullopt; }
+  int PollFd() const override { return -1; }
+  void Suspend() override {}
+  void Resume() override {}
+};
+
+class TerminalConsole final : public Console {
+ public:
+  // Takes over the terminal; null when curses cannot drive it.
+  static std::unique_ptr<TerminalConsole> Open();
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  bool Headless() const override { return false; }
+  void Present(const Screen& screen) override;
+  std::optional<Key> PollKey() override;
+  int PollFd() const override { return input_gone_ ? -1 : STDIN_FILENO; }
+  void Suspend() override;
+  void Resume() override;
+  bool BigEnough() const override { return rows_ >= kRows && columns_ >= kColumns; }
+
+ private:
+  explicit TerminalConsole(SCREEN* term) : term_(term) {}
+  void SetUpColours();
+  void TakeTerminal();
+  // Follows a change of the terminal's size; true when it changed.
+  bool CheckSize();
+  void DrawCell(int row, int column, const Cell& cell);
+  // Reads what standard input has without waiting, or up to `wait_ms`.
+  bool ReadInput(int wait_ms);
+
+  SCREEN* term_;
+  bool suspended_ = false;
+  int rows_ = 0, columns_ = 0;
+  enum class ColourMode { kNone, kEight, kSixteen } colour_mode_ = ColourMode::kNone;
+  // What the terminal shows now; `drawn_valid_` false forces a full redraw.
+  std::array<std::array<Cell, kColumns>, kRows> drawn_{};
+  bool drawn_valid_ = false;
+  uint64_t drawn_version_ = 0;
+  int cursor_row_ = 0, cursor_column_ = 0;
+  bool cursor_visible_ = true;
+  bool bells_seen_ = false;
+  uint64_t bells_ = 0;
+  KeyDecoder keys_;
+  bool input_gone_ = false;
+  std::chrono::steady_clock::time_point last_input_{};
+};
+
+std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
+  // Only the character type: number formatting must stay "C" for the game's texts.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  SCREEN* term = newterm(nullptr, stdout, stdin);
+  if (term == nullptr) return nullptr;
+  std::unique_ptr<TerminalConsole> console(new TerminalConsole(term));
+  console->TakeTerminal();
+  console->SetUpColours();
+  return console;
+}
+
+TerminalConsole::~TerminalConsole() {
+  if (!suspended_) {
+    curs_set(1);
+    endwin();
+  }
+  delscreen(term_);
+}
+
+void TerminalConsole::TakeTerminal() {
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  getmaxyx(stdscr, rows_, columns_);
+}
+
+void TerminalConsole::SetUpColours() {
+  if (!has_colors() || start_color() == ERR) return;
+  // Pair 0 is the terminal's default colours; make it the PC's grey on black.
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  if (COLORS >= 16 && COLOR_PAIRS >= 128) {
+    colour_mode_ = ColourMode::kSixteen;
+  } else if (COLOR_PAIRS >= 64) {
+    colour_mode_ = ColourMode::kEight;
+  } else {
+    return;
+  }
+  int foregrounds = colour_mode_ == ColourMode::kSixteen ? 16 : 8;
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      // Grey on black falls on pair 0.
+      int pair = bg * foregrounds + (fg ^ 7);
+      if (pair == 0) continue;
+      short curses_fg = static_cast<short>(kPcToCurses[fg & 7] + (fg & 8));
+      init_pair(static_cast<short>(pair), curses_fg, kPcToCurses[bg]);
+    }
+  }
+}
+
+bool TerminalConsole::CheckSize() {
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  if (ws.ws_row == rows_ && ws.ws_col == columns_) return false;
+  resizeterm(ws.ws_row, ws.ws_col);
+  getmaxyx(stdscr, rows_, columns_);
+  return true;
+}
+
+void TerminalConsole::DrawCell(int row, int column, const Cell& cell) {
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+  int fg = cell.attr.foreground & 15, bg = cell.attr.background & 7;
+  switch (colour_mode_) {
+    case ColourMode::kSixteen:
+      pair = static_cast<short>(bg * 16 + (fg ^ 7));
+      break;
+    case ColourMode::kEight:
+      pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
+      if (fg & 8) attrs |= A_BOLD;
+      break;
+    case ColourMode::kNone:
+      if (fg & 8) attrs |= A_BOLD;
+      if (bg != 0) attrs |= A_REVERSE;
+      break;
+  }
+  if (cell.attr.blink) attrs |= A_BLINK;
+  wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
+  cchar_t cc;
+  setcchar(&cc, text, attrs, pair, nullptr);
+  mvadd_wch(row - 1, column - 1, &cc);
+}
+
+void TerminalConsole::Present(const Screen& screen) {
+  if (suspended_) return;
+  if (CheckSize()) {
+    clearok(curscr, TRUE);
+    drawn_valid_ = false;
+  }
+  if (!bells_seen_) {
+    bells_ = screen.Bells();
+    bells_seen_ = true;
+  } else if (screen.Bells() != bells_) {
+    bells_ = screen.Bells();
+    beep();
+  }
+  int row = screen.Row(), column = std::min(screen.Column(), kColumns);
+  bool visible = screen.CursorVisible();
+  if (drawn_valid_ && screen.Version() == drawn_version_ && row == cursor_row_ &&
+      column == cursor_column_ && visible == cursor_visible_) {
+    return;
+  }
+  int rows = std::min(rows_, kRows), columns = std::min(columns_, kColumns);
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) {
+      const Cell& cell = screen.At(r, c);
+      if (drawn_valid_ && drawn_[r - 1][c - 1] == cell) continue;
+      DrawCell(r, c, cell);
+      drawn_[r - 1][c - 1] = cell;
+    }
+  }
+  // The rest of a larger terminal stays blank.
+  if (!drawn_valid_) {
+    for (int r = 0; r < rows_; ++r) {
+      if (r >= kRows) {
+        move(r, 0);
+        clrtoeol();
+      } else if (columns_ > kColumns) {
+        move(r, kColumns);
+        clrtoeol();
+      }
+    }
+  }
+  drawn_valid_ = true;
+  drawn_version_ = screen.Version();
+  cursor_row_ = row;
+  cursor_column_ = column;
+  cursor_visible_ = visible;
+  if (row <= rows_ && column <= columns_) {
+    move(row - 1, column - 1);
+    curs_set(visible ? 1 : 0);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+}
+
+bool TerminalConsole::ReadInput(int wait_ms) {
+  if (input_gone_) return false;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  int n = poll(&p, 1, wait_ms);
+  if (n <= 0) return false;
+  char buf[256];
+  ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (got <= 0) {
+    // The terminal has hung up; a descriptor that polls readable for ever
+    // would turn every wait into a spin.
+    input_gone_ = true;
+    return false;
+  }
+  keys_.Feed(std::string_view(buf, static_cast<size_t>(got)));
+  last_input_ = std::chrono::steady_clock::now();
+  return true;
+}
+
+std::optional<Key> TerminalConsole::PollKey() {
+  if (suspended_) return std::nullopt;
+  if (std::optional<Key> k = keys_.Next()) return k;
+  while (ReadInput(0)) {
+  }
+  // A sequence that has begun is finished here, within a few milliseconds:
+  // either its next byte comes or the terminal has gone quiet.
+  while (keys_.Pending()) {
+    auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - last_input_)
+                     .count();
+    if (quiet >= kEscapeWaitMs || input_gone_) {
+      keys_.Flush();
+      break;
+    }
+    ReadInput(static_cast<int>(kEscapeWaitMs - quiet));
+  }
+  return keys_.Next();
+}
+
+void TerminalConsole::Suspend() {
+  if (suspended_) return;
+  curs_set(1);
+  endwin();
+  suspended_ = true;
+}
+
+void TerminalConsole::Resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  // Back into program mode; whatever the shell left on the terminal is redrawn over.
+  reset_prog_mode();
+  TakeTerminal();
+  CheckSize();
+  clearok(curscr, TRUE);
+  drawn_valid_ = false;
+  keys_.Flush();
+  while (keys_.Next()) {
+  }
+  refresh();
+}
+
+}  // namespace
+
+std::unique_ptr<Console> MakeTerminalConsole(bool headless) {
+  if (!headless && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (std::unique_ptr<TerminalConsole> console = TerminalConsole::Open()) return console;
+  }
+  return std::make_unique<HeadlessConsole>();
+}
+
+}  // namespace platform
