@@ -1,6 +1,8 @@
 // Saving a maze from the screen.
 #include "editor/save_maze.h"
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -8,6 +10,8 @@
 #include "editor/keyboard.h"
 #include "editor/menus.h"
 #include "platform/basic_text.h"
+#include "platform/errors.h"
+#include "platform/record_file.h"
 
 namespace editor {
 namespace {
@@ -55,6 +59,29 @@ std::string AskPassword(Editor& e) {
     if (Storable(password)) return password;
     e.screen.Print("That password holds a character that cannot be stored.");
     e.screen.NewLine();
+  }
+}
+
+// The room file is replaced before the list; should the list then fail, the
+// old room file is put back (or the new one removed), so that a failed save
+// leaves both files as they were and the list names no rooms it lacks.
+void WriteBothFiles(Editor& e, int number, const std::string& name, const std::string& password) {
+  const std::string room_path = e.dir + "/" + mazefile::RoomFileNameOf(number);
+  const std::optional<std::string> old_rooms = platform::ReadWholeFile(room_path);
+  try {
+    mazefile::WriteMaze(number, name, password, e.rooms, e.random, e.dir);
+  } catch (const platform::FileError&) {
+    try {
+      const std::optional<std::string> now = platform::ReadWholeFile(room_path);
+      if (old_rooms && now != old_rooms) {
+        platform::ReplaceFile(room_path, *old_rooms);
+      } else if (!old_rooms && now) {
+        std::filesystem::remove(room_path);
+      }
+    } catch (const std::exception&) {
+      // The first failure is the one to report.
+    }
+    throw;
   }
 }
 
@@ -136,7 +163,7 @@ Outcome SaveMaze(Editor& e) {
                          : static_cast<int>(mazefile::ReadMazeList(e.dir).size()) + 1;
   s.Print("Saving maze # " + platform::Digits(number));
   s.NewLine();
-  mazefile::WriteMaze(number, name, password, e.rooms, e.random, e.dir);
+  WriteBothFiles(e, number, name, password);
 
   if (AbortQuestion(e, false)) return Outcome::Quit;
   // Back to editing: the author has just given the maze its password, so a

@@ -160,5 +160,27 @@ TEST_F(EditorRun, AFullDiskEndsTheRunAndLeavesTheFilesAsTheyWere) {
   EXPECT_TRUE(SameBytes(File("2.MAZ"), "<missing>"));
 }
 
+TEST_F(EditorRun, AListThatCannotBeWrittenLeavesTheRoomFilesAsTheyWere) {
+  // A new maze: no room file is left behind for a maze the list lacks.
+  PutFile("MAZES.DAT", MazeList({"ONE"}));
+  const std::string rooms = ExpectedMaze{}.RoomFile(9, "ONE       ");
+  PutFile("1.MAZ", rooms);
+  platform::SetWriteFault(
+      [](const std::string& path) { return path.ends_with("MAZES.DAT") ? EACCES : 0; });
+  EXPECT_THROW(Run(Script{}.Right().Save("two", "pw")), platform::FileError);
+  EXPECT_EQ(File("2.MAZ"), "<missing>");
+  // A loaded maze: its room file keeps its old rooms.
+  EXPECT_THROW(Run(Script{}
+                       .Press(Extended(platform::scan::kAltL))
+                       .Line("1")
+                       .Line("one")
+                       .Right()
+                       .Save("one", "pw")),
+               platform::FileError);
+  platform::SetWriteFault(nullptr);
+  EXPECT_EQ(File("MAZES.DAT"), MazeList({"ONE"}));
+  EXPECT_TRUE(SameBytes(File("1.MAZ"), rooms));
+}
+
 }  // namespace
 }  // namespace editor_test
