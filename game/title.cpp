@@ -37,23 +37,38 @@ int Centred(int span, const std::string& text) {
   return column < 1 ? 1 : column;
 }
 
-// The monogram: a V drawn on a grid of half-height cells (two per text row),
-// so its arms run smoothly with the upper and lower half blocks, closing at
-// its point on the column of the stroke that runs on below it.
+// The monogram: a V of two slanting strokes that meet on the column of the
+// stroke running on below it. Each row of a stroke is a parallelogram (upper
+// half, two full blocks, lower half), so the slant runs without steps; the
+// last row is the top of the stroke.
 std::vector<std::string> MonogramRows() {
-  const int pixel_rows = 2 * kMonogramRows;
-  auto lit = [&](int y, int x) {
-    int inset = (y * (kMonogramWidth / 2 - 1) + (pixel_rows - 1) / 2) / (pixel_rows - 1);
-    int left = inset, right = kMonogramWidth - 1 - inset;
-    return (x >= left && x <= left + 2) || (x >= right - 2 && x <= right);
-  };
   std::vector<std::string> rows;
   for (int r = 0; r < kMonogramRows; ++r) {
-    std::string row;
-    for (int x = 0; x < kMonogramWidth; ++x) {
-      bool top = lit(2 * r, x), bottom = lit(2 * r + 1, x);
-      row.push_back(static_cast<char>(top && bottom ? 219 : top ? 223 : bottom ? 220 : ' '));
+    std::vector<bool> top(kMonogramWidth), bottom(kMonogramWidth);
+    auto mark = [&](int x, bool upper, bool lower) {
+      if (x < 0 || x >= kMonogramWidth) return;
+      top[x] = top[x] || upper;
+      bottom[x] = bottom[x] || lower;
+    };
+    int left = r, right = kMonogramWidth - 1 - r;
+    if (r == kMonogramRows - 1) {  // the point narrows into the stroke
+      rows.push_back(std::string(kStrokeColumn - kMonogramLeft, ' ') + static_cast<char>(219));
+      break;
     }
+    mark(left, true, false);
+    mark(left + 1, true, true);
+    mark(left + 2, true, true);
+    mark(left + 3, false, true);
+    mark(right - 3, false, true);
+    mark(right - 2, true, true);
+    mark(right - 1, true, true);
+    mark(right, true, false);
+    std::string row;
+    for (int x = 0; x < kMonogramWidth; ++x)
+      row.push_back(static_cast<char>(top[x] && bottom[x] ? 219
+                                      : top[x]            ? 223
+                                      : bottom[x]         ? 220
+                                                          : ' '));
     rows.push_back(row);
   }
   return rows;
