@@ -1,6 +1,7 @@
 // roomwright: the sysop's maze editor, at the console only. Works on the
 // maze list and room files of the current directory.
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -39,12 +40,14 @@ int main() {
   try {
     editor::Run(e);
   } catch (const platform::FileError& error) {
+    failure = std::string(error.what()) + "\nThe maze files were left as they were.";
+  } catch (const std::exception& error) {
     failure = error.what();
   }
   // The terminal is handed back before anything is said on it.
   console.reset();
   if (!failure.empty()) {
-    std::cerr << "roomwright: " << failure << "\nThe maze files were left as they were.\n";
+    std::cerr << "roomwright: " << failure << "\n";
     return 1;
   }
   return 0;
