@@ -63,7 +63,7 @@ COMMANDS = [
     [("7/G", "Open chest"), ("5/F", "Fight"), ("0/R", "Retreat"),
      ("H", "Heal"), ("B", "Buy weapon"), ("L", "Layout")],
     [("M", "Send mail"), ("C", "Read mail"), ("P", "Players"),
-     ("X", "Start over"), ("Q", "Quit"), ("Enter", "Look again")],
+     ("X", "Start over"), ("Q", "Quit"), ("Enter", "News")],
 ]
 
 
@@ -96,8 +96,9 @@ def scr() -> list[str]:
     for row, value_col, label in PANEL:
         f.put(row, value_col - 1 - len(label), label, LABEL)
     for r in range(2, 10):
-        f.put(r, 57, "│", "b")
-    f.put(11, 24, "Enter shows the news again · L hides this panel", "K")
+        f.put(r, 55, "│", "b")
+    hint = "L hides this panel"
+    f.put(11, 20 + (60 - len(hint)) // 2, hint, "K")
     command_box(f)
     return f.lines()
 

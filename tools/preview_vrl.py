@@ -48,6 +48,9 @@ def cp(*codes):
     return bytes(codes).decode("latin-1")  # raw byte values, re-encoded below
 
 
+CODES = ["000000", "001000", "010000", "011000"] + [format(v, "06b") for v in range(32, 64)]
+
+
 def markers(names: set[str], room_code: str) -> bytes:
     """The markers as the room view draws them, in its order and colours."""
     out = []
@@ -114,7 +117,7 @@ def play_screen(args) -> bytes:
     frame = vrl.read_lines(os.path.join(d, "SCR2.VRL" if args.alt else "SCR.VRL"))[:23]
     rooms = vrl.read_lines(os.path.join(d, "RMVIEWS.VRL"))
     monsters = vrl.read_lines(os.path.join(d, "MONSTERS.VRL"))
-    codes = ["000000", "001000", "010000", "011000"] + [format(v, "06b") for v in range(32, 64)]
+    codes = CODES
     out = bytearray(b"\x1b[2J\x1b[H")
     for i, line in enumerate(frame):
         out += line + (b"\r\n" if i < len(frame) - 1 else b"")
@@ -164,14 +167,16 @@ def to_png(data: bytes, out: str) -> None:
     render_png.render(s, out, scale=2)
 
 
-def sheet_png(path: str, out: str) -> None:
-    """The pictures of a file side by side in one PNG, four to a row."""
+def sheet_png(path: str, out: str, under: bytes = b"") -> None:
+    """The pictures of a file side by side in one PNG, four to a row, each
+    drawn over `under` (a room picture, for the creatures)."""
     import render_png
     lines = vrl.read_lines(path)
     rows = (len(lines) + 3) // 4
     big = vrl.Screen(rows=rows * 12, cols=80)
     for n, line in enumerate(lines):
         s = vrl.Screen()
+        s.put(under)
         s.put(line)
         top, left = (n // 4) * 12, (n % 4) * 20
         for r in range(1, 12):
@@ -207,6 +212,7 @@ def main():
     ap.add_argument("--monster", type=int, default=0)
     ap.add_argument("--markers", default="")
     ap.add_argument("--alt", action="store_true")
+    ap.add_argument("--over", type=int, default=0, help="with --sheet: draw over room picture N")
     ap.add_argument("--png", help="draw the result into this PNG instead (needs Pillow)")
     args = ap.parse_args()
     if args.play:
@@ -222,7 +228,11 @@ def main():
     path = args.file if os.path.exists(args.file) else os.path.join(args.dir, args.file)
     if args.sheet:
         if args.png:
-            sheet_png(path, args.png)
+            under = b""
+            if args.over:
+                under = vrl.read_lines(os.path.join(args.dir, "RMVIEWS.VRL"))[args.over - 1]
+                under += WHITE.encode() + markers(set(), CODES[args.over - 1])
+            sheet_png(path, args.png, under)
             return
         sys.stdout.write(sheet(path))
         return
