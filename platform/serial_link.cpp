@@ -1,0 +1,229 @@
+// The serial line through termios and the modem-control ioctls.
+#include "platform/serial_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kBlockSize = 1024;
+// A line that takes no byte for this long is as good as gone: at 300 bps a
+// whole kernel buffer drains in seconds.
+constexpr int kWriteStallMs = 60000;
+
+speed_t SpeedCode(int speed) {
+  switch (speed) {
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    default:
+      return B0;
+  }
+}
+
+class SerialLink final : public CallerLine {
+ public:
+  SerialLink(std::string name, std::string path, int fd, bool modem_lines)
+      : name_(std::move(name)), path_(std::move(path)), fd_(fd), modem_lines_(modem_lines) {}
+  ~SerialLink() override { Close(); }
+  SerialLink(const SerialLink&) = delete;
+  SerialLink& operator=(const SerialLink&) = delete;
+
+  void Write(std::string_view bytes) override;
+  int BytesWaiting() override;
+  std::optional<uint8_t> ReadByte() override;
+  bool Carrier() override;
+  void RaiseDtr() override;
+  void Close() override;
+  int PollFd() const override { return lost_ ? -1 : fd_; }
+
+ private:
+  // Reads what the device has into the buffer without waiting.
+  void Fill();
+  void MarkLost() { lost_ = true; }
+
+  std::string name_, path_;
+  int fd_;
+  bool modem_lines_;
+  bool lost_ = false;
+  std::string buffer_;
+  size_t read_pos_ = 0;
+};
+
+void SerialLink::Write(std::string_view bytes) {
+  size_t done = 0;
+  auto last_progress = std::chrono::steady_clock::now();
+  while (done < bytes.size() && fd_ >= 0 && !lost_) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      last_progress = std::chrono::steady_clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EIO || errno == EPIPE)) {
+      MarkLost();  // the caller is gone; the carrier watch ends the session
+      return;
+    }
+    if (n < 0 && errno != EAGAIN) {
+      throw FileError(err::kDeviceIo, name_ + ": " + std::strerror(errno));
+    }
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - last_progress)
+                      .count();
+    if (waited >= kWriteStallMs) {
+      MarkLost();
+      return;
+    }
+    pollfd p{fd_, POLLOUT, 0};
+    int r = ::poll(&p, 1, static_cast<int>(kWriteStallMs - waited));
+    if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) {
+      MarkLost();
+      return;
+    }
+  }
+}
+
+void SerialLink::Fill() {
+  if (fd_ < 0 || lost_) return;
+  if (read_pos_ == buffer_.size()) {
+    buffer_.clear();
+    read_pos_ = 0;
+  }
+  char block[kBlockSize];
+  for (;;) {
+    ssize_t n = ::read(fd_, block, sizeof block);
+    if (n > 0) {
+      buffer_.append(block, static_cast<size_t>(n));
+      return;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    // End of file or EIO: the other end has hung up.
+    MarkLost();
+    return;
+  }
+}
+
+int SerialLink::BytesWaiting() {
+  int pending = 0;
+  if (fd_ >= 0 && !lost_ && ::ioctl(fd_, FIONREAD, &pending) != 0) pending = 0;
+  return static_cast<int>(buffer_.size() - read_pos_) + pending;
+}
+
+std::optional<uint8_t> SerialLink::ReadByte() {
+  if (read_pos_ == buffer_.size()) Fill();
+  if (read_pos_ == buffer_.size()) return std::nullopt;
+  return static_cast<uint8_t>(buffer_[read_pos_++]);
+}
+
+bool SerialLink::Carrier() {
+  if (fd_ < 0 || lost_) return false;
+  if (modem_lines_) {
+    int status = 0;
+    if (::ioctl(fd_, TIOCMGET, &status) != 0) return false;
+    return (status & TIOCM_CAR) != 0;
+  }
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) MarkLost();
+  return !lost_;
+}
+
+void SerialLink::RaiseDtr() {
+  int dtr = TIOCM_DTR;
+  if (fd_ >= 0) {
+    if (modem_lines_) ::ioctl(fd_, TIOCMBIS, &dtr);
+    return;
+  }
+  // Closed already: open the device for a moment. HUPCL was cleared at
+  // open, so closing it again leaves DTR where it is.
+  int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  int status = 0;
+  if (::ioctl(fd, TIOCMGET, &status) == 0) ::ioctl(fd, TIOCMBIS, &dtr);
+  ::close(fd);
+}
+
+void SerialLink::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+}  // namespace
+
+std::string SerialDevicePath(const std::string& port_name) {
+  if (!port_name.empty() && port_name[0] == '/') return port_name;
+  bool com = port_name.size() > 3 &&
+             std::toupper(static_cast<unsigned char>(port_name[0])) == 'C' &&
+             std::toupper(static_cast<unsigned char>(port_name[1])) == 'O' &&
+             std::toupper(static_cast<unsigned char>(port_name[2])) == 'M' && port_name.size() <= 6;
+  for (size_t i = 3; com && i < port_name.size(); ++i) {
+    com = std::isdigit(static_cast<unsigned char>(port_name[i])) != 0;
+  }
+  int number = com ? std::stoi(port_name.substr(3)) : 0;
+  if (number < 1) throw FileError(err::kBadFileName, "bad port name: " + port_name);
+  return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::unique_ptr<CallerLine> OpenSerialLink(const std::string& port_name, int speed,
+                                           bool seven_bits_even_parity) {
+  std::string path = SerialDevicePath(port_name);
+  speed_t code = SpeedCode(speed);
+  if (code == B0)
+    throw FileError(err::kBadFileName, port_name + ": no such speed " + std::to_string(speed));
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, port_name);
+  struct termios t;
+  if (::tcgetattr(fd, &t) != 0) {
+    int e = errno;
+    ::close(fd);
+    ThrowErrno(e, port_name);
+  }
+  ::cfmakeraw(&t);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD | (seven_bits_even_parity ? (CS7 | PARENB) : CS8);
+  t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+  if (seven_bits_even_parity) t.c_iflag |= ISTRIP;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  ::cfsetispeed(&t, code);
+  ::cfsetospeed(&t, code);
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+    int e = errno;
+    ::close(fd);
+    ThrowErrno(e, port_name);
+  }
+  int status = 0;
+  bool modem_lines = ::ioctl(fd, TIOCMGET, &status) == 0;
+  if (modem_lines) {
+    int dtr = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &dtr);
+  }
+  return std::make_unique<SerialLink>(port_name, path, fd, modem_lines);
+}
+
+}  // namespace platform
