@@ -6,7 +6,8 @@ each page here is 24 lines: a blank line (the one that scrolls away on a
 24-row screen) and 23 lines of text; the last page is one line shorter,
 since the game pauses after the file of its own accord.
 
-Markup in the texts: {c} switches to colour letter c (vrl.colour_of).
+Markup in the texts: {c} switches to colour letter c (vrl.colour_of); the
+instructions drop it (see instructions()).
 """
 
 from __future__ import annotations
@@ -73,15 +74,15 @@ PAGES = [
         "",
         f"{H}HEALING",
         f"{T}  After {K}H{T} every turn gives back a hit point and a point of strength, up",
-        f"{T}  to your best, and cures sickness bit by bit. Standing still heals nothing:",
-        f"{T}  only turns that do something count.",
+        f"{T}  to your best, and cures sickness bit by bit. A key that does nothing",
+        f"{T}  passes no time, so it heals nothing either.",
         "",
-        f"{H}MONSTERS{T}                              strength   hit points",
-        f"{K}  Ogre{T}       slow, but it fills the door     14          20",
-        f"{K}  Troll{T}      likes to block your way          15          30",
-        f"{K}  Gremlin{T}    small, quick and nasty           17          45",
-        f"{K}  Banshee{T}    its wail is worse than its bite  20          65",
-        f"{K}  Demon{T}      never lets you by: it attacks    25          80",
+        f"{H}MONSTERS{T}                                     strength   hit points",
+        f"{K}  Ogre{T}      slow, but it fills the doorway        14          20",
+        f"{K}  Troll{T}     would rather block your way           15          30",
+        f"{K}  Gremlin{T}   small, quick and nasty                17          45",
+        f"{K}  Banshee{T}   seldom in your way, often at you      20          65",
+        f"{K}  Demon{T}     never stands aside: it attacks        25          80",
         f"{T}  A monster may only bar the way, or attack at once. Press {K}5{T} or {K}F{T} to strike",
         f"{T}  again, {K}R{T} to run back to the room you came from.",
     ],
@@ -98,12 +99,12 @@ PAGES = [
         f"{K}  Magic Axe{T}     strength +5         {K}Plate Mail{T}   hit points +8",
         f"{K}  Magic Sword{T}   strength +8",
         f"{T}  A weapon or armour counts only when it is better than what you carry.",
-        f"{T}  Not every chest is a chest. Some are hungry.",
+        f"{T}  Not every chest is glad to be opened.",
         "",
         f"{H}PITFALLS",
         f"{T}  Some rooms move you somewhere else. Some carry a plague: heal at once.",
         f"{T}  Some floors give way with no escape. And not every hole in the floor",
-        f"{T}  leads anywhere: a hole that goes nowhere is better climbed out of.",
+        f"{T}  leads anywhere: think twice before you walk on past one.",
         "",
         f"{H}THE WEAPON SHOP{T}   (press {K}B{T} anywhere in the maze)",
         f"{K}  Axe{T}     $500   strength +1        {K}Sword{T}   $750   hit points +2",
@@ -112,7 +113,14 @@ PAGES = [
 ]
 
 
+def plain(text: str) -> str:
+    return re.sub(r"\{.\}", "", text)
+
+
 def instructions() -> list[str]:
+    """Plain CP437 text: the game sends these lines as they are in every
+    mode, so a caller without colour (and the sysop's copy of counted
+    lines) would otherwise get the colour sequences as text."""
     lines = []
     for n, page in enumerate(PAGES):
         last = n == len(PAGES) - 1
@@ -121,8 +129,7 @@ def instructions() -> list[str]:
         for line in page:
             assert visible_length(line) <= 79, line
         lines.append("")
-        lines.extend(markup(line) for line in page)
-    lines[-1] += markup("{w}")
+        lines.extend(plain(line) for line in page)
     return lines
 
 
@@ -143,34 +150,45 @@ WINNER = [
     "{Y}                 ███████████{W}     You have walked out of the maze",
     "{Y}                  ▀███████▀{W}      with your head held high.",
     "{Y}                    ▀███▀",
-    "{Y}                     ▐█▌{c}         Your name goes up on the board,",
-    "{Y}                   ▄▄███▄▄{c}       and the mazes wait for your return.",
+    "{Y}                     ▐█▌{c}         Word of it goes out to every player,",
+    "{Y}                   ▄▄███▄▄{c}       and a new maze waits for your next call.",
     "{y}                   ▀▀▀▀▀▀▀",
     "",
     "{w}",
 ]
 
-LOSER = [
-    "",
-    "{K}                        ▄▄▄▄▄▄▄▄▄▄▄▄▄",
-    "{K}                    ▄▄███{w}▀▀▀▀▀▀▀▀▀▀▀{K}███▄▄",
-    "{K}                  ▄██{w}       R.I.P.      {K}██▄",
-    "{K}                  ██{w}                     {K}██",
-    "{K}                  ██{w}    Here lies one    {K}██",
-    "{K}                  ██{w}   who went ahead    {K}██",
-    "{K}                  ██{w}    when the maze    {K}██",
-    "{K}                  ██{w}    said turn back   {K}██",
-    "{K}                  ██{w}                     {K}██",
-    "{K}                  ██{w}     {r}▄▄▄{w}     {r}▄▄▄{w}     {K}██",
-    "{g}   ▄ ▄    ▄{K}       ██{w}      {r}▀{w}  ▄▄▄▄▄  {r}▀{w}      {K}██{g}     ▄    ▄ ▄",
-    "{g} ▄█▄█▄▄▄▄█▄▄{y}▄▄▄▄▄▄{K}██{y}▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄{K}██{y}▄▄▄▄▄{g}▄█▄▄▄▄█▄█▄",
-    "{y}  ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀",
-    "",
-    "{R}                     Your adventure ends here.",
-    "{w}            A new character waits for you at your next maze.",
-    "",
-    "{w}",
-]
+def _tombstone() -> list[str]:
+    inner = 25  # the stone's face between its two edges
+    left = " " * 22
+
+    def face(text="", colour="{W}"):
+        return f"{left}{{K}}█{colour}{text.center(inner)}{{K}}█"
+
+    grass = "{g}▄█▄▄█▄▄▄▄█▄▄█▄▄▄▄▄▄▄"
+    return [
+        "",
+        f"{left}{{K}}    {'▄' * 19}",
+        f"{left}{{K}}  ▄█▀▀{{w}}{'▄' * 15}{{K}}▀▀█▄",
+        f"{left}{{K}}▄█▀{{w}}                     {{K}}▀█▄",
+        face("R . I . P .", "{W}"),
+        face(),
+        face("Here lies one", "{w}"),
+        face("who went ahead", "{w}"),
+        face("when the maze", "{w}"),
+        face("said turn back.", "{w}"),
+        face(),
+        face("▄▄█▄▄", "{w}"),
+        face("█", "{w}"),
+        f" {grass}{{K}}█{{y}}{'▄' * inner}{{K}}█{grass}",
+        "{y} " + "▀" * 69,
+        "",
+        "{R}                          Your adventure ends here.",
+        "{w}                A new character waits for you at your next maze.",
+        "{w}",
+    ]
+
+
+LOSER = _tombstone()
 
 
 def ending(lines: list[str]) -> list[str]:

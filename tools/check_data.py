@@ -8,8 +8,8 @@ BBS terminal knows; each room picture covers the whole view and nothing
 else, within 500 bytes, with the markers' places on the right planes; the
 creatures stay inside the view within 450 bytes; the frames leave the view,
 the message area, the prompt row and every status value's field free and
-never write column 80; the instructions break into pages where the game
-pauses; the endings are short enough.
+never write column 80; the instructions are plain text that breaks into pages
+where the game pauses; the endings are short enough.
 
 Mazes: the list's names, each room file's size, passages only between grid
 neighbours and both ways, holes in pairs, occupants and header in range,
@@ -174,9 +174,9 @@ def visible(line: bytes) -> bytes:
 def check_instructions(rep: Report, d: str):
     lines = lines_of(rep, os.path.join(d, "INSTR.VRL"))
     for i, line in enumerate(lines, 1):
-        seqs = re.findall(rb"\x1b\[[0-9;]*([A-Za-z])", line)
-        rep.check(all(f == b"m" for f in seqs), f"INSTR.VRL line {i}: moves the cursor")
-        rep.check(len(visible(line)) <= 79, f"INSTR.VRL line {i}: wider than 79")
+        # Sent as they are in every mode, plain callers included.
+        rep.check(b"\x1b" not in line, f"INSTR.VRL line {i}: holds an escape sequence")
+        rep.check(len(line) <= 79, f"INSTR.VRL line {i}: wider than 79")
     # The game pauses after every 24th line: each page starts with the blank
     # line that scrolls away, and the file must not end on a pause of its own.
     for start in range(0, len(lines), 24):
