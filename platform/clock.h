@@ -11,8 +11,9 @@ namespace platform {
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Seconds since the Unix epoch, local wall time folded in: it keeps rising
-  // across midnight, so time limits compare on it.
+  // Seconds since the Unix epoch: it keeps rising across midnight (and does
+  // not jump at daylight-saving changes), so time limits compare on it. Only
+  // differences of it mean anything; the time of day comes from ClockSeconds.
   virtual int64_t Now() const = 0;
   // Seconds since local midnight with the fraction (for seeding the random source).
   virtual double SecondsSinceMidnight() const = 0;
@@ -45,7 +46,8 @@ class SystemClock final : public Clock {
 class FakeClock final : public Clock {
  public:
   // year, month, day, hour, minute, second of local time.
-  FakeClock(int year = 1991, int month = 6, int day = 14, int hour = 12, int minute = 0, int second = 0);
+  FakeClock(int year = 1991, int month = 6, int day = 14, int hour = 12, int minute = 0,
+            int second = 0);
   void Advance(double seconds) { now_ += seconds; }
   void Set(int year, int month, int day, int hour, int minute, int second);
   int64_t Now() const override;

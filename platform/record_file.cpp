@@ -80,7 +80,9 @@ void PutText(std::string& rec, size_t offset, size_t width, std::string_view tex
   for (size_t i = 0; i < width; ++i) rec[offset + i] = i < text.size() ? text[i] : ' ';
 }
 
-void SetWriteFault(WriteFault fault) { Fault() = std::move(fault); }
+void SetWriteFault(WriteFault fault) {
+  Fault() = std::move(fault);
+}
 
 RecordFile::RecordFile(std::string path, size_t length) : path_(std::move(path)), length_(length) {
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -134,7 +136,19 @@ void RecordFile::Write(int n, std::string_view record) {
   std::string rec(record.substr(0, length_));
   rec.resize(length_, ' ');
   CheckFault(path_);
-  WriteAll(fd_, rec, static_cast<off_t>(n - 1) * static_cast<off_t>(length_), path_);
+  off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(length_);
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, path_);
+  try {
+    WriteAll(fd_, rec, offset, path_);
+  } catch (...) {
+    // A full disk can cut an appended record short; cut the file back so
+    // no partial record is left at its end.
+    if (offset >= st.st_size && ::ftruncate(fd_, st.st_size) != 0) {
+      // Nothing more can be done; the original failure is the one to report.
+    }
+    throw;
+  }
 }
 
 void RecordFile::Sync() {

@@ -1,0 +1,154 @@
+// The screen model: window scrolling, wrap, console controls, spare page.
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+// Each row r of the window starts with the letter 'A' + r - 1.
+void LabelRows(Screen& s) {
+  for (int r = 1; r <= kRows; ++r) s.SetCell(r, 1, Cell{static_cast<uint8_t>('A' + r - 1), {}});
+}
+
+TEST(Screen, NewLineAtWindowBottomScrollsOnlyTheWindow) {
+  Screen s;
+  s.SetWindow(1, 23);
+  LabelRows(s);
+  s.MoveTo(23, 5);
+  s.Print("\r");
+  EXPECT_EQ(s.CharAt(1, 1), 'B');   // row 1 scrolled away
+  EXPECT_EQ(s.CharAt(22, 1), 'W');  // row 23 moved up
+  EXPECT_EQ(s.CharAt(23, 1), ' ');  // a blank row came in
+  EXPECT_EQ(s.CharAt(24, 1), 'X');  // the status rows stay
+  EXPECT_EQ(s.CharAt(25, 1), 'Y');
+  EXPECT_EQ(s.Row(), 23);
+  EXPECT_EQ(s.Column(), 1);
+}
+
+TEST(Screen, ScrollFillsWithTheCurrentColour) {
+  Screen s;
+  s.SetWindow(3, 5);
+  s.SetColour(14, 1);
+  s.ScrollWindow();
+  EXPECT_EQ(s.At(5, 80), (Cell{' ', Attribute{14, 1, false}}));
+  EXPECT_EQ(s.At(6, 1), Cell{});
+}
+
+TEST(Screen, FullRowWrapsOnlyWithTheNextGlyph) {
+  Screen s;
+  s.SetWindow(1, 23);
+  LabelRows(s);
+  s.MoveTo(23, 1);
+  s.Print(std::string(80, '*'));
+  EXPECT_EQ(s.CharAt(22, 1), 'V');  // no scroll yet
+  EXPECT_EQ(s.Row(), 23);
+  EXPECT_EQ(s.Column(), 81);
+  s.Print("!");
+  EXPECT_EQ(s.CharAt(22, 1), '*');
+  EXPECT_EQ(s.CharAt(23, 1), '!');
+  EXPECT_EQ(s.Column(), 2);
+}
+
+TEST(Screen, WritingBelowTheWindowNeverScrollsIt) {
+  Screen s;
+  s.SetWindow(1, 23);
+  LabelRows(s);
+  s.MoveTo(25, 79);
+  s.Print("ab\rc");
+  EXPECT_EQ(s.CharAt(1, 1), 'A');
+  EXPECT_EQ(s.CharAt(25, 1), 'c');
+}
+
+TEST(Screen, PrintControls) {
+  struct Case {
+    const char* name;
+    int row, column;  // start
+    std::string text;
+    int want_row, want_column;
+  } cases[] = {
+      {"left", 5, 10, "\x1d\x1d", 5, 8},
+      {"backspace", 5, 10, "\b", 5, 9},
+      {"left stops at 1", 5, 1, "\x1d", 5, 1},
+      {"right", 5, 10, "\x1c", 5, 11},
+      {"right stops at 80", 5, 80, "\x1c", 5, 80},
+      {"up", 5, 10, "\x1e", 4, 10},
+      {"up stops at window top", 3, 10, "\x1e", 3, 10},
+      {"down", 5, 10, "\x1f", 6, 10},
+      {"down stops at window bottom", 20, 10, "\x1f", 20, 10},
+      {"CR", 5, 10, "\r", 6, 1},
+      {"LF", 5, 10, "\n", 6, 1},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.SetWindow(3, 20);
+    s.MoveTo(c.row, c.column);
+    s.Print(c.text);
+    EXPECT_EQ(s.Row(), c.want_row) << c.name;
+    EXPECT_EQ(s.Column(), c.want_column) << c.name;
+    EXPECT_EQ(s.CharAt(c.row, c.column), ' ') << c.name << ": a control printed a glyph";
+  }
+  Screen s;
+  s.Print(
+      "\x07"
+      "A\x02\x1b");
+  EXPECT_EQ(s.Bells(), 1u);
+  EXPECT_EQ(s.Dump().substr(0, 3), "A\x02\x1b");  // other controls are glyphs
+}
+
+TEST(Screen, ColoursAndReadBack) {
+  Screen s;
+  s.SetColour(31, 7);
+  s.PutGlyph(0xDB);
+  s.SetColour(99, -3);
+  s.PutGlyph(0);
+  EXPECT_EQ(s.At(1, 1), (Cell{0xDB, Attribute{15, 7, true}}));
+  EXPECT_EQ(s.At(1, 2), (Cell{0, Attribute{15, 0, true}}));  // clamped to 31 and 0
+}
+
+TEST(Screen, SparePageRestoresEverything) {
+  Screen s;
+  s.SetWindow(2, 10);
+  s.SetColour(12, 1);
+  s.MoveTo(7, 33);
+  s.Print("maze");
+  s.ShowCursor(false);
+  const std::string dump = s.Dump();
+  const Cell cell = s.At(7, 34);
+  s.CopyToSpare();
+
+  s.SetWindow(1, 25);
+  s.SetColour(2, 0);
+  s.Clear();
+  s.ShowCursor(true);
+  s.Print("dialogue");
+  s.CopyFromSpare();
+
+  EXPECT_EQ(s.Dump(), dump);
+  EXPECT_EQ(s.At(7, 34), cell);
+  EXPECT_EQ(s.Row(), 7);
+  EXPECT_EQ(s.Column(), 37);
+  EXPECT_EQ(s.WindowTop(), 2);
+  EXPECT_EQ(s.WindowBottom(), 10);
+  EXPECT_EQ(s.CurrentAttribute(), (Attribute{12, 1, false}));
+  EXPECT_FALSE(s.CursorVisible());
+}
+
+TEST(Screen, ClearWindowKeepsTheStatusRows) {
+  Screen s;
+  s.SetWindow(1, 23);
+  LabelRows(s);
+  s.MoveTo(10, 10);
+  s.ClearWindow();
+  EXPECT_EQ(s.CharAt(23, 1), ' ');
+  EXPECT_EQ(s.CharAt(24, 1), 'X');
+  EXPECT_EQ(s.Row(), 1);
+  EXPECT_EQ(s.Column(), 1);
+  s.Clear();
+  EXPECT_EQ(s.CharAt(24, 1), ' ');
+}
+
+}  // namespace
+}  // namespace platform
