@@ -82,6 +82,11 @@ void ReadAnswer(Session& s) {
       ReturnToBbs(s);
     }
     std::optional<uint8_t> key = TakeKey(s);
+    if (!key && !s.line && s.console.Headless()) {
+      // Nobody can answer (a door start that failed before its port was
+      // open, with no sysop terminal): take it as Enter instead of hanging.
+      key = kEnter;
+    }
     if (!key) {
       WaitForInput(s, woke);
       continue;
