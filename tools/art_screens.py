@@ -3,7 +3,8 @@ a title in its place. Both are 23 lines, one per screen row, sent from row
 1 of a cleared screen.
 
 The frame leaves free: the room view (rows 1-11, columns 1-19), the message
-area (rows 13-18, columns 3-29) and the prompt row 20. The panel's labels
+area (rows 13-18, columns 3-30: the game clears 3-29, but one fight line is
+a column longer) and the prompt row 20. The panel's labels
 sit so that each value the program prints lands right after its label.
 """
 
@@ -42,12 +43,15 @@ def boxes(f: Frame):
         f.put(r, 79, "║", BORDER)
     # Row 12: the view's bottom edge, the panel's, and the tops of the
     # message box and the command box below.
-    f.put(12, 1, "╔" + "═" * 18 + "╩" + "═" * 9 + "╦" + "═" * 48 + "╣", BORDER)
+    # The message box's right edge is at column 31, not 30: the fight's
+    # "You hit The Banshee for 12  " runs one column past the area the
+    # game clears, and would eat an edge at 30.
+    f.put(12, 1, "╔" + "═" * 18 + "╩" + "═" * 10 + "╦" + "═" * 47 + "╣", BORDER)
     for r in range(13, 19):
         f.put(r, 1, "║", BORDER)
-        f.put(r, 30, "║", BORDER)
+        f.put(r, 31, "║", BORDER)
         f.put(r, 79, "║", BORDER)
-    f.put(19, 1, "╚" + "═" * 28 + "╩" + "═" * 48 + "╝", BORDER)
+    f.put(19, 1, "╚" + "═" * 29 + "╩" + "═" * 47 + "╝", BORDER)
 
 
 def title(f: Frame, text: str):
@@ -69,7 +73,7 @@ COMMANDS = [
 
 def command_box(f: Frame):
     for i, column in enumerate(COMMANDS):
-        col = 32 + 16 * i
+        col = 34 + 15 * i
         for j, (key, what) in enumerate(column):
             f.put(13 + j, col, key, KEY)
             f.put(13 + j, col + 4 if len(key) <= 3 else col + len(key) + 1, what, HELP)

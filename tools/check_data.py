@@ -45,7 +45,9 @@ STATUS_FIELDS = [
     (6, 47, 4, "hit points"), (7, 32, 4, "goal room"), (7, 47, 6, "gold"),
     (8, 32, 6, "weapon"), (8, 47, 6, "armour"), (9, 45, 5, "facing"),
 ]
-MESSAGE_AREA = {(r, c) for r in range(13, 19) for c in range(3, 30)}
+# The game clears columns 3-29, but a fight line ("You hit The Banshee for
+# 12  ") reaches column 30, so that stays free too.
+MESSAGE_AREA = {(r, c) for r in range(13, 19) for c in range(3, 31)}
 PROMPT_ROW = {(20, c) for c in range(1, 31)}  # prompts, the shop, the pause
 
 
@@ -153,9 +155,9 @@ def check_frame(rep: Report, d: str, name: str, panel: bool):
     rep.check(not (drawn & VIEW), f"{name}: draws inside the room view")
     rep.check(not (drawn & MESSAGE_AREA), f"{name}: draws inside the message area")
     rep.check(not (drawn & PROMPT_ROW), f"{name}: draws on the prompt row")
-    for c in (2, 30):  # the message area's border sits just outside it
-        rep.check(all(s.chars[r][c if c == 30 else 1] != " " for r in range(13, 19)),
-                  f"{name}: the message area has no border at column {c if c == 30 else 1}")
+    for c in (1, 31):  # the message area's border sits just outside it
+        rep.check(all(s.chars[r][c] != " " for r in range(13, 19)),
+                  f"{name}: the message area has no border at column {c}")
     if not panel:
         return
     for row, col, width, what in STATUS_FIELDS:
