@@ -13,10 +13,7 @@
 #include "platform/basic_text.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
-#if __has_include("platform/serial_link.h")
 #include "platform/serial_link.h"
-#define VORREL_HAVE_SERIAL_LINK 1
-#endif
 
 namespace door {
 namespace {
@@ -131,16 +128,8 @@ void RemoteSetUp(Session& s) {
       s.ComPortName + ":" + s.PortSpeed + (seven_even ? ",E,7,1,CS,DS,CD" : ",N,8,1,CS,DS,CD");
   s.ErrorLocation = where::kSerialPort;
   const int port_speed = std::stoi(s.PortSpeed);
-  if (s.OpenLine) {
-    s.line = s.OpenLine(s.ComPortName, port_speed, seven_even);
-  } else {
-#ifdef VORREL_HAVE_SERIAL_LINK
-    s.line = platform::OpenSerialLink(s.ComPortName, port_speed, seven_even);
-#else
-    throw platform::FileError(platform::err::kDeviceUnavailable, "no serial link",
-                              where::kSerialPort);
-#endif
-  }
+  s.line = s.OpenLine ? s.OpenLine(s.ComPortName, port_speed, seven_even)
+                      : platform::OpenSerialLink(s.ComPortName, port_speed, seven_even);
   s.PortOpen = true;
 }
 
