@@ -109,8 +109,8 @@ def ahead_open(cv: Canvas, further: bool, left: bool, right: bool):
         cv.put(6, 8, "▐", FAR_FACE)
         cv.put(5, 12, "▌", FAR_FACE)
         cv.put(6, 12, "▌", FAR_FACE)
-        cv.put(5, 10, "░", FAR_FACE)
-        cv.put(6, 10, "░", FAR_FACE)
+        for c in (9, 10, 11):
+            cv.put(6, c, "░", FLOOR)  # the floor runs on into the dark
     else:
         cv.rect(5, 6, 8, 12, "▒", FAR_FACE)
 
