@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PLAYDIR    ?= play
 
 PACKAGES = cmake ninja-build g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-           libvterm-dev faketime socat telnet
+           libvterm-dev faketime socat telnet python3
 
 .PHONY: all deps build test play call clean asan
 
