@@ -44,8 +44,11 @@ int main(int argc, char** argv) {
   InstallSignals();
   platform::SystemClock clock;
   platform::SystemRandom random;
-  if (const char* seed = std::getenv("VORREL_SEED"))
-    random.FixSeed(std::strtoull(seed, nullptr, 10));
+  if (const char* seed = std::getenv("VORREL_SEED")) {
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(seed, &end, 10);
+    if (end != seed && *end == '\0') random.FixSeed(value);
+  }
   platform::SystemShell shell;
   platform::Screen screen;
   std::unique_ptr<platform::Console> console = platform::MakeTerminalConsole(false);

@@ -1,0 +1,131 @@
+// Whole door sessions of the real vorrel on a pseudo-terminal: the start-up
+// questions, the way back to the BBS, a hang-up, the idle time-out under a
+// sped-up clock, and a trapped error with its log line.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "pty_harness.h"
+
+namespace e2e {
+namespace {
+
+class DoorSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* f :
+         {"MAZES.DAT", "1.MAZ", "RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL"}) {
+      h.CopyFromSource(std::string("data/") + f, f);
+    }
+    h.WriteDoorFiles();
+  }
+
+  // Types `keys` and waits until `next` arrives in what the door sends after them.
+  void Answer(const std::string& keys, const std::string& next) {
+    h.Mark();
+    h.SendKeys(keys);
+    ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
+  }
+
+  // The start-up as a caller answers it: Enter at the graphics question, a
+  // key at the NUM LOCK pause, `instructions` at the instructions question.
+  // `next` is what the door shows after that.
+  void AnswerStartUp(const std::string& instructions, const std::string& next) {
+    ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();
+    Answer("\r", "Please make sure your NUM LOCK key is on.");
+    ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
+    Answer(" ", "Would you like instructions? (y/N) ");
+    Answer(instructions, next);
+  }
+
+  // From the player checks to the game's command prompt: the mailbox, the
+  // title screen, maze 1 from the list.
+  void EnterTheFirstMaze() {
+    ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();  // the mailbox
+    Answer(" ", " to continue: ");                                  // the title screen
+    Answer(" ", "Maze # to run: ");
+    Answer("1\r", "Your Command: ");
+  }
+
+  // The quit command: its pause, then the closing banner, the page pause its
+  // last line runs into, and the door's exit with status 0.
+  void QuitToTheBbs() {
+    Answer("Q", " to continue: ");
+    Answer(" ", "reloads . . .");
+    ASSERT_TRUE(h.WaitForText("Closing the Vorrel! DOOR . . . Are we having fun YET?"))
+        << h.Describe();
+    ASSERT_TRUE(h.WaitForText("Returning to Test BBS.  Please wait while the BBS reloads . . ."))
+        << h.Describe();
+    ExpectEnd();
+  }
+
+  // The banner's page pause, and the exit.
+  void ExpectEnd() {
+    ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
+    h.SendKeys(" ");
+    EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(0)) << h.Describe();
+  }
+
+  PtyHarness h;
+};
+
+TEST_F(DoorSession, RemoteCallFromTheDoorFilesToTheClosingBanner) {
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  EnterTheFirstMaze();
+  QuitToTheBbs();
+  // Colour mode on the wire, lines ending CR LF.
+  EXPECT_NE(h.Raw().find("\x1b[0;1;36;40m\r\rClosing the \x1b[0;1;32;40mVorrel!"),
+            std::string::npos);
+  EXPECT_NE(h.Raw().find("Would you like instructions? (y/N) n"), std::string::npos);
+  EXPECT_FALSE(h.ReadFile("VORREL.ERR"));
+}
+
+TEST_F(DoorSession, GraphicsQuestionNEndsBeforeAnyRecord) {
+  h.Start();
+  ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();
+  Answer("n\r", "reloads . . .");
+  ExpectEnd();
+  EXPECT_EQ(h.ReadFile("VORREL.USR").value_or(""), "");
+}
+
+TEST_F(DoorSession, AHangUpEndsTheDoorWithinTwoSeconds) {
+  h.Start();
+  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
+  h.HangUp();
+  EXPECT_EQ(h.WaitForExit(2000), std::optional<int>(0)) << h.Describe();
+  EXPECT_FALSE(h.ReadFile("VORREL.ERR"));
+}
+
+TEST_F(DoorSession, AnUnansweredPromptTimesOutAfterFiveMinutes) {
+  // Sixty times the real pace: five minutes pass in five seconds.
+  h.Start("DOOR.CFG", {"faketime", "-f", "+0 x60"});
+  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
+  ASSERT_TRUE(h.WaitForBytes("No input in 5 minutes! You will now be returned to the BBS.", 20000))
+      << h.Describe();
+  EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(0)) << h.Describe();
+}
+
+TEST_F(DoorSession, MissingInstructionsAreTrappedAndLogged) {
+  h.Start();
+  AnswerStartUp("y", "File not found\r\n");
+  ASSERT_TRUE(h.WaitForBytes("Error  53 in line  140\r\n")) << h.Describe();
+  ASSERT_TRUE(h.WaitForBytes("reloads . . .")) << h.Describe();
+  ExpectEnd();
+  std::optional<std::string> log = h.ReadFile("VORREL.ERR");
+  ASSERT_TRUE(log);
+  EXPECT_TRUE(std::regex_match(
+      *log,
+      std::regex(
+          "Vorrel! ERROR 53 at line 140 on \\d\\d-\\d\\d-\\d{4} at \\d\\d:\\d\\d:\\d\\d\r\n")))
+      << *log;
+}
+
+TEST_F(DoorSession, ALocalStartWithoutATerminalEndsAtOnce) {
+  h.Start("LOCAL");
+  EXPECT_EQ(h.WaitForExit(2000), std::optional<int>(0));
+  EXPECT_NE(h.DoorStderr().find("needs the sysop's terminal"), std::string::npos) << h.DoorStderr();
+}
+
+}  // namespace
+}  // namespace e2e

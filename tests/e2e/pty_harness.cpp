@@ -1,0 +1,272 @@
+// The pseudo-terminal harness: fork and exec of the real door, the master
+// side pumped into libvterm, and the emulated screen read back as UTF-8.
+#include "pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/cp437.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kRows = 25, kColumns = 80;
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+PtyHarness::PtyHarness() {
+  char tmpl[] = "/tmp/vorrel_e2e_XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) Fail("mkdtemp");
+  dir_ = tmpl;
+
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("posix_openpt");
+  slave_path_ = ptsname(master_);
+  slave_ = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) Fail("open " + slave_path_);
+  // The line carries bytes unchanged; the door sets the same raw mode.
+  struct termios t;
+  tcgetattr(slave_, &t);
+  cfmakeraw(&t);
+  tcsetattr(slave_, TCSANOW, &t);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+  vt_ = vterm_new(kRows, kColumns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyHarness::~PtyHarness() {
+  if (Running()) {
+    ::kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+  if (vt_) vterm_free(vt_);
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void PtyHarness::WriteFile(const std::string& name, const std::string& contents) const {
+  std::ofstream out(PathOf(name), std::ios::binary);
+  out << contents;
+}
+
+std::optional<std::string> PtyHarness::ReadFile(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void PtyHarness::CopyFromSource(const std::string& source_path, const std::string& as_name) const {
+  std::filesystem::copy_file(std::string(VORREL_SOURCE_DIR) + "/" + source_path, PathOf(as_name),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+void PtyHarness::WriteDoorFiles(const Call& call) const {
+  WriteFile("DOOR.CFG", call.bbs_name + "\r\nunused\r\nunused\r\n" + PathOf("DROP.TXT") + "\r\n" +
+                            call.port_speed + "\r\n");
+  std::string entries[36];
+  entries[1] = call.name;
+  entries[2] = call.speed_code;
+  entries[5] = call.allowance;
+  entries[6] = call.graphics;
+  entries[27] = call.data_bits;
+  entries[28] = call.local;
+  entries[29] = call.port.value_or(slave_path_);
+  std::string drop;
+  for (int i = 1; i <= 35; ++i) drop += entries[i] + "\r\n";
+  WriteFile("DROP.TXT", drop);
+}
+
+void PtyHarness::Start(const std::string& argument, const std::vector<std::string>& wrapper,
+                       const std::vector<std::pair<std::string, std::string>>& env) {
+  const std::string binary = std::string(VORREL_BINARY_DIR) + "/vorrel";
+  std::vector<std::string> args = wrapper;
+  args.push_back(binary);
+  args.push_back(argument);
+  const std::string out = PathOf("door.stdout"), err = PathOf("door.stderr");
+
+  pid_ = fork();
+  if (pid_ < 0) Fail("fork");
+  if (pid_ == 0) {
+    // A session of its own and no controlling terminal: the door reaches
+    // the caller only through the port its drop file names.
+    setsid();
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    int in = ::open("/dev/null", O_RDONLY);
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+bool PtyHarness::Pump(int wait_ms) {
+  if (master_ < 0) return false;
+  struct pollfd p {
+    master_, POLLIN, 0
+  };
+  if (::poll(&p, 1, wait_ms) <= 0 || !(p.revents & POLLIN)) return false;
+  bool got = false;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) break;
+    got = true;
+    raw_.append(buf, static_cast<size_t>(n));
+    // The line is CP437: controls and ASCII go in as they are, the upper
+    // half as the Unicode glyphs a PC would show.
+    std::string utf8;
+    for (ssize_t i = 0; i < n; ++i) {
+      uint8_t b = static_cast<uint8_t>(buf[i]);
+      if (b < 0x80) {
+        utf8.push_back(static_cast<char>(b));
+      } else {
+        platform::AppendUtf8(utf8, platform::Cp437ToUnicode(b));
+      }
+    }
+    vterm_input_write(vt_, utf8.data(), utf8.size());
+  }
+  return got;
+}
+
+void PtyHarness::Reap(bool block) {
+  if (pid_ <= 0 || status_) return;
+  int st = 0;
+  pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+  if (r == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+bool PtyHarness::WaitForText(const std::string& text, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (Screen().find(text) != std::string::npos) return true;
+    if (MsLeft(deadline) == 0) return false;
+    if (!Pump(std::min(MsLeft(deadline), 50))) {
+      Reap(false);
+      if (status_) {
+        Pump(0);  // the last bytes it wrote
+        return Screen().find(text) != std::string::npos;
+      }
+    }
+  }
+}
+
+bool PtyHarness::WaitForBytes(const std::string& bytes, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (raw_.find(bytes, mark_) != std::string::npos) return true;
+    if (MsLeft(deadline) == 0) return false;
+    if (!Pump(std::min(MsLeft(deadline), 50))) {
+      Reap(false);
+      if (status_) {
+        Pump(0);
+        return raw_.find(bytes, mark_) != std::string::npos;
+      }
+    }
+  }
+}
+
+void PtyHarness::SendKeys(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) {
+        Pump(10);
+        continue;
+      }
+      Fail("write to the caller's line");
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void PtyHarness::HangUp() {
+  if (slave_ >= 0) ::close(slave_);
+  slave_ = -1;
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
+std::optional<int> PtyHarness::WaitForExit(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    Reap(false);
+    if (status_) {
+      Pump(0);
+      return status_;
+    }
+    if (MsLeft(deadline) == 0) return std::nullopt;
+    // Keep the line drained so the door never blocks on a full buffer.
+    if (!Pump(std::min(MsLeft(deadline), 20)) && master_ < 0) {
+      ::usleep(static_cast<useconds_t>(std::min(MsLeft(deadline), 20)) * 1000);
+    }
+  }
+}
+
+std::string PtyHarness::Row(int row) const {
+  std::string out;
+  for (int c = 0; c < kColumns; ++c) {
+    VTermScreenCell cell;
+    VTermPos pos{row - 1, c};
+    vterm_screen_get_cell(screen_, pos, &cell);
+    if (cell.chars[0] == 0) {
+      out.push_back(' ');
+    } else {
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+        platform::AppendUtf8(out, static_cast<char32_t>(cell.chars[i]));
+      }
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string PtyHarness::Screen() const {
+  std::string out;
+  for (int r = 1; r <= kRows; ++r) out += Row(r) + "\n";
+  return out;
+}
+
+std::string PtyHarness::Describe() const {
+  return "caller's screen:\n" + Screen() + "door's stderr:\n" + DoorStderr();
+}
+
+}  // namespace e2e

@@ -1,0 +1,110 @@
+// Runs the real vorrel as a BBS would: in a data directory of its own, with
+// a door configuration file and a drop file whose port is the slave side of
+// a pseudo-terminal. The harness is the caller's modem: it reads the master
+// side into libvterm, an independent terminal emulator, and types keys.
+//
+// The door's standard input is /dev/null and its output goes to files, so
+// its console is headless (as under most Linux BBSes): only the caller's
+// line can answer it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// What the BBS writes for one call. The drop file's port (entry 29) is the
+// pseudo-terminal's slave path unless `port` is set.
+struct Call {
+  std::string bbs_name = "Test BBS";
+  std::string port_speed = "38400";  // door configuration line 5
+  std::string name = "JOE CALLER";   // drop-file entry 1
+  std::string speed_code = "0";      // 2
+  std::string allowance = "60";      // 5
+  std::string graphics = "COLOR";    // 6
+  std::string data_bits = "8";       // 27
+  std::string local;                 // 28 ("LOCAL" for a call at the BBS's console)
+  std::optional<std::string> port;   // 29
+};
+
+class PtyHarness {
+ public:
+  PtyHarness();
+  ~PtyHarness();
+  PtyHarness(const PtyHarness&) = delete;
+  PtyHarness& operator=(const PtyHarness&) = delete;
+
+  // The data directory, and files in it.
+  const std::string& Dir() const { return dir_; }
+  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
+  void WriteFile(const std::string& name, const std::string& contents) const;
+  // The file's contents, or std::nullopt when it does not exist.
+  std::optional<std::string> ReadFile(const std::string& name) const;
+  // Copies a file of the source tree (e.g. "data/SCR.VRL") into the data directory.
+  void CopyFromSource(const std::string& source_path, const std::string& as_name) const;
+  // Writes "DOOR.CFG" and "DROP.TXT" for the call.
+  void WriteDoorFiles(const Call& call = {}) const;
+  // The slave side's path, as entry 29 names it.
+  const std::string& SlavePath() const { return slave_path_; }
+
+  // Starts `vorrel <argument>` in the data directory. `wrapper` goes before
+  // the program (e.g. {"faketime", "-f", "+0 x60"}); `env` is added to the
+  // environment.
+  void Start(const std::string& argument = "DOOR.CFG", const std::vector<std::string>& wrapper = {},
+             const std::vector<std::pair<std::string, std::string>>& env = {});
+
+  // Reads what the door sends until `text` is on the emulated screen (true),
+  // or the time runs out or the door has ended without it (false).
+  bool WaitForText(const std::string& text, int timeout_ms = 5000);
+  // Reads until `text` has arrived on the wire since the last Mark().
+  bool WaitForBytes(const std::string& bytes, int timeout_ms = 5000);
+  // Starts a new stretch for WaitForBytes and BytesSinceMark.
+  void Mark() { mark_ = raw_.size(); }
+  std::string BytesSinceMark() const { return raw_.substr(mark_); }
+  // Types bytes as the caller.
+  void SendKeys(const std::string& bytes);
+  // Hangs up: closes the master side.
+  void HangUp();
+
+  // Waits for the door to end and gives its exit status (128 + signal when
+  // killed); std::nullopt when it is still running after the timeout.
+  std::optional<int> WaitForExit(int timeout_ms = 5000);
+  bool Running() const { return pid_ > 0 && !status_; }
+  pid_t Pid() const { return pid_; }
+
+  // Everything received on the line so far.
+  const std::string& Raw() const { return raw_; }
+  // The emulated 80x25 screen as UTF-8, one line per row, trailing blanks cut.
+  std::string Screen() const;
+  std::string Row(int row) const;  // 1-based
+  // The door's standard error (its headless console says why it stopped).
+  std::string DoorStderr() const { return ReadFile("door.stderr").value_or(""); }
+  // A failure message for tests: the screen and the door's stderr.
+  std::string Describe() const;
+
+ private:
+  // Reads what is waiting (up to `wait_ms` for the first byte); false when
+  // nothing came.
+  bool Pump(int wait_ms);
+  void Reap(bool block);
+
+  std::string dir_;
+  int master_ = -1;
+  int slave_ = -1;  // held open so the line stays up until the door has it
+  std::string slave_path_;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string raw_;
+  size_t mark_ = 0;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+}  // namespace e2e
