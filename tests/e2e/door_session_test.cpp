@@ -99,7 +99,8 @@ TEST_F(DoorSession, AHangUpEndsTheDoorWithinTwoSeconds) {
 
 TEST_F(DoorSession, AnUnansweredPromptTimesOutAfterFiveMinutes) {
   // Sixty times the real pace: five minutes pass in five seconds.
-  h.Start("DOOR.CFG", {"faketime", "-f", "+0 x60"});
+  // faketime preloads itself; a sanitizer build must not insist on coming first.
+  h.Start("DOOR.CFG", {"faketime", "-f", "+0 x60"}, {{"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
   ASSERT_TRUE(h.WaitForBytes("No input in 5 minutes! You will now be returned to the BBS.", 20000))
       << h.Describe();
