@@ -1,0 +1,29 @@
+// The other ways a caller reaches the door on today's BBSes, beside the
+// serial port: an inherited telnet socket, a socket the door connects back
+// to, the door's own standard input and output, and UTF-8 on any of them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/caller_line.h"
+
+namespace platform {
+
+// An already-connected socket inherited from the BBS (its descriptor number),
+// on which the door speaks telnet itself. Throws FileError when `fd` is not
+// an open socket.
+std::unique_ptr<CallerLine> AdoptTelnetSocket(int fd);
+
+// Connects to host:port (host default 127.0.0.1) and uses the stream as plain
+// bytes. Throws FileError when nothing listens there.
+std::unique_ptr<CallerLine> ConnectSocketLine(const std::string& host, int port);
+
+// The caller on standard input and output (a pseudo-terminal the BBS made, or
+// pipes): a terminal is put in raw mode for the run and restored afterwards.
+std::unique_ptr<CallerLine> StdioLine();
+
+// Sends CP437 as UTF-8 and reads a typed UTF-8 character as its CP437 byte.
+std::unique_ptr<CallerLine> Utf8Line(std::unique_ptr<CallerLine> inner);
+
+}  // namespace platform
