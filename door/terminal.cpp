@@ -36,11 +36,22 @@ void EndOperation(Session& s) {
   PollHotKeys(s);
 }
 
+// Prints a text on the local screen. A text that carries its own colour or
+// cursor sequences (a sysop's coloured instructions, say) is interpreted as
+// the caller's terminal interprets it, so the two screens stay alike.
+void PrintLocal(Session& s, std::string_view text) {
+  if (text.find('\x1b') == std::string_view::npos) {
+    s.screen.Print(text);
+  } else {
+    s.ansi.Feed(text);
+  }
+}
+
 // Shared tail of SendColoured, SendAt and ClearScreen.
 void SendFragment(Session& s) {
   QueueForCaller(s, s.PendingSequence);
   QueueForCaller(s, s.OutText);
-  s.screen.Print(s.OutText);
+  PrintLocal(s, s.OutText);
   s.PendingSequence.clear();
   s.OutText.clear();
   EndOperation(s);
@@ -100,7 +111,7 @@ void Flush(Session& s) {
 
 void SendLine(Session& s) {
   UpdateMinutesShown(s);
-  s.screen.Print(s.OutText);
+  PrintLocal(s, s.OutText);
   QueueForCaller(s, s.PendingSequence);
   QueueForCaller(s, s.OutText);
   if (s.StayOnLine) {

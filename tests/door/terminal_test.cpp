@@ -70,6 +70,16 @@ TEST_F(Terminal, ColoursOnTheWireAndOnTheLocalScreen) {
   EXPECT_EQ(s.LineCount, 0);  // fragments are not counted
 }
 
+TEST_F(Terminal, ALineCarryingItsOwnColoursIsInterpretedLocally) {
+  Remote();
+  s.OutText = kEsc + "[0;1;33;40mGold" + kEsc + "[0;37;40m!";
+  door::SendLine(s);
+  EXPECT_EQ(Sent(), kEsc + "[0;1;33;40mGold" + kEsc + "[0;37;40m!\r\n");
+  EXPECT_EQ(ScreenText(1, 1, 6), "Gold! ");
+  EXPECT_EQ(screen.At(1, 1).attr.foreground, 14);
+  EXPECT_EQ(screen.At(1, 5).attr.foreground, 7);
+}
+
 TEST_F(Terminal, PlainModeSendsNoColourAndKeepsTheLocalColour) {
   Remote(/*colour=*/false);
   screen.SetColour(15, 2);
