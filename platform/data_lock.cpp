@@ -1,0 +1,63 @@
+// The data directory's advisory lock.
+#include "platform/data_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+void Sleep(std::chrono::milliseconds ms) {
+  struct timespec t {
+    static_cast<time_t>(ms.count() / 1000), static_cast<long>(ms.count() % 1000) * 1000000L
+  };
+  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+DataLock::DataLock(const std::string& dir, std::chrono::milliseconds wait) {
+  const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + kLockFileName;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) ThrowErrno(errno, path);
+
+  // A blocking flock() cannot be bounded without a signal, so the wait
+  // polls: the first retries come quickly, since holds are short, and the
+  // pause grows so that a long wait costs next to nothing.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + wait;
+  std::chrono::milliseconds pause{1};
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    int e = errno;
+    if (e == EINTR) continue;
+    if (e != EWOULDBLOCK) {
+      ::close(fd_);
+      ThrowErrno(e, path);
+    }
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      ::close(fd_);
+      throw FileError(err::kPermissionDenied,
+                      path + ": the data files are held by another node for too long");
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    Sleep(std::min(pause, std::max(left, std::chrono::milliseconds{1})));
+    pause = std::min(pause * 2, std::chrono::milliseconds{50});
+  }
+}
+
+DataLock::~DataLock() {
+  // Closing the only descriptor of the open file releases the lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace platform
