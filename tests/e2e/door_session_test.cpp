@@ -2,6 +2,7 @@
 // questions, the way back to the BBS, a hang-up, the idle time-out under a
 // sped-up clock, and a trapped error with its log line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -120,6 +121,26 @@ TEST_F(DoorSession, MissingInstructionsAreTrappedAndLogged) {
       std::regex(
           "Vorrel! ERROR 53 at line 140 on \\d\\d-\\d\\d-\\d{4} at \\d\\d:\\d\\d:\\d\\d\r\n")))
       << *log;
+}
+
+// A full disk when the new caller's record is first written: the trap
+// reports it to the caller, logs it, and the session still ends cleanly with
+// every other data file as it was.
+TEST_F(DoorSession, AFullDiskIsTrappedLoggedAndEndsTheCall) {
+  ASSERT_EQ(::symlink("/dev/full", h.PathOf("VORREL.USR").c_str()), 0);
+  const std::optional<std::string> list = h.ReadFile("MAZES.DAT");
+  h.Start();
+  AnswerStartUp("n", "Error  61 in line  200\r\n");
+  ASSERT_TRUE(h.WaitForBytes("reloads . . .")) << h.Describe();
+  ExpectEnd();
+  std::optional<std::string> log = h.ReadFile("VORREL.ERR");
+  ASSERT_TRUE(log);
+  EXPECT_TRUE(
+      std::regex_match(*log, std::regex("Vorrel! ERROR 61 at line 200 on \\d\\d-\\d\\d-\\d{4} at "
+                                        "\\d\\d:\\d\\d:\\d\\d\r\n")))
+      << *log;
+  EXPECT_EQ(h.ReadFile("MAZES.DAT"), list);
+  EXPECT_FALSE(h.ReadFile("VORREL.MSG"));
 }
 
 TEST_F(DoorSession, ALocalStartWithoutATerminalEndsAtOnce) {
