@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "door/drop_file.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
@@ -27,25 +28,14 @@ constexpr char kStoredBanner[] =
     "\xaf\xb5\xa6\xb3\xb3\xb0\x6d\x61\x72\x7a\x7a\x71";
 
 constexpr size_t kBanner1Length = 41, kBanner2Length = 14;
-constexpr size_t kDropEntries = 35;
 constexpr size_t kMaxLocalName = 255;
 
-// A text file's lines; CR LF and LF both end a line, and no line keeps a CR.
-std::vector<std::string> ReadLines(const std::string& path, int location) {
+// A text file's contents; a missing one is error 53 at `location`.
+std::string ReadText(const std::string& path, int location) {
   std::optional<std::string> text = platform::ReadWholeFile(path);
   if (!text)
     throw platform::FileError(platform::err::kFileNotFound, path + ": not found", location);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text->size()) {
-    size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    std::string line = text->substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
+  return std::move(*text);
 }
 
 // The one local line input of the door: the sysop's name at a "LOCAL"
@@ -143,7 +133,7 @@ void ApplyNameRule(Session& s) {
 void Instructions(Session& s) {
   ClearScreen(s);
   s.ErrorLocation = where::kInstructions;
-  for (const std::string& line : ReadLines("INSTR.VRL", where::kInstructions)) {
+  for (const std::string& line : SplitLines(ReadText("INSTR.VRL", where::kInstructions))) {
     s.OutText = line;
     SendLine(s);
   }
@@ -179,18 +169,13 @@ void StartSession(Session& s, const std::string& argument) {
 
   if (s.Argument != "LOCAL") {
     s.ErrorLocation = where::kConfigFile;
-    std::vector<std::string> config = ReadLines(s.Argument, where::kConfigFile);
-    for (size_t i = 0; i < s.ConfigLines.size(); ++i) {
-      s.ConfigLines[i] = i < config.size() ? config[i] : "";
-    }
+    s.ConfigLines = ParseDoorConfig(ReadText(s.Argument, where::kConfigFile));
     s.BbsName = s.ConfigLines[0];
     s.PortSpeed = s.ConfigLines[4];
 
     s.ErrorLocation = where::kDropFile;
     // Lines past entry 35 are read and dropped; no used entry sees them.
-    std::vector<std::string> drop = ReadLines(s.ConfigLines[3], where::kDropFile);
-    for (size_t i = 1; i <= kDropEntries; ++i)
-      s.DropFileLines[i] = i <= drop.size() ? drop[i - 1] : "";
+    s.DropFileLines = ParseDropFile(ReadText(s.ConfigLines[3], where::kDropFile));
     s.PlayerName = s.DropFileLines[1];
     if (s.DropFileLines[28] == "LOCAL") {
       s.LocalMode = true;
