@@ -9,6 +9,7 @@
 #include "door/terminal.h"
 #include "game/play.h"
 #include "platform/basic_text.h"
+#include "platform/data_lock.h"
 #include "platform/errors.h"
 #include "players/messages.h"
 
@@ -54,12 +55,24 @@ void LoseGame(Game& g) {
 }
 
 void KillOff(Game& g, int victim_record) {
-  players::PlayerRecord victim = players::ReadOtherPlayer(g.s, g.p, victim_record);
-  float gold = victim.Gold;
-  victim.MazeInPlay = 0;
-  victim.Gold = 0;
-  victim.LastPlayDate = g.s.clock.DateText();
-  players::WriteOtherPlayer(g.s, g.p, victim_record, victim);
+  players::PlayerRecord victim;
+  float gold = 0;
+  {
+    // Read and written in one hold: the victim's own node may be storing
+    // the record at this moment.
+    g.s.ErrorLocation = door::where::kPlayerFile;
+    platform::DataLock lock(g.p.Directory);
+    victim = players::ReadOtherPlayer(g.s, g.p, victim_record);
+    // On another node the character may have left this maze since the
+    // fight began (won, died, or killed off by a third player): there is
+    // nobody left to kill, and its gold is not to be taken twice.
+    if (victim.MazeInPlay != g.MazeNumber) return;
+    gold = victim.Gold;
+    victim.MazeInPlay = 0;
+    victim.Gold = 0;
+    victim.LastPlayDate = g.s.clock.DateText();
+    players::WriteOtherPlayer(g.s, g.p, victim_record, victim);
+  }
   g.p.Me.Gold += gold;
   g.p.Roster = players::LoadPlayerList(g.p.Directory);
 

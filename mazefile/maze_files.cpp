@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/basic_text.h"
+#include "platform/data_lock.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
 
@@ -142,6 +143,9 @@ void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const s
 
 void SaveMazeState(const std::string& room_file, const RoomTable& table, const std::string& dir) {
   std::string path = PathOf(dir, room_file);
+  // Another node's save, or the editor's, would otherwise interleave with
+  // this one between the read of the header and the rename.
+  platform::DataLock lock(dir);
   std::optional<std::string> old = platform::ReadWholeFile(path);
   if (!old) throw platform::FileError(platform::err::kFileNotFound, path + ": no such room file");
   std::string contents;
@@ -165,6 +169,9 @@ int DrawPasswordKey(const std::string& password, platform::Random& random) {
 
 int WriteMaze(int number, const std::string& name, const std::string& password,
               const RoomTable& rooms, platform::Random& random, const std::string& dir) {
+  // The list is read, changed and replaced in one hold, so a maze saved
+  // meanwhile elsewhere is neither lost nor given the same number.
+  platform::DataLock lock(dir);
   std::string list = ReadList(dir);
   if (number == 0) number = static_cast<int>(list.size() / kListRecordLength) + 1;
   // Checked before anything is written, so a refused save changes nothing.
@@ -192,6 +199,7 @@ int WriteMaze(int number, const std::string& name, const std::string& password,
 }
 
 int AppendMazeName(const std::string& name, const std::string& dir) {
+  platform::DataLock lock(dir);
   std::string list = ReadList(dir);
   int number = static_cast<int>(list.size() / kListRecordLength) + 1;
   platform::ReplaceFile(PathOf(dir, kMazeListName), ListWith(list, number, name));

@@ -27,6 +27,10 @@ void Sleep(std::chrono::milliseconds ms) {
 DataLock::DataLock(const std::string& dir, std::chrono::milliseconds wait) {
   const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + kLockFileName;
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // flock() needs no write access: a lock file the sysop has made read-only,
+  // or one in a directory that is, serves as well.
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS))
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) ThrowErrno(errno, path);
 
   // A blocking flock() cannot be bounded without a signal, so the wait

@@ -13,6 +13,7 @@
 
 #include "door/terminal.h"
 #include "platform/basic_text.h"
+#include "platform/data_lock.h"
 #include "platform/record_file.h"
 
 namespace players {
@@ -97,10 +98,15 @@ void NewScreen(door::Session& s) {
 }
 
 // Frees slot n: only the recipient changes, every other stored byte stays.
-void DeleteSlot(PlayerContext& p, int n) {
+// Another node may have deleted the message shown and filled the slot with
+// a new one meanwhile; that one is left alone.
+void DeleteSlot(PlayerContext& p, int n, const MessageRecord& shown) {
+  platform::DataLock lock(p.Directory);
   platform::RecordFile file(MessagePath(p), kMessageRecordLength);
   std::optional<std::string> rec = file.Read(n);
   if (!rec) return;
+  MessageRecord now = DecodeMessage(*rec);
+  if (IsFree(now) || EncodeMessage(now) != EncodeMessage(shown)) return;
   platform::PutText(*rec, kToOffset, kNameWidth, kEmptySlot);
   file.Write(n, *rec);
 }
@@ -225,7 +231,7 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
     else if (key.empty() || key == "N")
       return false;
     if (!how.may_delete) return false;
-    DeleteSlot(p, n);
+    DeleteSlot(p, n, m);
     return true;
   }
 }
@@ -289,6 +295,9 @@ void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_na
                     const std::string& from, const std::string& line1, const std::string& line2,
                     const std::string& line3) {
   MailLocation location(s);
+  // The slot and the number are chosen and taken in one hold, so two nodes
+  // never write into one slot nor give out one number twice.
+  platform::DataLock lock(p.Directory);
   platform::RecordFile file(MessagePath(p), kMessageRecordLength);
   int slots = file.Count();
   int slot = 0;

@@ -17,6 +17,7 @@
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
+#include "platform/data_lock.h"
 #include "platform/errors.h"
 #include "players/messages.h"
 
@@ -72,6 +73,21 @@ void WriteRecord(door::Session& s, PlayerContext& p, int n, PlayerRecord& r) {
   }
 }
 
+// Whether another node has killed off the own character since this session
+// last read or wrote record n; the kill is then kept in the own values. Run
+// under the data lock, just before the own record is written.
+bool KillOffStands(PlayerContext& p, int n) {
+  if (n != p.RecordNumber || !p.OwnRecordAsStored || p.OwnRecordAsStored->MazeInPlay == 0)
+    return false;
+  std::optional<std::string> rec = OpenPlayerFile(p.Directory).Read(n);
+  if (!rec) return false;
+  PlayerRecord now = DecodePlayer(*rec);
+  if (now.MazeInPlay != 0 || now.Gold != 0) return false;
+  p.Me.MazeInPlay = 0;
+  p.Me.Gold = 0;
+  return true;
+}
+
 bool IsEquipment(const std::string& stored, std::string_view name) {
   return platform::TrimRight(stored) == platform::TrimRight(name);
 }
@@ -93,13 +109,27 @@ void LoadRoster(door::Session& s, PlayerContext& p) {
 
 void ReadPlayer(door::Session& s, PlayerContext& p, int n) {
   p.Me = ReadRecord(s, p, n);
+  p.OwnRecordAsStored = p.Me;
   // From here on the session goes by the stored name.
   s.PlayerName = p.Me.PlayerName;
   p.Loaded = true;
 }
 
 void WritePlayer(door::Session& s, PlayerContext& p, int n) {
-  WriteRecord(s, p, n, p.Me);
+  bool killed_off = false;
+  {
+    s.ErrorLocation = door::where::kPlayerFile;
+    platform::DataLock lock(p.Directory);
+    killed_off = KillOffStands(p, n);
+    WriteRecord(s, p, n, p.Me);
+  }
+  p.OwnRecordAsStored = p.Me;
+  // Told after the lock is given back: a line to the caller can wait on the
+  // sysop's hot keys.
+  if (killed_off) {
+    s.OutText = "Another player killed off your character while you played!";
+    door::SendLine(s);
+  }
 }
 
 PlayerRecord ReadOtherPlayer(door::Session& s, PlayerContext& p, int n) {
@@ -180,11 +210,19 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
   if (p.CoSysopName.empty()) p.CoSysopName = ReadCoSysopName(p.Directory);
 
   if (p.RecordNumber == 0) {
-    p.RecordNumber = p.PlayerCount() + 1;
-    p.Me = PlayerRecord{};
-    p.Me.PlayerName = platform::PadRight(s.PlayerName, kNameWidth);
-    p.MaxHitPoints = p.MaxStrength = p.WeaponClass = p.ArmourClass = 0;
-    WritePlayer(s, p, p.RecordNumber);
+    s.ErrorLocation = door::where::kPlayerFile;
+    platform::DataLock lock(p.Directory);
+    // Counted again under the lock: other nodes may have added players since
+    // the roster was read, this very caller among them.
+    p.Roster = LoadPlayerList(p.Directory);
+    p.RecordNumber = FindPlayer(p.Roster, s.PlayerName);
+    if (p.RecordNumber == 0) {
+      p.RecordNumber = p.PlayerCount() + 1;
+      p.Me = PlayerRecord{};
+      p.Me.PlayerName = platform::PadRight(s.PlayerName, kNameWidth);
+      p.MaxHitPoints = p.MaxStrength = p.WeaponClass = p.ArmourClass = 0;
+      WriteRecord(s, p, p.RecordNumber, p.Me);
+    }
   }
   ReadPlayer(s, p, p.RecordNumber);
   s.StorePlayer = [&s, &p] { WritePlayer(s, p, p.RecordNumber); };

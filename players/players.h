@@ -3,6 +3,7 @@
 // who has the sysop's rights.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct PlayerContext {
   int WeaponClass = 0;
   int ArmourClass = 0;
   bool Loaded = false;  // the own record has been read this session
+  // The own record as this session last read or wrote it: a store that finds
+  // the file changed since then learns of another node's kill-off.
+  std::optional<PlayerRecord> OwnRecordAsStored;
 
   // Mail.
   float HighestMessageNumber = 0;
@@ -41,7 +45,10 @@ void LoadRoster(door::Session& s, PlayerContext& p);
 // lowered to the highest message number in the message file. Sets Loaded.
 void ReadPlayer(door::Session& s, PlayerContext& p, int n);
 // Writes the own values into record n with the name upper-cased and today's
-// date; n = PlayerCount() + 1 appends. The Roster follows the write.
+// date; n = PlayerCount() + 1 appends. The Roster follows the write. Holds
+// the data lock; when another node has killed off the character since this
+// session last read or wrote the record (MazeInPlay and Gold now 0), the
+// kill stands: those two fields are kept as 0 and the caller is told.
 void WritePlayer(door::Session& s, PlayerContext& p, int n);
 // Reads and writes another player's record, leaving the own values alone.
 PlayerRecord ReadOtherPlayer(door::Session& s, PlayerContext& p, int n);

@@ -139,7 +139,8 @@ TEST_F(MazeWrite, AFailedWriteLeavesBothFilesAsTheyWere) {
   EXPECT_EQ(ReadLe16(Get("1.MAZ"), At(41, 6)), 0);
 
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    EXPECT_TRUE(entry.path().filename() == "MAZES.DAT" || entry.path().filename() == "1.MAZ")
+    EXPECT_TRUE(entry.path().filename() == "MAZES.DAT" || entry.path().filename() == "1.MAZ" ||
+                entry.path().filename() == "VORREL.LCK")
         << "left behind: " << entry.path();
   }
 }
