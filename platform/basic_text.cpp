@@ -11,7 +11,9 @@ namespace platform {
 
 std::string Digits(double v) {
   if (std::isnan(v)) return "0";
-  if (std::isinf(v)) v = v > 0 ? 3.402823e38 : -3.402823e38;
+  // Beyond the single range (infinities included) a single would be
+  // infinite and print as "inf"; show the largest single instead.
+  if (std::fabs(v) > std::numeric_limits<float>::max()) v = v > 0 ? 3.402823e38 : -3.402823e38;
   // Single precision keeps about seven significant digits.
   float f = static_cast<float>(v);
   char buf[48];

@@ -1,0 +1,51 @@
+// The key decoder under arbitrary bytes from the sysop's terminal.
+//
+// Checks: bytes fed one at a time decode to the same keys as bytes fed at
+// once (a sequence may be split anywhere), and after Flush nothing is left
+// half-read.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/key_decoder.h"
+
+namespace {
+
+std::vector<platform::Key> Drain(platform::KeyDecoder& d) {
+  std::vector<platform::Key> keys;
+  while (std::optional<platform::Key> k = d.Next()) keys.push_back(*k);
+  return keys;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  platform::KeyDecoder at_once;
+  at_once.Feed(bytes);
+  std::vector<platform::Key> keys = Drain(at_once);
+  at_once.Flush();
+  FUZZ_CHECK(!at_once.Pending());
+  std::vector<platform::Key> flushed = Drain(at_once);
+  keys.insert(keys.end(), flushed.begin(), flushed.end());
+
+  platform::KeyDecoder bytewise;
+  std::vector<platform::Key> keys2;
+  for (char c : bytes) {
+    bytewise.Feed(std::string_view(&c, 1));
+    std::vector<platform::Key> got = Drain(bytewise);
+    keys2.insert(keys2.end(), got.begin(), got.end());
+  }
+  bytewise.Flush();
+  std::vector<platform::Key> got = Drain(bytewise);
+  keys2.insert(keys2.end(), got.begin(), got.end());
+
+  FUZZ_CHECK(keys == keys2);
+  // A key is a character or a scan code; an extended key of code 0 would
+  // read as two NULs, which no PC keyboard sends.
+  for (const platform::Key& k : keys) FUZZ_CHECK(!k.extended || k.code != 0);
+  return 0;
+}
