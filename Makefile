@@ -10,7 +10,12 @@ PLAYDIR    ?= play
 PACKAGES = cmake ninja-build g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libvterm-dev faketime socat telnet python3
 
-.PHONY: all deps build test play call clean asan
+# What the fuzz targets need beyond the above.
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+FUZZ_BUILD    ?= build-fuzz
+FUZZ_TARGETS   = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
+
+.PHONY: all deps build test play call clean asan fuzz-check fuzz
 
 all: build
 
@@ -45,6 +50,27 @@ asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORREL_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer).
+# `fuzz-check` runs each once over its committed seeds; `fuzz` fuzzes each
+# for FUZZ_SECONDS (default 60) and prints executions and crashes.
+fuzz-check fuzz: PACKAGES += $(FUZZ_PACKAGES)
+
+$(FUZZ_BUILD)/build.ninja:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVORREL_FUZZ=ON
+
+fuzz-check: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  name=$${t%_fuzz}; \
+	  echo "$$t: $$(ls fuzz/corpus/$$name | wc -l) seeds"; \
+	  $(FUZZ_BUILD)/fuzz/$$t -timeout=10 fuzz/corpus/$$name/* >$(FUZZ_BUILD)/$$t.log 2>&1 || \
+	    { tail -40 $(FUZZ_BUILD)/$$t.log; echo "$$t failed on its seeds"; exit 1; }; \
+	done
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	FUZZ_BUILD=$(FUZZ_BUILD) bench/fuzz.sh $(or $(FUZZ_SECONDS),60)
 
 play: build
 	@if [ ! -d $(PLAYDIR) ]; then mkdir -p $(PLAYDIR) && cp data/*.VRL data/*.DAT data/*.MAZ $(PLAYDIR)/ 2>/dev/null; \
