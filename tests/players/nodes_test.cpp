@@ -1,0 +1,284 @@
+// Several nodes on one data directory: door sessions in processes of their
+// own (as a multi-node BBS runs them) creating players, writing mail and
+// storing their records all at once; a kill-off made by another node while
+// its victim plays; and a lock held by a stuck node.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "door/session.h"
+#include "door/start_up.h"
+#include "platform/basic_text.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/data_lock.h"
+#include "platform/errors.h"
+#include "platform/random.h"
+#include "platform/record_file.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "players/messages.h"
+#include "players/player_file.h"
+#include "players/players.h"
+
+namespace {
+
+using platform::TrimRight;
+
+// One remote caller's door session on the data directory.
+struct Node {
+  Node(const std::string& dir, const std::string& name) {
+    door::SetPlainMode(s);
+    s.PortOpen = true;
+    s.SendLineFeed = true;
+    s.PlayerName = name;
+    s.TimeLimitEnd = clock.Now() + 10 * 3600;
+    auto fake = std::make_unique<platform::FakeLine>();
+    fake->hang_up_when_empty = true;
+    line = fake.get();
+    s.line = std::move(fake);
+    p.Directory = dir;
+  }
+
+  platform::FakeClock clock{1991, 6, 14, 20, 0, 0};
+  platform::Screen screen;
+  platform::FakeConsole console;
+  platform::FakeRandom random;
+  platform::FakeShell shell;
+  door::Session s{screen, console, clock, random, shell};
+  platform::FakeLine* line = nullptr;
+  players::PlayerContext p;
+};
+
+class Nodes : public ::testing::Test {
+ protected:
+  Nodes() {
+    unsetenv("VORREL_COSYSOP");
+    char pattern[] = "/tmp/vorrel-nodes-XXXXXX";
+    dir = ::mkdtemp(pattern);
+  }
+  ~Nodes() override { std::filesystem::remove_all(dir); }
+
+  std::string Get(const std::string& name) const {
+    return platform::ReadWholeFile(dir + "/" + name).value_or("");
+  }
+
+  // Runs `node(k)` for k = 0 .. n - 1, each in a forked process. `before`
+  // runs in every process first; all then start `node` together, released
+  // at once when the parent closes the pipe they wait on. Returns how many
+  // processes failed.
+  int RunNodes(int n, const std::function<void(int, Node&)>& before,
+               const std::function<void(int, Node&)>& node,
+               const std::function<std::string(int)>& name) {
+    int gate[2];
+    if (::pipe(gate) != 0) return n;
+    std::vector<pid_t> children;
+    for (int k = 0; k < n; ++k) {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(gate[1]);
+        int status = 0;
+        try {
+          Node me(dir, name(k));
+          before(k, me);
+          char c;
+          while (::read(gate[0], &c, 1) > 0) {
+          }
+          node(k, me);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "node %d: %s\n", k, e.what());
+          status = 1;
+        } catch (...) {
+          std::fprintf(stderr, "node %d: the session ended early\n", k);
+          status = 1;
+        }
+        ::_exit(status);
+      }
+      children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    int failed = 0;
+    for (pid_t pid : children) {
+      int st = 0;
+      if (::waitpid(pid, &st, 0) != pid || !WIFEXITED(st) || WEXITSTATUS(st) != 0) ++failed;
+    }
+    return failed;
+  }
+
+  std::string dir;
+};
+
+// Eight sessions: six new callers and one caller on two nodes at once. All
+// read the roster before any has written (the moment that used to hand one
+// record number to every node), then each creates its record, writes ten
+// public messages and stores its record after each one.
+TEST_F(Nodes, EightSessionsAtOnceLoseAndDuplicateNothing) {
+  constexpr int kSessions = 8, kRounds = 10, kFreeSlots = 5;
+  auto name = [](int k) { return k < 6 ? "NODE " + std::to_string(k + 1) : std::string("TWIN"); };
+  // Free slots left by deleted messages: they are taken first, once each.
+  std::string free_slots;
+  for (int n = 1; n <= kFreeSlots; ++n) {
+    players::MessageRecord m;
+    m.MessageTo = players::kEmptySlot;
+    m.MessageNumber = static_cast<float>(n);
+    free_slots += players::EncodeMessage(m);
+  }
+  platform::ReplaceFile(dir + "/" + players::kMessageFileName, free_slots);
+
+  int failed = RunNodes(
+      kSessions, [](int, Node& n) { players::LoadRoster(n.s, n.p); },
+      [](int k, Node& n) {
+        players::SessionStartChecks(n.s, n.p);
+        for (int i = 1; i <= kRounds; ++i) {
+          players::StoreMessageTo(n.s, n.p, "ALL", n.p.Me.PlayerName,
+                                  "node " + std::to_string(k) + " message " + std::to_string(i), "",
+                                  "");
+          n.p.Me.MazeInPlay = 1;
+          n.p.Me.Points = static_cast<float>(i);
+          n.s.StorePlayer();
+        }
+      },
+      name);
+  ASSERT_EQ(failed, 0);
+
+  std::string users = Get(players::kPlayerFileName);
+  ASSERT_EQ(users.size() % players::kPlayerRecordLength, 0u) << "a torn record";
+  std::multiset<std::string> names;
+  for (size_t at = 0; at < users.size(); at += players::kPlayerRecordLength) {
+    players::PlayerRecord r =
+        players::DecodePlayer(std::string_view(users).substr(at, players::kPlayerRecordLength));
+    names.insert(TrimRight(r.PlayerName));
+    EXPECT_EQ(r.Points, kRounds) << r.PlayerName << ": the last store is the one kept";
+  }
+  const std::multiset<std::string> expected_names = {"NODE 1", "NODE 2", "NODE 3", "NODE 4",
+                                                     "NODE 5", "NODE 6", "TWIN"};
+  EXPECT_EQ(names, expected_names);
+
+  std::string mail = Get(players::kMessageFileName);
+  ASSERT_EQ(mail.size() % players::kMessageRecordLength, 0u) << "a torn message";
+  std::map<std::string, int> texts;
+  std::set<float> numbers;
+  int records = 0;
+  for (size_t at = 0; at < mail.size(); at += players::kMessageRecordLength, ++records) {
+    players::MessageRecord m =
+        players::DecodeMessage(std::string_view(mail).substr(at, players::kMessageRecordLength));
+    EXPECT_EQ(TrimRight(m.MessageTo), "ALL") << "slot " << records + 1;
+    ++texts[TrimRight(m.MessageLine1)];
+    numbers.insert(m.MessageNumber);
+  }
+  constexpr int kMessages = kSessions * kRounds;
+  EXPECT_EQ(records, kMessages) << "every free slot reused, the rest appended";
+  EXPECT_EQ(texts.size(), static_cast<size_t>(kMessages)) << "a message lost or overwritten";
+  for (const auto& [text, count] : texts) EXPECT_EQ(count, 1) << text;
+  ASSERT_EQ(numbers.size(), static_cast<size_t>(kMessages)) << "a message number given twice";
+  EXPECT_EQ(*numbers.begin(), kFreeSlots + 1);
+  EXPECT_EQ(*numbers.rbegin(), kFreeSlots + kMessages);
+
+  std::printf(
+      "nodes (in process): sessions %d, player records expected %zu found %zu, "
+      "messages expected %d found %zu\n",
+      kSessions, expected_names.size(), users.size() / players::kPlayerRecordLength, kMessages,
+      texts.size());
+}
+
+// A character killed off by another node while its own session plays: the
+// session's store keeps the kill (no maze, no gold) and says so, and takes
+// everything else from the session. A store with no kill in between writes
+// the session's values as they are.
+TEST_F(Nodes, AKillOffByAnotherNodeStandsWhenTheVictimStores) {
+  struct Case {
+    bool killed;
+    int maze;
+    float gold;
+    bool told;
+  };
+  for (const Case& c : {Case{true, 0, 0, true}, Case{false, 1, 150, false}}) {
+    std::filesystem::remove(dir + "/" + players::kPlayerFileName);
+    players::PlayerRecord stored;
+    stored.PlayerName = "VICTIM";
+    stored.MazeInPlay = 1;
+    stored.Gold = 100;
+    platform::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(stored));
+
+    Node victim(dir, "VICTIM");
+    players::LoadRoster(victim.s, victim.p);
+    players::SessionStartChecks(victim.s, victim.p);
+    victim.p.Me.Gold = 150;
+    victim.p.Me.Points = 40;
+    victim.p.Me.CurrentRoom = 7;
+
+    if (c.killed) {
+      Node killer(dir, "KILLER");
+      players::PlayerRecord r = players::ReadOtherPlayer(killer.s, killer.p, 1);
+      r.MazeInPlay = 0;
+      r.Gold = 0;
+      players::WriteOtherPlayer(killer.s, killer.p, 1, r);
+    }
+    victim.line->TakeSent();
+    victim.s.StorePlayer();
+
+    players::PlayerRecord after = players::ReadOtherPlayer(victim.s, victim.p, 1);
+    EXPECT_EQ(after.MazeInPlay, c.maze) << "killed " << c.killed;
+    EXPECT_EQ(after.Gold, c.gold) << "killed " << c.killed;
+    EXPECT_EQ(after.Points, 40) << "killed " << c.killed;
+    EXPECT_EQ(after.CurrentRoom, 7) << "killed " << c.killed;
+    EXPECT_EQ(victim.p.Me.MazeInPlay, c.maze) << "the session goes on as the record says";
+    EXPECT_EQ(
+        victim.line->TakeSent().find(
+            "Another player killed off your character while you played!") != std::string::npos,
+        c.told);
+
+    // Once learnt, the kill is not reported again at the next store.
+    victim.s.StorePlayer();
+    EXPECT_EQ(victim.line->TakeSent().find("killed off"), std::string::npos);
+  }
+}
+
+// A node stuck holding the lock: another gives up after its wait with error
+// 70 for the error trap, and gets through once the lock is free.
+TEST_F(Nodes, AHeldLockIsWaitedForBoundedly) {
+  int held[2];
+  ASSERT_EQ(::pipe(held), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(held[0]);
+    {
+      platform::DataLock lock(dir);
+      (void)!::write(held[1], "x", 1);
+      ::usleep(500 * 1000);
+    }
+    ::_exit(0);
+  }
+  ::close(held[1]);
+  char c;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  ::close(held[0]);
+
+  try {
+    platform::DataLock lock(dir, std::chrono::milliseconds(50));
+    ADD_FAILURE() << "the lock was taken twice";
+  } catch (const platform::FileError& e) {
+    EXPECT_EQ(e.number, platform::err::kPermissionDenied);
+  }
+
+  Node node(dir, "PATIENT");
+  players::LoadRoster(node.s, node.p);
+  EXPECT_NO_THROW(players::SessionStartChecks(node.s, node.p)) << "waits out the holder";
+  EXPECT_EQ(Get(players::kPlayerFileName).size(), players::kPlayerRecordLength);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+}
+
+}  // namespace
