@@ -62,6 +62,25 @@ enum class Colour {
   BlinkingWhite,
 };
 
+// A caller's line other than the serial port a classic drop file names:
+// what DOOR32.SYS or the command line says the BBS handed over.
+struct LineRequest {
+  enum class Kind {
+    TelnetSocket,      // an inherited socket on which the door speaks telnet
+    SerialDescriptor,  // an inherited, already opened serial line
+    Stdio,             // the door's own standard input and output
+    Connect,           // a socket the door connects to: plain bytes
+  };
+  Kind kind = Kind::Stdio;
+  int fd = -1;  // the inherited descriptor
+  std::string host;
+  int port = 0;
+};
+
+// Where the command line says the caller is; FromDropFile keeps the drop
+// file's word (its serial port, or DOOR32.SYS's descriptor).
+enum class CallerLink { FromDropFile, Stdio, Connect };
+
 struct Session {
   Session(platform::Screen& screen, platform::Console& console, platform::Clock& clock,
           platform::Random& random, platform::Shell& shell)
@@ -86,6 +105,8 @@ struct Session {
   std::function<std::unique_ptr<platform::CallerLine>(const std::string& port, int speed,
                                                       bool seven_even)>
       OpenLine;
+  // Opens a caller's line of another kind; unset means the platform's own.
+  std::function<std::unique_ptr<platform::CallerLine>(const LineRequest&)> OpenLink;
   // Set by main's SIGHUP/SIGTERM handler: the line or the terminal is gone.
   const volatile std::sig_atomic_t* HangUpSignal = nullptr;
 
@@ -111,6 +132,16 @@ struct Session {
   std::array<std::string, 36> DropFileLines;  // entries 1..35; [0] unused
   std::string LocalErase = "\x1d \x1d";
   std::string RemoteErase = "\b \b";
+
+  // The command line's options, set before StartSession.
+  CallerLink Link = CallerLink::FromDropFile;
+  std::string ConnectHost = "127.0.0.1";  // with CallerLink::Connect
+  int ConnectPort = 0;
+  bool Utf8Caller = false;       // the caller's terminal speaks UTF-8, not CP437
+  std::string DropFileOverride;  // a drop file path in place of configuration line 4
+  // What DOOR32.SYS said, when the drop file was one.
+  bool Door32 = false;
+  int Node = 1;
 
   // Terminal output.
   std::string OutText;

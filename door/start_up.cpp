@@ -3,6 +3,8 @@
 // rule, the clock and the two start-up questions.
 #include "door/start_up.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -12,8 +14,10 @@
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
+#include "platform/caller_links.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
+#include "platform/serial_adopt.h"
 #include "platform/serial_link.h"
 
 namespace door {
@@ -87,6 +91,75 @@ void SetLocalStartMode(Session& s) {
   s.ClearSequence.clear();
 }
 
+// A problem with what the BBS handed over that the door works around; the
+// sysop finds it on standard error. Under standard I/O a terminal there is
+// the caller's screen, which it must not clutter.
+void Note(Session& s, const std::string& text) {
+  if (s.Link == CallerLink::Stdio && ::isatty(2)) return;
+  std::cerr << "vorrel: " << text << "\n";
+}
+
+// Nothing can go on: the reason goes to standard error for the sysop and,
+// through the error trap, into the error log, and the session ends.
+[[noreturn]] void StartUpFailure(Session& s, int number, const std::string& why) {
+  std::cerr << "vorrel: " << why << "\n";
+  throw platform::FileError(number, why, s.ErrorLocation);
+}
+
+std::string DropFilePath(const Session& s) {
+  return s.DropFileOverride.empty() ? s.ConfigLines[3] : s.DropFileOverride;
+}
+
+void WrapForUtf8(Session& s) {
+  if (s.Utf8Caller && s.line) s.line = platform::Utf8Line(std::move(s.line));
+}
+
+std::unique_ptr<platform::CallerLine> OpenPlatformLine(const LineRequest& r) {
+  switch (r.kind) {
+    case LineRequest::Kind::TelnetSocket:
+      return platform::AdoptTelnetSocket(r.fd);
+    case LineRequest::Kind::SerialDescriptor:
+      return platform::AdoptSerialLine(r.fd);
+    case LineRequest::Kind::Connect:
+      return platform::ConnectSocketLine(r.host, r.port);
+    case LineRequest::Kind::Stdio:
+      break;
+  }
+  return platform::StdioLine();
+}
+
+// Opens a line other than a named serial port. A line that cannot be had
+// is a device error for the trap, said plainly on standard error as well,
+// since a door without a console shows nothing else.
+void OpenLinkLine(Session& s, const LineRequest& r) {
+  try {
+    s.line = s.OpenLink ? s.OpenLink(r) : OpenPlatformLine(r);
+  } catch (const platform::FileError& e) {
+    std::cerr << "vorrel: the caller's line: " << e.what() << "\n";
+    throw platform::FileError(e.number, e.what(), where::kSerialPort);
+  }
+  WrapForUtf8(s);
+  s.PortOpen = true;
+}
+
+// The line the command line names: standard I/O or a socket to connect to.
+void OpenOptionLine(Session& s) {
+  LineRequest r;
+  if (s.Link == CallerLink::Stdio) {
+    r.kind = LineRequest::Kind::Stdio;
+    s.ComPortName = "stdio";
+    s.ConnectSpeed = "Stdio";
+  } else {
+    r.kind = LineRequest::Kind::Connect;
+    r.host = s.ConnectHost;
+    r.port = s.ConnectPort;
+    s.ComPortName = s.ConnectHost + ":" + std::to_string(s.ConnectPort);
+    s.ConnectSpeed = "Socket";
+  }
+  s.PortSettings = s.ComPortName;
+  OpenLinkLine(s, r);
+}
+
 void RemoteSetUp(Session& s) {
   s.TimeAllowance = "35";
   s.ComPortName = s.DropFileLines[29];
@@ -117,10 +190,76 @@ void RemoteSetUp(Session& s) {
   s.PortSettings =
       s.ComPortName + ":" + s.PortSpeed + (seven_even ? ",E,7,1,CS,DS,CD" : ",N,8,1,CS,DS,CD");
   s.ErrorLocation = where::kSerialPort;
+  if (s.Link != CallerLink::FromDropFile) {
+    OpenOptionLine(s);
+    return;
+  }
   const int port_speed = std::stoi(s.PortSpeed);
   s.line = s.OpenLine ? s.OpenLine(s.ComPortName, port_speed, seven_even)
                       : platform::OpenSerialLink(s.ComPortName, port_speed, seven_even);
+  WrapForUtf8(s);
   s.PortOpen = true;
+}
+
+// The remote set-up from DOOR32.SYS: the caller's name, time, colour and the
+// line the BBS handed over (or the one the command line names instead).
+void Door32SetUp(Session& s, std::string_view text) {
+  const Door32 d = ParseDoor32(text);
+  s.Door32 = true;
+  s.Node = d.node;
+  for (const std::string& note : d.notes) Note(s, note);
+  if (!d.comm_type) {
+    StartUpFailure(s, platform::err::kPastEnd,
+                   "the drop file " + DropFilePath(s) +
+                       " is a DOOR32.SYS without a comm type (0, 1 or 2) on its first line");
+  }
+  s.PlayerName = d.caller_name;
+  s.DropFileLines[1] = d.caller_name;
+
+  const bool on_option_line = s.Link != CallerLink::FromDropFile;
+  if (*d.comm_type == CommType::Local && !on_option_line) {
+    s.LocalMode = true;
+    s.ConnectSpeed = "Local";
+    const long long minutes = d.time_left.value_or(0);
+    s.TimeAllowance = std::to_string(minutes > 0 && minutes < 999 ? minutes : 999);
+    RequireConsole(s);
+    return;
+  }
+  if (!on_option_line && d.handle == kNoHandle) {
+    StartUpFailure(s, platform::err::kDeviceUnavailable,
+                   "DOOR32.SYS names no inherited line (handle -1); when the caller is on "
+                   "standard input and output start the door with --stdio, when on a socket "
+                   "to connect to with --socket PORT");
+  }
+  // Without a name a remote caller would become SYSOP, with the sysop's
+  // rights: that is for the console only.
+  if (d.caller_name.empty()) {
+    StartUpFailure(s, platform::err::kPastEnd,
+                   "DOOR32.SYS has no caller name (lines 6 and 7 are empty or missing)");
+  }
+  s.TimeAllowance = std::to_string(RemoteAllowance(d));
+  if (WantsColour(d)) {
+    SetColourMode(s);
+  } else {
+    SetPlainMode(s);
+  }
+  s.SendLineFeed = true;
+  const std::optional<long long> baud = ParseWholeNumber(d.baud);
+  s.ErrorLocation = where::kSerialPort;
+  if (on_option_line) {
+    OpenOptionLine(s);
+  } else {
+    LineRequest r;
+    r.kind = *d.comm_type == CommType::Serial ? LineRequest::Kind::SerialDescriptor
+                                              : LineRequest::Kind::TelnetSocket;
+    r.fd = d.handle;
+    s.ComPortName =
+        (*d.comm_type == CommType::Serial ? "serial " : "socket ") + std::to_string(d.handle);
+    s.PortSettings = s.ComPortName;
+    s.ConnectSpeed = *d.comm_type == CommType::Serial ? "Serial" : "Telnet";
+    OpenLinkLine(s, r);
+  }
+  if (baud && *baud > 0 && *baud < 10000000) s.ConnectSpeed = std::to_string(*baud);
 }
 
 void ApplyNameRule(Session& s) {
@@ -139,6 +278,35 @@ void Instructions(Session& s) {
   }
   PauseForKey(s);
   ClearScreen(s);
+}
+
+// A door start: the door configuration file, then the drop file it names.
+void DoorFileStart(Session& s) {
+  s.ErrorLocation = where::kConfigFile;
+  s.ConfigLines = ParseDoorConfig(ReadText(s.Argument, where::kConfigFile));
+  s.BbsName = s.ConfigLines[0];
+  s.PortSpeed = s.ConfigLines[4];
+
+  s.ErrorLocation = where::kDropFile;
+  const std::string drop_path = DropFilePath(s);
+  const std::string drop = ReadText(drop_path, where::kDropFile);
+  if (IsDoor32Name(drop_path) || LooksLikeDoor32(drop)) {
+    Door32SetUp(s, drop);
+    return;
+  }
+  // Lines past entry 35 are read and dropped; no used entry sees them.
+  s.DropFileLines = ParseDropFile(drop);
+  s.PlayerName = s.DropFileLines[1];
+  // A line named on the command line makes the call remote whatever
+  // entry 28 says: the sysop has said where the caller is.
+  if (s.DropFileLines[28] == "LOCAL" && s.Link == CallerLink::FromDropFile) {
+    s.LocalMode = true;
+    s.ConnectSpeed = "Local";
+    s.TimeAllowance = s.DropFileLines[5];
+    RequireConsole(s);
+  } else {
+    RemoteSetUp(s);
+  }
 }
 
 }  // namespace
@@ -168,23 +336,7 @@ void StartSession(Session& s, const std::string& argument) {
   s.ErrorLocation = where::kStartUp;
 
   if (s.Argument != "LOCAL") {
-    s.ErrorLocation = where::kConfigFile;
-    s.ConfigLines = ParseDoorConfig(ReadText(s.Argument, where::kConfigFile));
-    s.BbsName = s.ConfigLines[0];
-    s.PortSpeed = s.ConfigLines[4];
-
-    s.ErrorLocation = where::kDropFile;
-    // Lines past entry 35 are read and dropped; no used entry sees them.
-    s.DropFileLines = ParseDropFile(ReadText(s.ConfigLines[3], where::kDropFile));
-    s.PlayerName = s.DropFileLines[1];
-    if (s.DropFileLines[28] == "LOCAL") {
-      s.LocalMode = true;
-      s.ConnectSpeed = "Local";
-      s.TimeAllowance = s.DropFileLines[5];
-      RequireConsole(s);
-    } else {
-      RemoteSetUp(s);
-    }
+    DoorFileStart(s);
   } else {
     s.LocalMode = true;
     RequireConsole(s);

@@ -2,11 +2,17 @@
 // the session's flow under the error trap; the exit status comes from how
 // the session ended (0 when the caller goes back to the BBS).
 //
+// Command line: options, then the door configuration file (or LOCAL) as the
+// last argument, used verbatim; see Usage().
+//
 // Environment: VORREL_SEED=<number> fixes the dice, so scripted end-to-end
 // runs repeat exactly.
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "door/session_end.h"
 #include "door/start_up.h"
@@ -38,9 +44,107 @@ void InstallSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+const char kUsage[] =
+    "usage: vorrel [options] <door configuration file>\n"
+    "       vorrel LOCAL          a game at the console (also with no argument)\n"
+    "\n"
+    "The last argument is always the door configuration file, used exactly as given.\n"
+    "Options (before it):\n"
+    "  --stdio              the caller is on standard input and output (a BBS's\n"
+    "                       standard I/O door); the door draws no sysop screen\n"
+    "  --socket [HOST:]PORT connect to the caller's line at HOST:PORT (HOST\n"
+    "                       127.0.0.1 when left out); plain bytes, no telnet\n"
+    "  --utf8               the caller's terminal speaks UTF-8 instead of CP437\n"
+    "  --drop FILE          the drop file, in place of line 4 of the configuration file\n"
+    "  --help               this text\n"
+    "Without --stdio or --socket the drop file says where the caller is: the\n"
+    "serial port of a classic drop file, or DOOR32.SYS's inherited socket or line.\n";
+
+struct Options {
+  door::CallerLink link = door::CallerLink::FromDropFile;
+  std::string host = "127.0.0.1";
+  int port = 0;
+  bool utf8 = false;
+  std::string drop;
+  std::string argument;
+};
+
+// A TCP port, 1 to 65535, in decimal and nothing else.
+std::optional<int> PortNumber(const std::string& text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 65535) return std::nullopt;
+  return n;
+}
+
+// Fills `o` from argv; false (after a message) when the line is wrong.
+bool ParseOptions(const std::vector<std::string>& args, Options& o) {
+  if (args.empty()) return true;
+  o.argument = args.back();
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    const std::string& a = args[i];
+    // A value may not be the last argument: that is the configuration file.
+    const bool has_value = i + 2 < args.size();
+    if (a == "--stdio") {
+      o.link = door::CallerLink::Stdio;
+    } else if (a == "--utf8") {
+      o.utf8 = true;
+    } else if (a == "--drop" && has_value) {
+      o.drop = args[++i];
+    } else if (a == "--socket" && has_value) {
+      const std::string& where = args[++i];
+      const size_t colon = where.rfind(':');
+      if (colon != std::string::npos) {
+        o.host = where.substr(0, colon);
+        if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']')
+          o.host = o.host.substr(1, o.host.size() - 2);
+      }
+      std::optional<int> port =
+          PortNumber(colon == std::string::npos ? where : where.substr(colon + 1));
+      if (!port || o.host.empty()) {
+        std::cerr << "vorrel: --socket needs [HOST:]PORT with a port of 1 to 65535, not \"" << where
+                  << "\"\n";
+        return false;
+      }
+      o.link = door::CallerLink::Connect;
+      o.port = *port;
+    } else {
+      std::cerr << "vorrel: " << a
+                << (a == "--drop" || a == "--socket"
+                        ? " needs a value before the configuration file"
+                        : ": no such option")
+                << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  // An option alone has lost its configuration file; as a file name it
+  // would only end in "not found".
+  if (args.size() == 1 && (args[0] == "--stdio" || args[0] == "--utf8" || args[0] == "--socket" ||
+                           args[0] == "--drop")) {
+    std::cerr << "vorrel: " << args[0] << " goes before the door configuration file\n" << kUsage;
+    return 2;
+  }
+  Options options;
+  if (!ParseOptions(args, options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+
   InstallSignals();
   platform::SystemClock clock;
   platform::SystemRandom random;
@@ -51,11 +155,18 @@ int main(int argc, char** argv) {
   }
   platform::SystemShell shell;
   platform::Screen screen;
-  std::unique_ptr<platform::Console> console = platform::MakeTerminalConsole(false);
+  // Under standard I/O the terminal is the caller's: no sysop screen on it.
+  std::unique_ptr<platform::Console> console =
+      platform::MakeTerminalConsole(options.link == door::CallerLink::Stdio);
   door::Session s(screen, *console, clock, random, shell);
   s.HangUpSignal = &hang_up;
+  s.Link = options.link;
+  s.ConnectHost = options.host;
+  s.ConnectPort = options.port;
+  s.Utf8Caller = options.utf8;
+  s.DropFileOverride = options.drop;
   players::PlayerContext p;
-  const std::string argument = argc > 1 ? argv[1] : "";
+  const std::string argument = options.argument;
 
   return door::RunSession(s, [&] {
     door::StartSession(s, argument);
