@@ -1,12 +1,17 @@
 // DOOR32.SYS as BBSes write it, well and badly: detection by name and by
 // content, the fields and the defaults for missing or silly ones; and the
-// line splitting the configuration and classic drop files share.
+// line splitting the configuration and classic drop files share; and the
+// start-up a DOOR32.SYS or the command line's options lead to.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "door/drop_file.h"
+#include "door_fixture.h"
+#include "platform/caller_links.h"
+#include "platform/errors.h"
 
 namespace door_test {
 namespace {
@@ -24,10 +29,13 @@ std::vector<std::string> Good() {
   return {"2", "5", "38400", "Some BBS 1.0", "12", "Joe Real", "JOE CALLER", "20", "60", "1", "3"};
 }
 
-std::vector<std::string> With(int line, const std::string& value) {
+std::vector<std::string> With(std::map<int, std::string> changes) {
   std::vector<std::string> l = Good();
-  l[static_cast<size_t>(line - 1)] = value;
+  for (const auto& [line, value] : changes) l[static_cast<size_t>(line - 1)] = value;
   return l;
+}
+std::vector<std::string> With(int line, const std::string& value) {
+  return With(std::map<int, std::string>{{line, value}});
 }
 
 TEST(DropFileText, LinesEndWithCrLfOrLfAndTheLastNeedsNoEnding) {
@@ -134,6 +142,185 @@ TEST(Door32, NotesStayPrintableWhateverTheFieldHolds) {
   ASSERT_FALSE(d.notes.empty());
   for (const std::string& note : d.notes) {
     for (unsigned char c : note) EXPECT_TRUE(c >= 32 && c < 127) << note;
+  }
+}
+
+// Start-up with a DOOR32.SYS: the line asked for, and what the session takes.
+class Door32StartUp : public DoorTest {
+ protected:
+  void WriteDoorFiles(const std::vector<std::string>& door32, const char* name = "door32.sys") {
+    WriteFile("door.cfg", std::string("My BBS\r\nx\r\nx\r\n") + name + "\r\n38400\r\n");
+    WriteFile(name, Lines(door32));
+  }
+  // Hands out a fake line that already holds the usual answers.
+  void CallerAnswers() {
+    s.OpenLink = [this](const door::LineRequest& r) {
+      requests.push_back(r);
+      auto l = std::make_unique<TimedLine>(clock);
+      l->Type("\rxn");
+      line = l.get();
+      return std::unique_ptr<platform::CallerLine>(std::move(l));
+    };
+  }
+  // Runs the start-up; the number of the error that ended it, or 0.
+  int Start() {
+    try {
+      door::StartSession(s, "door.cfg");
+    } catch (const platform::FileError& e) {
+      return e.number;
+    }
+    return 0;
+  }
+
+  std::vector<door::LineRequest> requests;
+};
+
+TEST_F(Door32StartUp, TheLineAndTheSessionComeFromItsFields) {
+  using Kind = door::LineRequest::Kind;
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    door::CallerLink link;
+    Kind kind;
+    int fd;
+    std::string allowance, connect;
+    bool ansi;
+  };
+  const Case cases[] = {
+      {"telnet socket", Good(), door::CallerLink::FromDropFile, Kind::TelnetSocket, 5, "35",
+       "38400", true},
+      {"serial descriptor", With(1, "1"), door::CallerLink::FromDropFile, Kind::SerialDescriptor, 5,
+       "35", "38400", true},
+      {"standard I/O, comm type 0", With(1, "0"), door::CallerLink::Stdio, Kind::Stdio, -1, "35",
+       "38400", true},
+      {"connect-back, handle -1", With(2, "-1"), door::CallerLink::Connect, Kind::Connect, -1, "35",
+       "38400", true},
+      {"little time, plain, no baud", With({{3, "0"}, {9, "12"}, {10, "0"}}),
+       door::CallerLink::FromDropFile, Kind::TelnetSocket, 5, "12", "Telnet", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    requests.clear();
+    WriteDoorFiles(c.lines);
+    CallerAnswers();
+    s.Link = c.link;
+    s.ConnectPort = 2323;
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, c.kind);
+    if (c.kind != Kind::Stdio && c.kind != Kind::Connect) {
+      EXPECT_EQ(requests[0].fd, c.fd);
+    }
+    if (c.kind == Kind::Connect) {
+      EXPECT_EQ(requests[0].host, "127.0.0.1");
+      EXPECT_EQ(requests[0].port, 2323);
+    }
+    EXPECT_FALSE(s.LocalMode);
+    EXPECT_TRUE(s.Door32);
+    EXPECT_EQ(s.Node, 3);
+    EXPECT_EQ(s.PlayerName, "JOE CALLER");
+    EXPECT_EQ(s.TimeAllowance, c.allowance);
+    EXPECT_EQ(s.ConnectSpeed, c.connect);
+    EXPECT_EQ(s.AnsiMode, c.ansi);
+    EXPECT_TRUE(s.SendLineFeed);
+    EXPECT_TRUE(s.PortOpen);
+    EXPECT_NE(line->sent.find("Would you like instructions? (y/N) n"), std::string::npos);
+  }
+}
+
+TEST_F(Door32StartUp, KnownByContentUnderAnotherName) {
+  WriteDoorFiles(Good(), "DROP.TXT");
+  CallerAnswers();
+  ASSERT_EQ(Start(), 0);
+  EXPECT_TRUE(s.Door32);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].kind, door::LineRequest::Kind::TelnetSocket);
+}
+
+TEST_F(Door32StartUp, CommTypeZeroWithoutAnOptionIsALocalCall) {
+  WriteDoorFiles(With(1, "0"));
+  CallerAnswers();
+  console.Type("\rxn");
+  ASSERT_EQ(Start(), 0);
+  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(s.LocalMode);
+  EXPECT_EQ(s.TimeAllowance, "60");
+  EXPECT_EQ(s.ConnectSpeed, "Local");
+}
+
+TEST_F(Door32StartUp, WhatNothingCanGoOnWithEndsTheStartClearly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* name;
+    int number;
+  };
+  const Case cases[] = {
+      {"no handle and no option", With(2, "-1"), "door32.sys", platform::err::kDeviceUnavailable},
+      {"a handle that is no number", With(2, "x"), "door32.sys", platform::err::kDeviceUnavailable},
+      {"no comm type", With(1, "9"), "DOOR32.SYS", platform::err::kPastEnd},
+      {"no caller name", With({{6, ""}, {7, ""}}), "door32.sys", platform::err::kPastEnd},
+      {"two lines", {"2", "5"}, "door32.sys", platform::err::kPastEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    requests.clear();
+    WriteDoorFiles(c.lines, c.name);
+    CallerAnswers();
+    testing::internal::CaptureStderr();
+    const int number = Start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(number, c.number);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_NE(err.find("vorrel: "), std::string::npos);
+    // A nameless remote caller never becomes SYSOP.
+    EXPECT_NE(s.PlayerName, "SYSOP");
+  }
+}
+
+TEST_F(Door32StartUp, ALineThatCannotBeHadIsADeviceErrorSaidOnStandardError) {
+  WriteDoorFiles(Good());
+  s.OpenLink = [](const door::LineRequest&) -> std::unique_ptr<platform::CallerLine> {
+    throw platform::FileError(platform::err::kDeviceUnavailable, "descriptor 5 is not open");
+  };
+  testing::internal::CaptureStderr();
+  try {
+    door::StartSession(s, "door.cfg");
+    FAIL() << "the start went on";
+  } catch (const platform::FileError& e) {
+    EXPECT_EQ(e.location, door::where::kSerialPort);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("descriptor 5 is not open"),
+            std::string::npos);
+}
+
+TEST_F(Door32StartUp, AUtf8CallerGetsUtf8WhateverTheLine) {
+  struct Case {
+    const char* drop;
+    bool door32;
+  };
+  for (const Case& c : {Case{"door32.sys", true}, Case{"DROP.TXT", false}}) {
+    SCOPED_TRACE(c.drop);
+    Fresh();
+    requests.clear();
+    if (c.door32) {
+      WriteDoorFiles(Good());
+    } else {
+      WriteFile("door.cfg", "My BBS\r\nx\r\nx\r\nDROP.TXT\r\n38400\r\n");
+      std::string drop = "JOE\r\n0\r\n\r\n\r\n60\r\nCOLOR\r\n";
+      for (int i = 7; i <= 29; ++i) drop += "\r\n";
+      WriteFile("DROP.TXT", drop);
+      s.Link = door::CallerLink::Stdio;
+    }
+    CallerAnswers();
+    s.Utf8Caller = true;
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(requests.size(), 1u);
+    const size_t before = line->sent.size();
+    s.line->Write("\xdb");
+    EXPECT_EQ(line->sent.substr(before), "\xe2\x96\x88");  // U+2588 FULL BLOCK
   }
 }
 
