@@ -77,6 +77,20 @@ class DataDir {
     std::ifstream in(path_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // The BBS's drop file for a call of `name` (a line of its own each entry).
+  void WriteDropFile(const std::string& name) const {
+    std::string entries[36];
+    entries[1] = name;
+    entries[2] = "0";
+    entries[5] = "60";
+    entries[6] = "COLOR";
+    entries[27] = "8";
+    entries[28] = local_ ? "LOCAL" : "";
+    entries[29] = "COM1";
+    std::string drop;
+    for (int i = 1; i <= 35; ++i) drop += entries[i] + "\r\n";
+    Write("DROP.TXT", drop);
+  }
   bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
  private:
@@ -87,17 +101,7 @@ class DataDir {
       std::filesystem::copy_file(data / f, path_ / f);
 
     Write("DOOR.CFG", "Test BBS\r\nunused\r\nunused\r\nDROP.TXT\r\n2400\r\n");
-    std::string entries[36];
-    entries[1] = "NEW CALLER";
-    entries[2] = "0";
-    entries[5] = "60";
-    entries[6] = "COLOR";
-    entries[27] = "8";
-    entries[28] = local_ ? "LOCAL" : "";
-    entries[29] = "COM1";
-    std::string drop;
-    for (int i = 1; i <= 35; ++i) drop += entries[i] + "\r\n";
-    Write("DROP.TXT", drop);
+    WriteDropFile("NEW CALLER");
 
     Write("MAZES.DAT", platform::PadRight("LITTLE ROW", 30));
     std::string rooms;
