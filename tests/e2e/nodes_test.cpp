@@ -1,0 +1,198 @@
+// Eight real vorrel sessions at once on one data directory, as a multi-node
+// BBS runs them: each a new caller on a pseudo-terminal of its own who
+// creates a player, reads whatever mail the others have left, sends a public
+// message, walks about and quits. Afterwards every caller has exactly one
+// record and every message is in the file exactly once.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/record_file.h"
+#include "tests/e2e/pty_harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr size_t kPlayerLength = 88;
+constexpr size_t kMessageLength = 287;
+constexpr int kRooms = 429;
+constexpr int kWait = 20000;  // ms; eight doors share the machine
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A maze of six open rooms in two rows (1 2 3 over 40 41 42), no occupant,
+// its goal out of reach: a walk never ends the game.
+void WriteMaze(const PtyHarness& h) {
+  std::vector<std::array<int, 8>> rooms(kRooms + 1);
+  auto east = [&](int a, int b) {
+    rooms[a][2] = b;
+    rooms[b][3] = a;
+  };
+  auto south = [&](int a, int b) {
+    rooms[a][1] = b;
+    rooms[b][0] = a;
+  };
+  east(1, 2), east(2, 3), east(40, 41), east(41, 42);
+  south(1, 40), south(2, 41), south(3, 42);
+  std::string file;
+  for (int r = 1; r <= kRooms; ++r) {
+    std::string rec(16, '\0');
+    for (int f = 0; f < 8; ++f) platform::PutInt16(rec, 2 * f, static_cast<int16_t>(rooms[r][f]));
+    file += rec;
+  }
+  std::string header(16, '\0');
+  platform::PutInt16(header, 0, 1);
+  platform::PutInt16(header, 2, kRooms);
+  platform::PutInt16(header, 4, 1);
+  for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;
+  h.WriteFile("1.MAZ", file + header);
+  h.WriteFile("MAZES.DAT", std::string("OPEN ROOMS") + std::string(20, ' '));
+}
+
+// One caller's whole session; an empty string when it went as planned, else
+// what went wrong.
+class Caller {
+ public:
+  Caller(int k, const std::string& data_dir) : name_("CALLER " + std::to_string(k)) {
+    Call call;
+    call.name = name_;
+    h_.WriteDoorFiles(call);
+    // The door runs in the shared data directory, as the BBS starts every
+    // node's door there; its configuration and drop file are the node's own.
+    h_.Start(h_.PathOf("DOOR.CFG"), {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", data_dir},
+             {{"VORREL_SEED", std::to_string(1991 + k)}});
+  }
+
+  const std::string& Name() const { return name_; }
+
+  std::string Play() {
+    if (!Expect("\r", "Continue anyway? (Y/n) ")) return Failed("the start");
+    if (!Expect(" ", " to continue: ")) return Failed("the start-up pause");
+    if (!Expect("n", "Would you like instructions? (y/N) ")) return Failed("the instructions");
+    // The mailbox holds whatever the other nodes have sent so far: each
+    // message is passed by, each pause answered, until the maze list.
+    for (;;) {
+      int got = WaitForAny({"Maze # to run: ", "(N/r/a): ", "(N/d/r/a): ", " to continue: "});
+      if (got < 0) return Failed("the mailbox and the title");
+      if (got == 0) break;
+      h_.Mark();
+      h_.SendKeys(got == 3 ? " " : "N");
+    }
+    if (!Send("1\r", "Your Command: ")) return Failed("the maze choice");
+
+    if (!Send("M", "Q to Quit or A for ALL): ")) return Failed("the mail command");
+    if (!Send("A\r", "1> ")) return Failed("a public message");
+    if (!Send("hello from " + name_ + "\r", "2> ")) return Failed("line 1");
+    if (!Send("\r", "3> ")) return Failed("line 2");
+    if (!Send("\r", "(Y/n/Abort): ")) return Failed("line 3");
+    if (!Send("Y", "Your Command: ")) return Failed("sending the message");
+
+    for (const char* key : {"2", "6", "8", "4", "2", "6", "8"}) {
+      if (!Send(key, "Your Command: ")) return Failed(std::string("the step ") + key);
+    }
+    if (!Send("Q", " to continue: ")) return Failed("quitting");
+    // A key at every pause of the closing until the door has ended.
+    for (int pause = 0; pause < 5; ++pause) {
+      h_.Mark();
+      h_.SendKeys(" ");
+      if (WaitForAny({" to continue: "}) < 0) break;
+    }
+    std::optional<int> status = h_.WaitForExit(kWait);
+    if (status != 0) return Failed("the end (status " + std::to_string(status.value_or(-1)) + ")");
+    return "";
+  }
+
+ private:
+  // Waits for `prompt` since the last keys, then types `keys`.
+  bool Expect(const std::string& keys, const std::string& prompt) {
+    if (!h_.WaitForBytes(prompt, kWait)) return false;
+    h_.Mark();
+    h_.SendKeys(keys);
+    return true;
+  }
+  // Types `keys` and waits for `next`.
+  bool Send(const std::string& keys, const std::string& next) {
+    h_.Mark();
+    h_.SendKeys(keys);
+    return h_.WaitForBytes(next, kWait);
+  }
+  // Which of `prompts` has arrived since the mark; -1 on a time-out.
+  int WaitForAny(const std::vector<std::string>& prompts) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (size_t i = 0; i < prompts.size(); ++i)
+        if (h_.BytesSinceMark().find(prompts[i]) != std::string::npos) return static_cast<int>(i);
+      if (!h_.Running()) return -1;
+      h_.WaitForBytes(prompts[0], 50);
+    }
+    return -1;
+  }
+  std::string Failed(const std::string& where) {
+    return name_ + " stopped at " + where + ":\n" + h_.Describe();
+  }
+
+  std::string name_;
+  PtyHarness h_;
+};
+
+TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
+  constexpr int kSessions = 8;
+  PtyHarness data;  // its directory is the BBS's data directory
+  for (const char* f : {"RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL"})
+    data.CopyFromSource(std::string("data/") + f, f);
+  WriteMaze(data);
+
+  std::vector<std::unique_ptr<Caller>> callers;
+  for (int k = 1; k <= kSessions; ++k) callers.push_back(std::make_unique<Caller>(k, data.Dir()));
+  std::vector<std::string> outcomes(kSessions);
+  std::vector<std::thread> nodes;
+  for (int k = 0; k < kSessions; ++k)
+    nodes.emplace_back([&, k] { outcomes[k] = callers[k]->Play(); });
+  for (std::thread& t : nodes) t.join();
+  for (const std::string& outcome : outcomes) EXPECT_EQ(outcome, "");
+
+  std::string users = data.ReadFile("VORREL.USR").value_or("");
+  EXPECT_EQ(users.size() % kPlayerLength, 0u) << "a torn record";
+  std::multiset<std::string> names;
+  for (size_t at = 0; at + kPlayerLength <= users.size(); at += kPlayerLength) {
+    std::string_view rec = std::string_view(users).substr(at, kPlayerLength);
+    names.insert(Trimmed(platform::GetText(rec, 0, 20)));
+    EXPECT_EQ(platform::GetInt16(rec, 20), 1) << "the character is still in the maze";
+  }
+  std::multiset<std::string> expected;
+  for (const auto& c : callers) expected.insert(c->Name());
+  EXPECT_EQ(names, expected);
+
+  std::string mail = data.ReadFile("VORREL.MSG").value_or("");
+  EXPECT_EQ(mail.size() % kMessageLength, 0u) << "a torn message";
+  std::map<std::string, int> texts;
+  std::set<float> numbers;
+  for (size_t at = 0; at + kMessageLength <= mail.size(); at += kMessageLength) {
+    std::string_view rec = std::string_view(mail).substr(at, kMessageLength);
+    ++texts[Trimmed(platform::GetText(rec, 58, 75))];
+    numbers.insert(platform::GetSingle(rec, 283));
+  }
+  for (const auto& c : callers) EXPECT_EQ(texts["hello from " + c->Name()], 1) << c->Name();
+  EXPECT_EQ(mail.size() / kMessageLength, static_cast<size_t>(kSessions));
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(kSessions)) << "a message number given twice";
+
+  std::printf(
+      "nodes (real doors): sessions %d, player records expected %zu found %zu, "
+      "messages expected %d found %zu\n",
+      kSessions, expected.size(), users.size() / kPlayerLength, kSessions,
+      mail.size() / kMessageLength);
+}
+
+}  // namespace
+}  // namespace e2e
