@@ -187,7 +187,7 @@ TEST_F(Nodes, EightSessionsAtOnceLoseAndDuplicateNothing) {
   EXPECT_EQ(*numbers.rbegin(), kFreeSlots + kMessages);
 
   std::printf(
-      "nodes (in process): sessions %d, player records expected %zu found %zu, "
+      "nodes (forked sessions): sessions %d, player records expected %zu found %zu, "
       "messages expected %d found %zu\n",
       kSessions, expected_names.size(), users.size() / players::kPlayerRecordLength, kMessages,
       texts.size());
