@@ -55,21 +55,21 @@ asan: deps
 # `fuzz-check` runs each once over its committed seeds; `fuzz` fuzzes each
 # for FUZZ_SECONDS (default 60) and prints executions and crashes.
 fuzz-check fuzz: PACKAGES += $(FUZZ_PACKAGES)
-
-$(FUZZ_BUILD)/build.ninja:
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVORREL_FUZZ=ON
-
-fuzz-check: deps $(FUZZ_BUILD)/build.ninja
+FUZZ_CONFIGURE = cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVORREL_FUZZ=ON >/dev/null && \
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz-check: deps
+	$(FUZZ_CONFIGURE)
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  name=$${t%_fuzz}; \
 	  echo "$$t: $$(ls fuzz/corpus/$$name | wc -l) seeds"; \
-	  $(FUZZ_BUILD)/fuzz/$$t -timeout=10 fuzz/corpus/$$name/* >$(FUZZ_BUILD)/$$t.log 2>&1 || \
+	  $(FUZZ_BUILD)/fuzz/$$t -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ fuzz/corpus/$$name/* \
+	    >$(FUZZ_BUILD)/$$t.log 2>&1 || \
 	    { tail -40 $(FUZZ_BUILD)/$$t.log; echo "$$t failed on its seeds"; exit 1; }; \
 	done
 
-fuzz: deps $(FUZZ_BUILD)/build.ninja
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+fuzz: deps
+	$(FUZZ_CONFIGURE)
 	FUZZ_BUILD=$(FUZZ_BUILD) bench/fuzz.sh $(or $(FUZZ_SECONDS),60)
 
 play: build
