@@ -3,9 +3,12 @@
 #include "pty_harness.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -63,10 +66,38 @@ PtyHarness::PtyHarness() {
   vterm_screen_reset(screen_, 1);
 }
 
+LocalListener::LocalListener() {
+  fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) Fail("socket");
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, 4) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    Fail("listen on 127.0.0.1");
+  }
+  port = ntohs(a.sin_port);
+}
+
+LocalListener::~LocalListener() {
+  if (fd >= 0) ::close(fd);
+}
+
+int LocalListener::Accept(int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return -1;
+  return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 PtyHarness::~PtyHarness() {
   if (Running()) {
     ::kill(pid_, SIGKILL);
     Reap(true);
+  }
+  if (client_ > 0) {
+    ::kill(client_, SIGKILL);
+    ::waitpid(client_, nullptr, 0);
   }
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
@@ -109,32 +140,93 @@ void PtyHarness::WriteDoorFiles(const Call& call) const {
 
 void PtyHarness::Start(const std::string& argument, const std::vector<std::string>& wrapper,
                        const std::vector<std::pair<std::string, std::string>>& env) {
+  DoorStart how;
+  how.args = {argument};
+  how.wrapper = wrapper;
+  how.env = env;
+  StartDoor(how);
+}
+
+void PtyHarness::StartDoor(const DoorStart& how) {
   const std::string binary = std::string(VORREL_BINARY_DIR) + "/vorrel";
-  std::vector<std::string> args = wrapper;
+  std::vector<std::string> args = how.wrapper;
   args.push_back(binary);
-  args.push_back(argument);
+  args.insert(args.end(), how.args.begin(), how.args.end());
   const std::string out = PathOf("door.stdout"), err = PathOf("door.stderr");
 
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
     // A session of its own and no controlling terminal: the door reaches
-    // the caller only through the port its drop file names.
+    // the caller only through the port its drop file names (or, under
+    // standard I/O, the terminal it is given).
     setsid();
     if (chdir(dir_.c_str()) != 0) _exit(126);
-    int in = ::open("/dev/null", O_RDONLY);
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (const auto& [from, to] : how.inherit) {
+      if (dup2(from, to) < 0) _exit(125);  // dup2 leaves close-on-exec off
+    }
     int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(o, 1);
+    if (how.stdio_on_pty) {
+      int t = ::open(slave_path_.c_str(), O_RDWR);  // the first terminal opened is the session's
+      ::ioctl(t, TIOCSCTTY, 0);
+      dup2(t, 0);
+      dup2(t, 1);
+    } else {
+      int in = ::open("/dev/null", O_RDONLY);
+      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(o, 1);
+    }
     dup2(e, 2);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : how.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
   }
+}
+
+void PtyHarness::StartClient(const std::vector<std::string>& argv_in) {
+  client_ = fork();
+  if (client_ < 0) Fail("fork");
+  if (client_ == 0) {
+    setsid();
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    int t = ::open(slave_path_.c_str(), O_RDWR);
+    ::ioctl(t, TIOCSCTTY, 0);
+    dup2(t, 0);
+    dup2(t, 1);
+    dup2(t, 2);
+    std::vector<std::string> args = argv_in;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+void PtyHarness::UseLine(int fd) {
+  if (slave_ >= 0) ::close(slave_);
+  slave_ = -1;
+  if (master_ >= 0) ::close(master_);
+  master_ = fd;
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+void PtyHarness::SetLineCooked() {
+  struct termios t;
+  tcgetattr(slave_, &t);
+  t.c_iflag |= ICRNL | IXON;
+  t.c_oflag |= OPOST | ONLCR;
+  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+  t.c_cflag = (t.c_cflag & ~CSIZE) | CS8;
+  tcsetattr(slave_, TCSANOW, &t);
+}
+
+void PtyHarness::Signal(int sig) const {
+  if (pid_ > 0) ::kill(pid_, sig);
 }
 
 bool PtyHarness::Pump(int wait_ms) {
@@ -150,10 +242,12 @@ bool PtyHarness::Pump(int wait_ms) {
     if (n <= 0) break;
     got = true;
     raw_.append(buf, static_cast<size_t>(n));
-    // The line is CP437: controls and ASCII go in as they are, the upper
-    // half as the Unicode glyphs a PC would show.
+    // The line is CP437 (unless the caller's terminal decodes UTF-8):
+    // controls and ASCII go in as they are, the upper half as the Unicode
+    // glyphs a PC would show.
     std::string utf8;
-    for (ssize_t i = 0; i < n; ++i) {
+    if (utf8_) utf8.assign(buf, static_cast<size_t>(n));
+    for (ssize_t i = 0; i < n && !utf8_; ++i) {
       uint8_t b = static_cast<uint8_t>(buf[i]);
       if (b < 0x80) {
         utf8.push_back(static_cast<char>(b));

@@ -5,7 +5,9 @@
 //
 // The door's standard input is /dev/null and its output goes to files, so
 // its console is headless (as under most Linux BBSes): only the caller's
-// line can answer it.
+// line can answer it. Other hand-overs are there too: the pseudo-terminal as
+// the door's standard I/O, an inherited descriptor, a caller's terminal
+// program (telnet) running on the pseudo-terminal, or a socket as the line.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +36,30 @@ struct Call {
   std::optional<std::string> port;   // 29
 };
 
+// How StartDoor runs the door.
+struct DoorStart {
+  std::vector<std::string> args = {"DOOR.CFG"};  // after the program's name
+  std::vector<std::string> wrapper;              // before it (e.g. faketime)
+  std::vector<std::pair<std::string, std::string>> env;
+  // Descriptors of the harness the door inherits: {harness fd, door's fd}.
+  std::vector<std::pair<int, int>> inherit;
+  // The pseudo-terminal's slave is the door's standard input and output and
+  // its controlling terminal, as a BBS's standard I/O door has it.
+  bool stdio_on_pty = false;
+};
+
+// A TCP socket listening on 127.0.0.1 at a free port.
+struct LocalListener {
+  LocalListener();
+  ~LocalListener();
+  LocalListener(const LocalListener&) = delete;
+  LocalListener& operator=(const LocalListener&) = delete;
+  // The next connection within the time, or -1.
+  int Accept(int timeout_ms = 5000);
+  int fd = -1;
+  int port = 0;
+};
+
 class PtyHarness {
  public:
   PtyHarness();
@@ -59,6 +85,19 @@ class PtyHarness {
   // environment.
   void Start(const std::string& argument = "DOOR.CFG", const std::vector<std::string>& wrapper = {},
              const std::vector<std::pair<std::string, std::string>>& env = {});
+  void StartDoor(const DoorStart& how);
+  // Runs a caller's terminal program (e.g. telnet) on the pseudo-terminal:
+  // what it shows is read as the door's output would be, keys go to it.
+  void StartClient(const std::vector<std::string>& argv);
+  // From now on the caller's end of the line is `fd` (a socket), not the
+  // pseudo-terminal; the harness owns it.
+  void UseLine(int fd);
+  // The caller's terminal decodes UTF-8 instead of CP437.
+  void SetCallerUtf8() { utf8_ = true; }
+  // The pseudo-terminal as a fresh one starts: line mode with echo.
+  void SetLineCooked();
+  // Sends the door a signal.
+  void Signal(int sig) const;
 
   // Reads what the door sends until `text` is on the emulated screen (true),
   // or the time runs out or the door has ended without it (false).
@@ -100,6 +139,8 @@ class PtyHarness {
   int slave_ = -1;  // held open so the line stays up until the door has it
   std::string slave_path_;
   pid_t pid_ = -1;
+  pid_t client_ = -1;
+  bool utf8_ = false;
   std::optional<int> status_;
   std::string raw_;
   size_t mark_ = 0;
