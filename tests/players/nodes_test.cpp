@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/session.h"
@@ -244,6 +245,75 @@ TEST_F(Nodes, AKillOffByAnotherNodeStandsWhenTheVictimStores) {
     victim.s.StorePlayer();
     EXPECT_EQ(victim.line->TakeSent().find("killed off"), std::string::npos);
   }
+}
+
+// A caller's line that lets another node act at the moment the caller
+// presses a key, before the door reads it.
+class LineWithAMoment final : public platform::CallerLine {
+ public:
+  void Write(std::string_view bytes) override { sent.append(bytes); }
+  int BytesWaiting() override { return static_cast<int>(keys.size() - at); }
+  std::optional<uint8_t> ReadByte() override {
+    if (at >= keys.size()) {
+      carrier = false;
+      return std::nullopt;
+    }
+    if (at == moment_at && moment) std::exchange(moment, nullptr)();
+    return static_cast<uint8_t>(keys[at++]);
+  }
+  bool Carrier() override { return carrier; }
+  void RaiseDtr() override {}
+  void Close() override {}
+  int PollFd() const override { return -1; }
+
+  std::string keys, sent;
+  size_t at = 0, moment_at = 0;
+  std::function<void()> moment;
+  bool carrier = true;
+};
+
+// Two nodes show one message; the first deletes it and the slot is filled
+// anew with another message before the second caller's delete arrives. The
+// new message stays.
+TEST_F(Nodes, ADeleteLeavesASlotFilledAnewByAnotherNode) {
+  players::MessageRecord old;
+  old.MessageTo = "BOB";
+  old.MessageFrom = "ALICE";
+  old.MessageLine1 = "the old one";
+  old.MessageNumber = 1;
+  platform::ReplaceFile(dir + "/" + players::kMessageFileName, players::EncodeMessage(old));
+  platform::ReplaceFile(dir + "/" + players::kPlayerFileName, [] {
+    players::PlayerRecord bob;
+    bob.PlayerName = "BOB";
+    return players::EncodePlayer(bob);
+  }());
+
+  Node bob(dir, "BOB");
+  auto line = std::make_unique<LineWithAMoment>();
+  LineWithAMoment* keys = line.get();
+  bob.s.line = std::move(line);
+  bob.p.Me.PlayerName = platform::PadRight("BOB", 20);
+  keys->keys = "D";
+  keys->moment = [&] {
+    players::MessageRecord freed = old;
+    freed.MessageTo = players::kEmptySlot;
+    platform::RecordFile(dir + "/" + players::kMessageFileName, players::kMessageRecordLength)
+        .Write(1, players::EncodeMessage(freed));
+    Node other(dir, "CAROL");
+    players::StoreMessageTo(other.s, other.p, "ALL", "CAROL", "the new one", "", "");
+  };
+  try {
+    players::CheckMailbox(bob.s, bob.p);
+  } catch (const door::SessionOver&) {
+  }
+  ASSERT_EQ(keys->moment, nullptr) << "the delete key was never read";
+
+  std::string mail = Get(players::kMessageFileName);
+  ASSERT_EQ(mail.size(), players::kMessageRecordLength) << "the new message took the free slot";
+  players::MessageRecord now = players::DecodeMessage(mail);
+  EXPECT_EQ(TrimRight(now.MessageTo), "ALL");
+  EXPECT_EQ(TrimRight(now.MessageLine1), "the new one");
+  EXPECT_EQ(now.MessageNumber, 2);
 }
 
 // A node stuck holding the lock: another gives up after its wait with error
