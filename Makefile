@@ -77,5 +77,26 @@ play: build
 	  echo "Prepared $(PLAYDIR)/ from data/"; fi
 	cd $(PLAYDIR) && ../$(BUILD)/vorrel LOCAL
 
+# A remote call from this terminal: the door runs in the background in
+# $(CALLDIR) with a DOOR32.SYS and connects back to a socket on localhost,
+# and socat connects this terminal to that socket, raw. The terminal should
+# be 80x25 or larger; CALL_OPTS=--utf8 suits a UTF-8 terminal (the default),
+# CALL_OPTS= a CP437 one. Ctrl-C hangs up.
+CALLDIR   ?= call
+CALLPORT  ?= 2324
+CALL_OPTS ?= --utf8
+
+call: build
+	@if [ ! -d $(CALLDIR) ]; then mkdir -p $(CALLDIR) && cp data/*.VRL data/*.DAT data/*.MAZ $(CALLDIR)/ 2>/dev/null; \
+	  echo "Prepared $(CALLDIR)/ from data/"; fi
+	@printf 'make call\r\n\r\n\r\ndoor32.sys\r\n38400\r\n' > $(CALLDIR)/DOOR.CFG
+	@printf '2\r\n-1\r\n38400\r\nmake call\r\n1\r\n%s\r\n%s\r\n20\r\n60\r\n1\r\n1\r\n' \
+	  "$${USER:-CALLER}" "$${CALLER:-$${USER:-CALLER}}" > $(CALLDIR)/door32.sys
+	@echo "Calling the door on 127.0.0.1:$(CALLPORT) (its messages go to $(CALLDIR)/door.stderr) ..."
+	@cd $(CALLDIR) && { sleep 1; exec $(CURDIR)/$(BUILD)/vorrel $(CALL_OPTS) --socket $(CALLPORT) DOOR.CFG \
+	  </dev/null >door.stdout 2>door.stderr; } &
+	@socat STDIO,raw,echo=0,isig=1 TCP-LISTEN:$(CALLPORT),bind=127.0.0.1,reuseaddr; \
+	  stty sane 2>/dev/null; echo; echo "The door has hung up."
+
 clean:
 	rm -rf $(BUILD) build-asan
