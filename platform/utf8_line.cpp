@@ -5,6 +5,11 @@
 // CP437 glyph and goes out as its Unicode character. Input is decoded: a
 // character with a CP437 form is that byte, one without it is '?', and bytes
 // that are not UTF-8 at all are dropped.
+//
+// A UTF-8 terminal is a modern one, and there "erase the whole screen"
+// leaves the cursor where it was; on the local screen (and the terminals
+// CP437 callers use) it also homes it. The home is sent after it, or a
+// screen drawn after a clear starts wherever the last one ended.
 #include <optional>
 
 #include "platform/caller_links.h"
@@ -44,6 +49,10 @@ class Utf8Link final : public CallerLine {
 
   std::unique_ptr<CallerLine> inner_;
   Out out_ = Out::kText;
+  // The first parameter of the control sequence being sent (-1: not a
+  // plain number), and whether it is complete.
+  int first_param_ = 0;
+  bool first_done_ = false;
   Utf8Decoder decoder_;
   std::string decoded_;
   size_t read_pos_ = 0;
@@ -65,8 +74,22 @@ void Utf8Link::Write(std::string_view bytes) {
         out_ = Out::kEscape;
       } else if (out_ == Out::kEscape && b == '[') {
         out_ = Out::kCsi;
-      } else if (out_ == Out::kEscape ? (b >= 0x30 && b <= 0x7E) : (b >= 0x40 && b <= 0x7E)) {
+        first_param_ = 0;
+        first_done_ = false;
+      } else if (out_ == Out::kEscape) {
+        if (b >= 0x30 && b <= 0x7E) out_ = Out::kText;
+      } else if (b >= 0x40 && b <= 0x7E) {
         out_ = Out::kText;
+        if (b == 'J' && first_param_ == 2) out += "\x1b[H";  // ED 2 - ECMA-48 8.3.39
+      } else if (b >= '0' && b <= '9') {
+        if (!first_done_ && first_param_ < 1000) first_param_ = first_param_ * 10 + (b - '0');
+      } else if (b == ';') {
+        first_done_ = true;
+      } else if (b < 0x20) {
+        // C0 controls act inside a sequence and do not end it
+      } else {
+        first_param_ = -1;  // a private or intermediate byte: not plain ED
+        first_done_ = true;
       }
       continue;
     }

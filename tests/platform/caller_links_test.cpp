@@ -377,9 +377,24 @@ TEST(Utf8Line, SendsGlyphsAsUtf8AndControlsAndSequencesUnchanged) {
   auto fake = std::make_unique<FakeLine>();
   FakeLine* wire = fake.get();
   auto line = Utf8Line(std::move(fake));
-  line->Write("\x1b[1;33m\xdb\xb0 Hi\x01\r\n\x07\x08\x09\x1b[2J\x1b[12;40H\xc4\x7f");
+  line->Write("\x1b[1;33m\xdb\xb0 Hi\x01\r\n\x07\x08\x09\x1b[12;40H\xc4\x7f\x1b[K");
   EXPECT_EQ(wire->TakeSent(),
-            "\x1b[1;33m\u2588\u2591 Hi\u263a\r\n\x07\x08\x09\x1b[2J\x1b[12;40H\u2500\u2302");
+            "\x1b[1;33m\u2588\u2591 Hi\u263a\r\n\x07\x08\x09\x1b[12;40H\u2500\u2302\x1b[K");
+}
+
+// The whole-screen erase homes the cursor on the local screen; a UTF-8
+// terminal needs to be told.
+TEST(Utf8Line, WholeScreenEraseAlsoHomes) {
+  auto fake = std::make_unique<FakeLine>();
+  FakeLine* wire = fake.get();
+  auto line = Utf8Line(std::move(fake));
+  line->Write("\x1b[2J\xdb");
+  EXPECT_EQ(wire->TakeSent(), "\x1b[2J\x1b[H\u2588");
+  line->Write("\x1b[");  // cut between two writes
+  line->Write("2J");
+  EXPECT_EQ(wire->TakeSent(), "\x1b[2J\x1b[H");
+  line->Write("\x1b[J\x1b[1J\x1b[12J\x1b[?2J\x1b[3;2J\x1b[2K");
+  EXPECT_EQ(wire->TakeSent(), "\x1b[J\x1b[1J\x1b[12J\x1b[?2J\x1b[3;2J\x1b[2K");
 }
 
 TEST(Utf8Line, ReadsUtf8AsCp437) {
