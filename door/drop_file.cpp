@@ -53,7 +53,9 @@ std::vector<std::string> SplitLines(std::string_view text) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A file converted to DOS endings twice ends its lines in CR CR LF; a
+    // CR left on a name or a port path would make it another name.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.emplace_back(line);
     start = end + 1;
   }

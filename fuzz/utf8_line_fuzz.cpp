@@ -1,0 +1,87 @@
+// A caller whose terminal speaks UTF-8: what the caller types is decoded
+// into CP437 bytes, and what the door sends is encoded as UTF-8.
+//
+// Input: one byte choosing where the typed bytes are cut, then bytes used
+// both as what the caller types and as what the door sends.
+// Checks: the cut changes nothing read; no more bytes come out than went
+// in; the door's output is well-formed UTF-8, and read back by a UTF-8 line
+// it is the door's bytes again (a NUL may come back as a blank).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/caller_line.h"
+#include "platform/caller_links.h"
+#include "platform/cp437.h"
+
+namespace {
+
+struct Link {
+  platform::FakeLine* inner;
+  std::unique_ptr<platform::CallerLine> line;
+};
+
+Link MakeLink() {
+  auto fake = std::make_unique<platform::FakeLine>();
+  platform::FakeLine* inner = fake.get();
+  return {inner, platform::Utf8Line(std::move(fake))};
+}
+
+std::string ReadAll(platform::CallerLine& line) {
+  std::string out;
+  while (line.BytesWaiting() > 0) {
+    std::optional<uint8_t> b = line.ReadByte();
+    FUZZ_CHECK(b.has_value());
+    out.push_back(static_cast<char>(*b));
+  }
+  FUZZ_CHECK(!line.ReadByte().has_value());
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  size_t cut = std::min<size_t>(data[0], bytes.size());
+
+  Link whole = MakeLink();
+  whole.inner->Type(bytes);
+  std::string typed = ReadAll(*whole.line);
+  FUZZ_CHECK(typed.size() <= bytes.size());
+
+  Link pieces = MakeLink();
+  pieces.inner->Type(bytes.substr(0, cut));
+  std::string typed2 = ReadAll(*pieces.line);
+  pieces.inner->Type(bytes.substr(cut));
+  typed2 += ReadAll(*pieces.line);
+  FUZZ_CHECK(typed == typed2);
+
+  Link out = MakeLink();
+  out.line->Write(bytes);
+  const std::string& wire = out.inner->sent;
+  platform::Utf8Decoder check;
+  for (unsigned char b : wire) {
+    bool again = false;
+    std::optional<char32_t> cp = check.Push(b, &again);
+    FUZZ_CHECK(!again);
+    FUZZ_CHECK(!cp || *cp != platform::Utf8Decoder::kReplacement);
+  }
+  FUZZ_CHECK(!check.Pending());
+
+  // A NUL is a blank glyph in text but passes as it is inside an escape
+  // sequence; either reads back as what the caller's screen shows.
+  Link back = MakeLink();
+  back.inner->Type(wire);
+  std::string got = ReadAll(*back.line);
+  std::string expected(bytes);
+  for (std::string* s : {&got, &expected}) {
+    for (char& c : *s)
+      if (c == '\0') c = ' ';
+  }
+  FUZZ_CHECK(got == expected);
+  return 0;
+}
