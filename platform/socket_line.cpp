@@ -49,7 +49,7 @@ class SocketLine final : public CallerLine {
 
   void Write(std::string_view bytes) override {
     if (telnet_) {
-      SendRaw(Telnet::Escape(bytes));
+      SendRaw(telnet_->Encode(bytes));
     } else {
       SendRaw(bytes);
     }

@@ -170,4 +170,16 @@ std::string Telnet::Escape(std::string_view data) {
   return out;
 }
 
+std::string Telnet::Encode(std::string_view data) const {
+  if (LocalOn(kBinary)) return Escape(data);
+  std::string out;
+  out.reserve(data.size() + 8);
+  for (size_t i = 0; i < data.size(); ++i) {
+    out.push_back(data[i]);
+    if (static_cast<unsigned char>(data[i]) == kIac) out.push_back(data[i]);
+    if (data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n')) out.push_back('\0');
+  }
+  return out;
+}
+
 }  // namespace platform

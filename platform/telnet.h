@@ -35,6 +35,9 @@ class Telnet {
 
   // Data for the wire: a 0xFF byte is doubled so it is not taken for IAC.
   static std::string Escape(std::string_view data);
+  // The same, and until the client has agreed to binary data, a CR that is
+  // not part of CR LF is sent as CR NUL (a bare CR is not allowed then).
+  std::string Encode(std::string_view data) const;
 
   // Whether an option is on: ours (WILL) or the client's (DO).
   bool LocalOn(uint8_t option) const { return us_[option] == Side::kYes; }

@@ -136,6 +136,16 @@ TEST(Telnet, EscapeDoublesIacAndFeedsBack) {
   EXPECT_EQ(replies, "");
 }
 
+TEST(Telnet, BareCrIsCrNulUntilBinaryIsAgreed) {
+  Telnet t;
+  const std::string out = S({'a', '\r', 'b', '\r', '\n', IAC, '\r'});
+  EXPECT_EQ(t.Encode(out), S({'a', '\r', '\0', 'b', '\r', '\n', IAC, IAC, '\r', '\0'}));
+  t.Greeting();
+  std::string data, replies;
+  t.Feed(S({IAC, DO, 0}), data, replies);
+  EXPECT_EQ(t.Encode(out), S({'a', '\r', 'b', '\r', '\n', IAC, IAC, '\r'}));
+}
+
 // Garbage heavy in IAC, CR, NUL and command bytes: however it is cut into
 // reads, the data and answers are the same as in one piece, and nothing of a
 // command reaches the data (the only 0xFF data is an escaped one).
