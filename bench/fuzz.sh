@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes every libFuzzer target for SECONDS (default 60) and prints, per
 # target, the inputs executed and the crashes found (a crash, a sanitizer
-# report, a broken invariant, a hang of over 10 s or an out-of-memory).
+# report, a broken invariant, a hang of over 10 s or an out-of-memory), and
+# how many distinct faults those crashes are (told apart by their report).
 #
 # Each target starts from its committed seeds, copied to a scratch corpus so
 # the seeds stay as committed; after a crash the target is started again
@@ -44,9 +45,13 @@ fuzz_one() {
     if [ "$status" -ne 0 ]; then
       crashes=$((crashes + 1))
       cp "$log" "$artifacts/log.$crashes"
+      grep -m1 -E 'invariant broken|runtime error|^SUMMARY: [A-Za-z]+Sanitizer|terminate called|libFuzzer: (timeout|out-of-memory)' \
+        "$log" | sed 's/^==[0-9]*== *//' >>"$work/$name/faults" || echo "deadly signal" >>"$work/$name/faults"
     fi
   done
-  echo "$executions $crashes" >"$work/$name.result"
+  local faults=0
+  [ -f "$work/$name/faults" ] && faults=$(sort -u "$work/$name/faults" | wc -l)
+  echo "$executions $crashes $faults" >"$work/$name.result"
 }
 
 running=0
@@ -61,16 +66,17 @@ done
 wait
 
 total_crashes=0
-printf '%-24s %8s %12s %8s\n' target seconds executions crashes
+printf '%-24s %8s %12s %8s %7s\n' target seconds executions crashes faults
 for t in "${targets[@]}"; do
   name=$(basename "$t")
-  read -r executions crashes <"$work/$name.result"
-  printf '%-24s %8d %12d %8d\n' "$name" "$seconds" "$executions" "$crashes"
+  read -r executions crashes faults <"$work/$name.result"
+  printf '%-24s %8d %12d %8d %7d\n' "$name" "$seconds" "$executions" "$crashes" "$faults"
   total_crashes=$((total_crashes + crashes))
 done
 
 if [ "$total_crashes" -gt 0 ]; then
-  echo "crashing inputs and logs kept under $work/<target>/crashes"
+  echo "crashing inputs and logs kept under $work/<target>/crashes; the faults:"
+  for f in "$work"/*/faults; do sort "$f" | uniq -c | sed "s|^|  $(basename "$(dirname "$f")"): |"; done
   exit 1
 fi
 rm -rf "$work"
