@@ -11,19 +11,23 @@
 namespace platform {
 
 // An already-connected socket inherited from the BBS (its descriptor number),
-// on which the door speaks telnet itself. Throws FileError when `fd` is not
-// an open socket.
+// on which the door speaks telnet itself (platform/telnet.h). Throws
+// FileError when `fd` is not an open, connected stream socket. End of file,
+// EPIPE and ECONNRESET are carrier loss, never an error.
 std::unique_ptr<CallerLine> AdoptTelnetSocket(int fd);
 
-// Connects to host:port (host default 127.0.0.1) and uses the stream as plain
-// bytes. Throws FileError when nothing listens there.
+// Connects to host:port (an empty host is 127.0.0.1; a name or a number) and
+// uses the stream as plain bytes. Throws FileError when nothing listens
+// there, the port is not 1 to 65535 or the host is unknown.
 std::unique_ptr<CallerLine> ConnectSocketLine(const std::string& host, int port);
 
 // The caller on standard input and output (a pseudo-terminal the BBS made, or
-// pipes): a terminal is put in raw mode for the run and restored afterwards.
+// pipes): a terminal is put in raw mode for the run and restored by Close or
+// the line's end. End of file or EIO on input is carrier loss.
 std::unique_ptr<CallerLine> StdioLine();
 
-// Sends CP437 as UTF-8 and reads a typed UTF-8 character as its CP437 byte.
+// Sends CP437 as UTF-8 and reads a typed UTF-8 character as its CP437 byte
+// ('?' where there is none; bytes that are not UTF-8 are dropped).
 std::unique_ptr<CallerLine> Utf8Line(std::unique_ptr<CallerLine> inner);
 
 }  // namespace platform
