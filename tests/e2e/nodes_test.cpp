@@ -31,9 +31,11 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// A maze of six open rooms in two rows (1 2 3 over 40 41 42), no occupant,
-// its goal out of reach: a walk never ends the game.
-void WriteMaze(const PtyHarness& h) {
+// Mazes 1 to `count`, each of six open rooms in two rows (1 2 3 over 40 41
+// 42), no occupant, the goal out of reach: a walk never ends the game. Each
+// caller has a maze of its own, so that no two characters meet and fight:
+// what the test shares between the nodes is the player and message files.
+void WriteMazes(const PtyHarness& h, int count) {
   std::vector<std::array<int, 8>> rooms(kRooms + 1);
   auto east = [&](int a, int b) {
     rooms[a][2] = b;
@@ -56,15 +58,20 @@ void WriteMaze(const PtyHarness& h) {
   platform::PutInt16(header, 2, kRooms);
   platform::PutInt16(header, 4, 1);
   for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;
-  h.WriteFile("1.MAZ", file + header);
-  h.WriteFile("MAZES.DAT", std::string("OPEN ROOMS") + std::string(20, ' '));
+  std::string list;
+  for (int n = 1; n <= count; ++n) {
+    h.WriteFile(std::to_string(n) + ".MAZ", file + header);
+    std::string name = "OPEN ROOMS " + std::to_string(n);
+    list += name + std::string(30 - name.size(), ' ');
+  }
+  h.WriteFile("MAZES.DAT", list);
 }
 
 // One caller's whole session; an empty string when it went as planned, else
 // what went wrong.
 class Caller {
  public:
-  Caller(int k, const std::string& data_dir) : name_("CALLER " + std::to_string(k)) {
+  Caller(int k, const std::string& data_dir) : k_(k), name_("CALLER " + std::to_string(k)) {
     Call call;
     call.name = name_;
     h_.WriteDoorFiles(call);
@@ -89,7 +96,7 @@ class Caller {
       h_.Mark();
       h_.SendKeys(got == 3 ? " " : "N");
     }
-    if (!Send("1\r", "Your Command: ")) return Failed("the maze choice");
+    if (!Send(std::to_string(k_) + "\r", "Your Command: ")) return Failed("the maze choice");
 
     if (!Send("M", "Q to Quit or A for ALL): ")) return Failed("the mail command");
     if (!Send("A\r", "1> ")) return Failed("a public message");
@@ -142,6 +149,7 @@ class Caller {
     return name_ + " stopped at " + where + ":\n" + h_.Describe();
   }
 
+  int k_;
   std::string name_;
   PtyHarness h_;
 };
@@ -151,7 +159,7 @@ TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
   PtyHarness data;  // its directory is the BBS's data directory
   for (const char* f : {"RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL"})
     data.CopyFromSource(std::string("data/") + f, f);
-  WriteMaze(data);
+  WriteMazes(data, kSessions);
 
   std::vector<std::unique_ptr<Caller>> callers;
   for (int k = 1; k <= kSessions; ++k) callers.push_back(std::make_unique<Caller>(k, data.Dir()));
@@ -168,7 +176,9 @@ TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
   for (size_t at = 0; at + kPlayerLength <= users.size(); at += kPlayerLength) {
     std::string_view rec = std::string_view(users).substr(at, kPlayerLength);
     names.insert(Trimmed(platform::GetText(rec, 0, 20)));
-    EXPECT_EQ(platform::GetInt16(rec, 20), 1) << "the character is still in the maze";
+    std::string name = Trimmed(platform::GetText(rec, 0, 20));
+    EXPECT_EQ("CALLER " + std::to_string(platform::GetInt16(rec, 20)), name)
+        << "the character is still in its maze";
   }
   std::multiset<std::string> expected;
   for (const auto& c : callers) expected.insert(c->Name());
