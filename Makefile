@@ -75,7 +75,7 @@ fuzz: deps
 play: build
 	@if [ ! -d $(PLAYDIR) ]; then mkdir -p $(PLAYDIR) && cp data/*.VRL data/*.DAT data/*.MAZ $(PLAYDIR)/ 2>/dev/null; \
 	  echo "Prepared $(PLAYDIR)/ from data/"; fi
-	cd $(PLAYDIR) && ../$(BUILD)/vorrel LOCAL
+	cd $(PLAYDIR) && $(abspath $(BUILD))/vorrel LOCAL
 
 # A remote call from this terminal: the door runs in the background in
 # $(CALLDIR) with a DOOR32.SYS and connects back to a socket on localhost,
