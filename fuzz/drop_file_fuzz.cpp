@@ -50,10 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (d.time_left && *d.time_left > 0 && *d.time_left < door::kRemoteMinutes) {
     FUZZ_CHECK(minutes == *d.time_left);
   }
-  CheckLine(d.baud);
-  CheckLine(d.bbs_id);
-  CheckLine(d.real_name);
-  CheckLine(d.caller_name);
+  for (const std::string* field : {&d.baud, &d.bbs_id, &d.real_name, &d.caller_name}) {
+    FUZZ_CHECK(field->find('\n') == std::string::npos);
+  }
   if (!d.real_name.empty()) FUZZ_CHECK(!d.caller_name.empty());
   if (door::LooksLikeDoor32(text)) FUZZ_CHECK(d.comm_type.has_value());
   // A note is for the sysop's log: one printable line each.

@@ -5,7 +5,8 @@
 // both as what the caller types and as what the door sends.
 // Checks: the cut changes nothing read; no more bytes come out than went
 // in; the door's output is well-formed UTF-8, and read back by a UTF-8 line
-// it is the door's bytes again (a NUL may come back as a blank).
+// it is the door's bytes again (up to a NUL shown as a blank and the
+// cursor home after a whole-screen erase).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,19 @@ std::string ReadAll(platform::CallerLine& line) {
   return out;
 }
 
+// What a caller's screen makes of bytes, up to the differences above.
+std::string Shown(std::string_view bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes.substr(i, 3) == "\x1b[H") {
+      i += 2;
+      continue;
+    }
+    out.push_back(bytes[i] == '\0' ? ' ' : bytes[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,15 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!check.Pending());
 
   // A NUL is a blank glyph in text but passes as it is inside an escape
-  // sequence; either reads back as what the caller's screen shows.
+  // sequence, and a whole-screen erase gains a cursor home (as the local
+  // screen homes on it); apart from those the door's bytes come back.
   Link back = MakeLink();
   back.inner->Type(wire);
-  std::string got = ReadAll(*back.line);
-  std::string expected(bytes);
-  for (std::string* s : {&got, &expected}) {
-    for (char& c : *s)
-      if (c == '\0') c = ' ';
-  }
-  FUZZ_CHECK(got == expected);
+  FUZZ_CHECK(Shown(ReadAll(*back.line)) == Shown(bytes));
   return 0;
 }
