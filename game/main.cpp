@@ -167,13 +167,15 @@ int main(int argc, char** argv) {
   s.DropFileOverride = options.drop;
   players::PlayerContext p;
   const std::string argument = options.argument;
+  // Outlives the body: the error trap's SessionEnd still calls the maze-save
+  // hook that refers to it after a failure has unwound the body.
+  game::Game g(s, p);
 
   return door::RunSession(s, [&] {
     door::StartSession(s, argument);
     players::LoadRoster(s, p);
     players::SessionStartChecks(s, p);
     players::CheckMailbox(s, p);
-    game::Game g(s, p);
     game::GameEntry(g);
   });
 }

@@ -200,7 +200,6 @@ struct Call {
       players::LoadRoster(s, p);
       players::SessionStartChecks(s, p);
       players::CheckMailbox(s, p);
-      game::Game g(s, p);
       game::GameEntry(g);
     });
   }
@@ -222,6 +221,8 @@ struct Call {
   platform::FakeShell shell;
   door::Session s{screen, console, clock, random, shell};
   players::PlayerContext p;
+  // Outside the body, as in main: the trap's end calls its maze-save hook.
+  game::Game g{s, p};
   platform::FakeLine* line = nullptr;  // owned by s.line
 };
 
