@@ -15,6 +15,7 @@
 #include "platform/basic_text.h"
 #include "platform/data_lock.h"
 #include "platform/record_file.h"
+#include "players/screen_text.h"
 
 namespace players {
 namespace {
@@ -64,25 +65,6 @@ class MailLocation {
   int saved_;
   int exceptions_;
 };
-
-// Stored text comes from a file anyone may have damaged; control bytes would
-// move the caller's cursor or start escape sequences, so they show as blanks.
-std::string Shown(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  return out;
-}
-
-void Say(door::Session& s, door::Colour c, std::string_view text) {
-  s.OutText = text;
-  door::SendColoured(s, c);
-}
-
-void Line(door::Session& s, std::string_view text = {}) {
-  s.OutText = text;
-  door::SendLine(s);
-}
 
 // One answer read in bright white, upper-cased.
 std::string Ask(door::Session& s, int max_length) {

@@ -7,30 +7,9 @@
 #include "door/terminal.h"
 #include "platform/basic_text.h"
 #include "players/messages.h"
+#include "players/screen_text.h"
 
 namespace players {
-namespace {
-
-// Names come from the player file; control bytes would act on the caller's
-// terminal, so they show as blanks.
-std::string Shown(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  return out;
-}
-
-void Say(door::Session& s, door::Colour c, std::string_view text) {
-  s.OutText = text;
-  door::SendColoured(s, c);
-}
-
-void Line(door::Session& s, std::string_view text = {}) {
-  s.OutText = text;
-  door::SendLine(s);
-}
-
-}  // namespace
 
 void ShowScoreboard(door::Session& s, PlayerContext& p) {
   s.OutText.clear();
