@@ -3,9 +3,6 @@
 // the codec against the layout rather than against itself.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -13,39 +10,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/data_dir.h"
+
 namespace player_test {
 
-class PlayerDir : public ::testing::Test {
+class PlayerDir : public test_support::DataDirTest {
  protected:
-  PlayerDir() {
-    std::string tmpl =
-        (std::filesystem::path(::testing::TempDir()) / "vorrel-players-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    dir = tmpl;
-  }
-  ~PlayerDir() override { std::filesystem::remove_all(dir); }
-
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::filesystem::path dir;
+  PlayerDir() : DataDirTest("vorrel-players") {}
 };
 
-inline void Le16(std::string& b, size_t offset, int v) {
-  auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
-  b[offset] = static_cast<char>(u & 0xFF);
-  b[offset + 1] = static_cast<char>(u >> 8);
-}
-inline int ReadLe16(const std::string& b, size_t offset) {
-  return static_cast<int16_t>(static_cast<uint8_t>(b[offset]) |
-                              (static_cast<uint8_t>(b[offset + 1]) << 8));
-}
+using test_support::Le16;
+using test_support::ReadLe16;
+
 inline void Le32Float(std::string& b, size_t offset, float v) {
   uint32_t u;
   std::memcpy(&u, &v, 4);
