@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -29,15 +30,26 @@ namespace {
 constexpr size_t kRoomFileLength = (mazefile::kRoomCount + 1) * mazefile::kRoomRecordLength;
 constexpr size_t kRoomsLength = mazefile::kRoomCount * mazefile::kRoomRecordLength;
 
-const std::string& ScratchDirectory() {
-  static const std::string dir = [] {
+// A scratch directory for one input, removed with it: libFuzzer may end a
+// run through _Exit, so nothing is left for an exit handler to clear.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string pattern = base + "/vorrel-fuzz-maze-XXXXXX";
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
-    return pattern;
-  }();
-  return dir;
-}
+    path_ = base + "/vorrel-fuzz-maze-XXXXXX";
+    FUZZ_CHECK(mkdtemp(path_.data()) != nullptr);
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -77,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string rooms(rest.substr(list_length));
   if (pad && rooms.size() < kRoomFileLength) rooms.resize(kRoomFileLength, '\0');
 
-  const std::string& dir = ScratchDirectory();
+  ScratchDirectory scratch;
+  const std::string& dir = scratch.Path();
   WriteFile(dir + "/MAZES.DAT", list);
   WriteFile(dir + "/1.MAZ", rooms);
 
