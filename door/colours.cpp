@@ -5,7 +5,7 @@ namespace door {
 namespace {
 
 const char* const kColourSequences[12] = {
-    "[0;34;40m",   "[0;32;40m",   "[0;31;40m",   "[0;1;31;40m", "[0;37;40m",     "[0;1;32;40m",
+    "[0;34;40m",   "[0;32;40m",   "[0;31;40m",     "[0;1;31;40m", "[0;37;40m", "[0;1;32;40m",
     "[0;1;36;40m", "[0;1;33;40m", "[0;1;5;33;41m", "[0;1;37;40m", "[0;30;47m", "[0;1;5;37;40m",
 };
 
@@ -16,7 +16,10 @@ void SetColourMode(Session& s) {
   s.LocalColours = true;
   s.EscapeChar = "\x1b";
   for (int i = 0; i < 12; ++i) s.ColourSequences[i] = s.EscapeChar + kColourSequences[i];
-  s.ClearSequence = s.EscapeChar + "[2J";
+  // ED 2 homes the cursor on the BBS terminals callers have always used, but
+  // not on xterm-like ones (ECMA-48 leaves the cursor where it is); the home
+  // that follows keeps every caller's screen where the sysop's copy is.
+  s.ClearSequence = s.EscapeChar + "[2J" + s.EscapeChar + "[H";
 }
 
 void SetPlainMode(Session& s) {

@@ -165,7 +165,7 @@ TEST_F(StartUp, GraphicsModes) {
     bool ansi;
     std::string clear;
   };
-  for (const Case& c : {Case{"COLOR", true, kEsc + "[2J"}, Case{"MONO", false, "\r\n\r\n"},
+  for (const Case& c : {Case{"COLOR", true, kEsc + "[2J" + kEsc + "[H"}, Case{"MONO", false, "\r\n\r\n"},
                         Case{"color", false, ""}, Case{"", false, ""}}) {
     SCOPED_TRACE(c.entry);
     Fresh();
@@ -314,12 +314,12 @@ TEST_F(StartUp, InstructionsArePagedAndFollowedByAPause) {
   const std::string& sent = line->sent;
   size_t first = sent.find("Instruction 1\r\n");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(sent.substr(first - 4, 4), kEsc + "[2J");
+  EXPECT_EQ(sent.substr(first - 7, 7), kEsc + "[2J" + kEsc + "[H");
   size_t pause1 = sent.find("Press ", first);
   EXPECT_LT(sent.find("Instruction 24\r\n"), pause1);
   EXPECT_GT(sent.find("Instruction 25\r\n"), pause1);
   EXPECT_NE(sent.find("Instruction 30\r\n"), std::string::npos);
-  EXPECT_EQ(sent.substr(sent.size() - 4), kEsc + "[2J");
+  EXPECT_EQ(sent.substr(sent.size() - 7), kEsc + "[2J" + kEsc + "[H");
   EXPECT_EQ(line->BytesWaiting(), 0);
 }
 

@@ -110,7 +110,7 @@ TEST_F(Terminal, ClearScreenByMode) {
     bool local_cleared;
   };
   const Case cases[] = {
-      {"colour", [&] { door::SetColourMode(s); }, kEsc + "[2Jx", true},
+      {"colour", [&] { door::SetColourMode(s); }, kEsc + "[2J" + kEsc + "[Hx", true},
       {"plain", [&] { door::SetPlainMode(s); }, "\r\n\r\nx", false},
       {"neither", [] {}, "x", false},
   };

@@ -82,6 +82,20 @@ TEST_F(DoorSession, RemoteCallFromTheDoorFilesToTheClosingBanner) {
   EXPECT_FALSE(h.ReadFile("VORREL.ERR"));
 }
 
+// The caller's terminal need not home the cursor on a screen clear (libvterm,
+// like xterm, does not): the play screen must still land on its rows, with
+// each status value right behind its label.
+TEST_F(DoorSession, ThePlayScreenLandsOnItsRowsOnTheCallersTerminal) {
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  EnterTheFirstMaze();
+  ASSERT_TRUE(h.WaitForText("Your Command:")) << h.Describe();
+  EXPECT_NE(h.Row(2).find("Points: 0 "), std::string::npos) << h.Describe();
+  EXPECT_NE(h.Row(6).find("Room: "), std::string::npos) << h.Describe();
+  EXPECT_EQ(h.Row(20).find("Your Command:"), 2u) << h.Describe();
+  QuitToTheBbs();
+}
+
 TEST_F(DoorSession, GraphicsQuestionNEndsBeforeAnyRecord) {
   h.Start();
   ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();

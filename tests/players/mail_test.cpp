@@ -394,7 +394,7 @@ TEST(CheckMailboxColours, MessageScreenInColour) {
   players::CheckMailbox(w.s, w.p);
   const std::string esc = "\x1b";
   std::string screen =
-      esc + "[2J" + esc + "[0;32;40mTo  : " + esc + "[0;1;37;40mBOB     Msg #: 7\r\n" + esc +
+      esc + "[2J" + esc + "[H" + esc + "[0;32;40mTo  : " + esc + "[0;1;37;40mBOB     Msg #: 7\r\n" + esc +
       "[0;32;40mFrom: " + esc + "[0;1;37;40m" + platform::PadRight("ANN", 20) + "\r\n" + esc +
       "[0;32;40mTime: " + esc + "[0;1;37;40m10:00:00/06-13-1991\r\n" + esc + "[0;34;40m" +
       std::string(75, '=') + "\r\n" + esc + "[0;37;40m" + platform::PadRight("hi", 75) + "\r\n" +
