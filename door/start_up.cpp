@@ -17,7 +17,6 @@
 #include "platform/caller_links.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
-#include "platform/serial_adopt.h"
 #include "platform/serial_link.h"
 
 namespace door {

@@ -9,18 +9,15 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/line_write.h"
 
 namespace platform {
 namespace {
 
 constexpr size_t kBlockSize = 1024;
-// A line that takes no byte for this long is as good as gone: at 300 bps a
-// whole kernel buffer drains in seconds.
-constexpr int kWriteStallMs = 60000;
 
 speed_t SpeedCode(int speed) {
   switch (speed) {
@@ -73,37 +70,11 @@ class SerialLink final : public CallerLine {
 };
 
 void SerialLink::Write(std::string_view bytes) {
-  size_t done = 0;
-  auto last_progress = std::chrono::steady_clock::now();
-  while (done < bytes.size() && fd_ >= 0 && !lost_) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      last_progress = std::chrono::steady_clock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EIO || errno == EPIPE)) {
-      MarkLost();  // the caller is gone; the carrier watch ends the session
-      return;
-    }
-    if (n < 0 && errno != EAGAIN) {
-      throw FileError(err::kDeviceIo, name_ + ": " + std::strerror(errno));
-    }
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - last_progress)
-                      .count();
-    if (waited >= kWriteStallMs) {
-      MarkLost();
-      return;
-    }
-    pollfd p{fd_, POLLOUT, 0};
-    int r = ::poll(&p, 1, static_cast<int>(kWriteStallMs - waited));
-    if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) {
-      MarkLost();
-      return;
-    }
-  }
+  if (fd_ < 0 || lost_) return;
+  auto attempt = [this](const char* data, size_t size) { return ::write(fd_, data, size); };
+  // EIO or EPIPE: the caller is gone; the carrier watch ends the session.
+  auto hung_up = [](int e) { return e == EIO || e == EPIPE; };
+  if (!WriteWhileConnected(fd_, bytes, attempt, hung_up, name_)) MarkLost();
 }
 
 void SerialLink::Fill() {
@@ -159,6 +130,7 @@ void SerialLink::RaiseDtr() {
   }
   // Closed already: open the device for a moment. HUPCL was cleared at
   // open, so closing it again leaves DTR where it is.
+  if (path_.empty()) return;
   int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   int status = 0;
@@ -168,6 +140,12 @@ void SerialLink::RaiseDtr() {
 
 void SerialLink::Close() {
   if (fd_ >= 0) {
+    // HUPCL is off, so closing keeps the call; DTR goes up first because a
+    // descriptor the BBS lent us cannot be reopened by name afterwards.
+    if (modem_lines_) {
+      int dtr = TIOCM_DTR;
+      ::ioctl(fd_, TIOCMBIS, &dtr);
+    }
     ::close(fd_);
     fd_ = -1;
   }
@@ -224,6 +202,29 @@ std::unique_ptr<CallerLine> OpenSerialLink(const std::string& port_name, int spe
     ::ioctl(fd, TIOCMBIS, &dtr);
   }
   return std::make_unique<SerialLink>(port_name, path, fd, modem_lines);
+}
+
+std::unique_ptr<CallerLine> AdoptSerialLine(int fd) {
+  const std::string name = "serial descriptor " + std::to_string(fd);
+  if (fd < 0 || ::fcntl(fd, F_GETFD) < 0)
+    throw FileError(err::kDeviceUnavailable, name + " is not open");
+  struct termios t;
+  if (::tcgetattr(fd, &t) != 0)
+    throw FileError(err::kDeviceUnavailable, name + " is not a serial line");
+  // The BBS chose the speed and framing; only the line discipline changes.
+  ::cfmakeraw(&t);
+  t.c_cflag &= ~HUPCL;
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) ThrowErrno(errno, name);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  int status = 0;
+  const bool modem_lines = ::ioctl(fd, TIOCMGET, &status) == 0;
+  // No path: RaiseDtr after Close has nothing to reopen, and Close raised it.
+  return std::make_unique<SerialLink>(name, "", fd, modem_lines);
 }
 
 }  // namespace platform

@@ -24,4 +24,10 @@ std::string SerialDevicePath(const std::string& port_name);
 std::unique_ptr<CallerLine> OpenSerialLink(const std::string& port_name, int speed,
                                            bool seven_bits_even_parity);
 
+// Takes over the open terminal device `fd` that the BBS passes (DOOR32.SYS
+// comm type 1): raw bytes, the speed and framing the BBS set are kept, and
+// DTR stays up when the door lets go of it. Throws FileError when `fd` is no
+// open terminal device.
+std::unique_ptr<CallerLine> AdoptSerialLine(int fd);
+
 }  // namespace platform

@@ -16,12 +16,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
 
 #include "platform/caller_links.h"
 #include "platform/errors.h"
+#include "platform/line_write.h"
 #include "platform/telnet.h"
 
 namespace platform {
@@ -31,8 +31,6 @@ constexpr size_t kBlockSize = 4096;
 // Input is read ahead only this far: a caller who types faster than the
 // door reads waits in the kernel's buffer, not in ours.
 constexpr size_t kReadAhead = 64 * 1024;
-// As on the serial line: a caller who takes no byte for this long is gone.
-constexpr int kWriteStallMs = 60000;
 constexpr int kConnectTimeoutMs = 10000;
 
 class SocketLine final : public CallerLine {
@@ -100,37 +98,12 @@ bool HungUp(int e) {
 }
 
 void SocketLine::SendRaw(std::string_view bytes) {
-  size_t done = 0;
-  auto last_progress = std::chrono::steady_clock::now();
-  while (done < bytes.size() && fd_ >= 0 && !dropped_) {
-    ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      last_progress = std::chrono::steady_clock::now();
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && HungUp(errno)) {
-      dropped_ = true;  // the carrier watch ends the session
-      return;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      throw FileError(err::kDeviceIo, name_ + ": " + std::strerror(errno));
-    }
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - last_progress)
-                      .count();
-    if (waited >= kWriteStallMs) {
-      dropped_ = true;
-      return;
-    }
-    pollfd p{fd_, POLLOUT, 0};
-    int r = ::poll(&p, 1, static_cast<int>(kWriteStallMs - waited));
-    if (r > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) {
-      dropped_ = true;
-      return;
-    }
-  }
+  if (fd_ < 0 || dropped_) return;
+  auto attempt = [this](const char* data, size_t size) {
+    return ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  };
+  // The carrier watch ends the session once the connection is gone.
+  if (!WriteWhileConnected(fd_, bytes, attempt, HungUp, name_)) dropped_ = true;
 }
 
 void SocketLine::Fill() {

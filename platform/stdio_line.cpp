@@ -13,12 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
 
 #include "platform/caller_links.h"
 #include "platform/errors.h"
+#include "platform/line_write.h"
 
 namespace platform {
 namespace {
@@ -26,7 +26,6 @@ namespace {
 constexpr int kIn = 0, kOut = 1;
 constexpr size_t kBlockSize = 4096;
 constexpr size_t kReadAhead = 64 * 1024;
-constexpr int kWriteStallMs = 60000;
 // A terminal takes output while less than this is queued in it, so a chunk
 // this size after POLLOUT never blocks for long.
 constexpr size_t kWriteChunk = 256;
@@ -87,40 +86,16 @@ class StdioLink final : public CallerLine {
 };
 
 void StdioLink::Write(std::string_view bytes) {
-  size_t done = 0;
-  auto last_progress = std::chrono::steady_clock::now();
-  while (done < bytes.size() && !closed_ && !dropped_) {
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - last_progress)
-                      .count();
-    if (waited >= kWriteStallMs) {
-      dropped_ = true;
-      return;
-    }
-    pollfd p{kOut, POLLOUT, 0};
-    int r = ::poll(&p, 1, static_cast<int>(kWriteStallMs - waited));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) ThrowErrno(errno, "standard output");
-    if (r == 0) continue;  // the stall check above decides
-    if (!(p.revents & POLLOUT)) {
-      // POLLHUP or POLLERR without room: the other end is gone.
-      dropped_ = true;
-      return;
-    }
-    size_t chunk = std::min(kWriteChunk, bytes.size() - done);
-    ssize_t n = ::write(kOut, bytes.data() + done, chunk);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      last_progress = std::chrono::steady_clock::now();
-      continue;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (n < 0 && (errno == EIO || errno == EPIPE || errno == ECONNRESET)) {
-      dropped_ = true;  // the carrier watch ends the session
-      return;
-    }
-    throw FileError(err::kDeviceIo, std::string("standard output: ") + std::strerror(errno));
-  }
+  if (closed_ || dropped_) return;
+  // Standard output is the BBS's too, so it stays blocking: wait for room
+  // first, then write no more than a terminal takes at once.
+  auto attempt = [](const char* data, size_t size) {
+    return ::write(kOut, data, std::min(kWriteChunk, size));
+  };
+  // EIO, EPIPE or ECONNRESET: the caller is gone; the carrier watch ends the session.
+  auto hung_up = [](int e) { return e == EIO || e == EPIPE || e == ECONNRESET; };
+  if (!WriteWhileConnected(kOut, bytes, attempt, hung_up, "standard output", /*poll_first=*/true))
+    dropped_ = true;
 }
 
 void StdioLink::Fill() {

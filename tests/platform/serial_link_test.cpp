@@ -179,3 +179,46 @@ TEST(SerialLink, OpenFailures) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// A descriptor the BBS lends the door (DOOR32.SYS comm type 1) is the same
+// line as a port opened by name: bytes both ways, and a hang-up is carrier loss.
+TEST_F(PtyFixture, AnAdoptedDescriptorCarriesTheCallAndSeesTheHangUp) {
+  int fd = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  auto line = AdoptSerialLine(fd);
+  line->Write("\xdb hi\r\n");
+  EXPECT_EQ(ReadMaster(6), "\xdb hi\r\n");
+  ASSERT_EQ(::write(master_, "ab", 2), 2);
+  ASSERT_TRUE(WaitFor(*line, 2));
+  EXPECT_EQ(line->ReadByte(), std::optional<uint8_t>('a'));
+  EXPECT_EQ(line->ReadByte(), std::optional<uint8_t>('b'));
+  EXPECT_TRUE(line->Carrier());
+  CloseMaster();
+  for (int i = 0; i < 100 && line->Carrier(); ++i) usleep(10000);
+  EXPECT_FALSE(line->Carrier());
+  EXPECT_EQ(line->PollFd(), -1);
+  line->Close();
+  line->RaiseDtr();  // nothing to reopen by name: harmless
+}
+
+TEST(AdoptSerialLine, RefusesWhatIsNoOpenTerminal) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  for (int fd : {pipe_fds[0], 999, -1}) {
+    SCOPED_TRACE(fd);
+    try {
+      AdoptSerialLine(fd);
+      ADD_FAILURE() << "accepted";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.number, err::kDeviceUnavailable);
+    }
+  }
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+}  // namespace
+}  // namespace platform
