@@ -31,6 +31,21 @@ constexpr int kMagicSword = 4;
 constexpr int kChainMail = 3;
 constexpr int kPlateMail = 4;
 
+// The four magic finds, treasure kinds 2 to 5.
+struct Find {
+  bool weapon;  // else armour
+  int bonus;    // strength for a weapon, hit points for armour
+  int level;    // the class it gives
+  const char* name;
+  const char* text;
+};
+constexpr Find kFinds[] = {
+    {true, 5, kMagicAxe, "Axe   ", "You found a Magic Axe!   "},
+    {true, 8, kMagicSword, "Sword ", "You found a Magic Sword! "},
+    {false, 5, kChainMail, "Chain ", "You found some Chain Mail! "},
+    {false, 8, kPlateMail, "Plate ", "You found some Plate Mail! "},
+};
+
 // Rejection draws before the teleporter picks from the list of possible
 // targets instead; in any maze with a few linked rooms the draws find one.
 constexpr int kTeleportDraws = 1000;
@@ -56,41 +71,28 @@ void GiveTreasure(Game& g, int kind) {
       break;
     }
     case 2:
-      if (p.WeaponClass < kMagicAxe) {
-        me.Strength += 5;
-        p.MaxStrength = me.Strength;
-        me.WeaponName = "Axe   ";
-        p.WeaponClass = kMagicAxe;
-        text = "You found a Magic Axe!   ";
-      }
-      break;
     case 3:
-      if (p.WeaponClass < kMagicSword) {
-        me.Strength += 8;
-        p.MaxStrength = me.Strength;
-        me.WeaponName = "Sword ";
-        p.WeaponClass = kMagicSword;
-        text = "You found a Magic Sword! ";
-      }
-      break;
     case 4:
-      if (p.ArmourClass < kChainMail) {
-        me.HitPoints += 5;
-        p.MaxHitPoints = me.HitPoints;
-        me.ArmourName = "Chain ";
-        p.ArmourClass = kChainMail;
-        text = "You found some Chain Mail! ";
+    case 5: {
+      // A find is taken only when it raises the class; the new cap is the
+      // raised current value.
+      const Find& f = kFinds[kind - 2];
+      int& held = f.weapon ? p.WeaponClass : p.ArmourClass;
+      if (held < f.level) {
+        if (f.weapon) {
+          me.Strength += f.bonus;
+          p.MaxStrength = me.Strength;
+          me.WeaponName = f.name;
+        } else {
+          me.HitPoints += f.bonus;
+          p.MaxHitPoints = me.HitPoints;
+          me.ArmourName = f.name;
+        }
+        held = f.level;
+        text = f.text;
       }
       break;
-    case 5:
-      if (p.ArmourClass < kPlateMail) {
-        me.HitPoints += 8;
-        p.MaxHitPoints = me.HitPoints;
-        me.ArmourName = "Plate ";
-        p.ArmourClass = kPlateMail;
-        text = "You found some Plate Mail! ";
-      }
-      break;
+    }
     default:
       break;
   }
