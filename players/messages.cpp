@@ -350,7 +350,8 @@ void CheckMailbox(door::Session& s, PlayerContext& p) {
     }
     if (IsFree(m)) continue;
     if (!me.empty() && platform::TrimRight(m.MessageTo) == me) {
-      show({me, true, false});
+      // Headed by the name as the session holds it: the stored field, blanks and all.
+      show({p.Me.PlayerName, true, false});
       read_up_to();
     }
     if (IsFree(m)) continue;

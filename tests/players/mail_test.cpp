@@ -268,7 +268,7 @@ TEST_F(CheckMailboxTest, SysopSeesEveryMessageAndPublicOnesTwice) {
       "To  : ALL  Sysop Status     Msg #: 3\r\n",
       "To  : ALL  (Public Message)     Msg #: 3\r\n",
       "To  : SYSOP  Sysop Status     Msg #: 4\r\n",
-      "To  : SYSOP     Msg #: 4\r\n",
+      "To  : SYSOP                    Msg #: 4\r\n",
   };
   size_t at = 0;
   for (const char* h : headings) {
@@ -299,7 +299,8 @@ TEST_F(CheckMailboxTest, AddresseeAndPublicReader) {
 
   std::string sent = w.Sent();
   size_t last_read = Find(sent, "To  : ALL  (Public Message)     Msg #: 3\r\n");
-  size_t personal = Find(sent, "To  : BOB     Msg #: 4\r\nFrom: ANN                 \r\n");
+  size_t personal =
+      Find(sent, "To  : BOB                      Msg #: 4\r\nFrom: ANN                 \r\n");
   size_t mine = Find(sent, "To  : ALL  (Public Message)     Msg #: 5\r\n");
   ASSERT_NE(last_read, std::string::npos);
   ASSERT_NE(personal, std::string::npos);
@@ -394,11 +395,12 @@ TEST(CheckMailboxColours, MessageScreenInColour) {
   players::CheckMailbox(w.s, w.p);
   const std::string esc = "\x1b";
   std::string screen =
-      esc + "[2J" + esc + "[H" + esc + "[0;32;40mTo  : " + esc + "[0;1;37;40mBOB     Msg #: 7\r\n" + esc +
-      "[0;32;40mFrom: " + esc + "[0;1;37;40m" + platform::PadRight("ANN", 20) + "\r\n" + esc +
-      "[0;32;40mTime: " + esc + "[0;1;37;40m10:00:00/06-13-1991\r\n" + esc + "[0;34;40m" +
-      std::string(75, '=') + "\r\n" + esc + "[0;37;40m" + platform::PadRight("hi", 75) + "\r\n" +
-      std::string(75, ' ') + "\r\n" + std::string(75, ' ') + "\r\n\r\n" + esc +
+      esc + "[2J" + esc + "[H" + esc + "[0;32;40mTo  : " + esc +
+      "[0;1;37;40mBOB                      Msg #: 7\r\n" + esc + "[0;32;40mFrom: " + esc +
+      "[0;1;37;40m" + platform::PadRight("ANN", 20) + "\r\n" + esc + "[0;32;40mTime: " + esc +
+      "[0;1;37;40m10:00:00/06-13-1991\r\n" + esc + "[0;34;40m" + std::string(75, '=') + "\r\n" +
+      esc + "[0;37;40m" + platform::PadRight("hi", 75) + "\r\n" + std::string(75, ' ') + "\r\n" +
+      std::string(75, ' ') + "\r\n\r\n" + esc +
       "[0;1;33;40mReply, Again, Delete, or Next?  (N/d/r/a): " + esc + "[0;1;37;40m";
   EXPECT_NE(Find(w.Sent(), screen), std::string::npos) << w.Sent();
 }
