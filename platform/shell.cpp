@@ -1,6 +1,7 @@
 // Starting the sysop's shell.
 #include "platform/shell.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,17 +13,37 @@ namespace platform {
 bool SystemShell::Run() {
   const char* shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  // The child reports a failed exec through a pipe that a successful exec
+  // closes; the shell's own exit status (127 after a mistyped last command,
+  // say) says nothing about whether it started.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
   pid_t pid = fork();
-  if (pid < 0) return false;
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
   if (pid == 0) {
+    ::close(report[0]);
     execl(shell, shell, static_cast<char*>(nullptr));
     execl("/bin/sh", "sh", static_cast<char*>(nullptr));
+    int e = errno;
+    ssize_t ignored = ::write(report[1], &e, sizeof e);
+    (void)ignored;
     _exit(127);
   }
+  ::close(report[1]);
+  int e = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &e, sizeof e);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+  return got == 0;
 }
 
 }  // namespace platform
