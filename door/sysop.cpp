@@ -53,7 +53,9 @@ void RunHandler(Session& s, bool& busy, bool& held, Handler handler) {
     // The chat discards a half-typed answer and moves the deadline itself.
     if (&busy != &s.InChat) {
       s.AnswerLine = saved.AnswerLine;
-      s.IdleDeadline = saved.IdleDeadline;
+      // A handler may give the waiting caller more time (the shell does),
+      // never less.
+      s.IdleDeadline = std::max(saved.IdleDeadline, s.IdleDeadline);
     }
   } while (held);
 }
@@ -297,6 +299,9 @@ void DropToShell(Session& s) {
                               "the command interpreter could not be started", where::kShell);
   }
   CheckCarrier(s);
+  // The caller waited for the sysop, not the other way round: as after a
+  // chat, the prompt that was waiting gets 240 seconds from now.
+  s.IdleDeadline = s.clock.Now() + 240;
   SendLine(s);
   SendColouredText(s, "Sysop has returned from DOS, You may now resume...", Colour::Yellow);
   SendLine(s);

@@ -1,6 +1,7 @@
 // The sysop's command interpreter, started on Alt+D.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -23,10 +24,12 @@ class FakeShell final : public Shell {
  public:
   bool Run() override {
     ++runs;
+    if (while_running) while_running();
     return works;
   }
   int runs = 0;
   bool works = true;
+  std::function<void()> while_running;  // e.g. the sysop's time in the shell
 };
 
 }  // namespace platform

@@ -202,6 +202,17 @@ TEST_F(Sysop, AltDRunsTheShellAndComesBack) {
   EXPECT_EQ(ScreenText(24, 2, 10), "JOE CALLER");  // status line drawn again
 }
 
+TEST_F(Sysop, ALongShellVisitDoesNotTimeOutTheWaitingCaller) {
+  StartRemote();
+  const int64_t t0 = clock.Now();
+  console.PressAt(clock.Now() + 10, Extended(kAltD));
+  shell.while_running = [&] { clock.Advance(600); };  // ten minutes away
+  s.OutText = "? ";
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_EQ(clock.Now(), t0 + 610 + 241);  // the caller's 240 seconds start at the return
+  EXPECT_TRUE(ScreenHas("No input in 5 minutes!"));
+}
+
 TEST_F(Sysop, AShellThatCannotStartIsTrapped) {
   StartRemote();
   shell.works = false;
