@@ -92,7 +92,14 @@ void SerialLink::Fill() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return;
-    // End of file or EIO: the other end has hung up.
+    if (n == 0) {
+      // With VMIN and VTIME at 0 an empty terminal reads 0 bytes, not
+      // EAGAIN; only a line that has been hung up also polls POLLHUP.
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) MarkLost();
+      return;
+    }
+    // EIO (the other end has closed) or any other failure: the caller is gone.
     MarkLost();
     return;
   }

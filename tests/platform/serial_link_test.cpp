@@ -78,6 +78,9 @@ TEST_F(PtyFixture, BytesBothWaysUnchanged) {
   EXPECT_EQ(got, from_caller);  // no CR to LF, no signal from Ctrl+C
   EXPECT_EQ(line->BytesWaiting(), 0);
   EXPECT_EQ(line->ReadByte(), std::nullopt);
+  // A raw line reads nothing at all when nothing has come: that is no hang-up.
+  EXPECT_TRUE(line->Carrier());
+  EXPECT_GE(line->PollFd(), 0);
 }
 
 TEST_F(PtyFixture, BytesWaitingCountsBufferAndDevice) {
@@ -195,6 +198,7 @@ TEST_F(PtyFixture, AnAdoptedDescriptorCarriesTheCallAndSeesTheHangUp) {
   ASSERT_TRUE(WaitFor(*line, 2));
   EXPECT_EQ(line->ReadByte(), std::optional<uint8_t>('a'));
   EXPECT_EQ(line->ReadByte(), std::optional<uint8_t>('b'));
+  EXPECT_EQ(line->ReadByte(), std::nullopt);
   EXPECT_TRUE(line->Carrier());
   CloseMaster();
   for (int i = 0; i < 100 && line->Carrier(); ++i) usleep(10000);
