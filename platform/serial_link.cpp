@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/errors.h"
 #include "platform/line_write.h"
@@ -44,6 +45,11 @@ class SerialLink final : public CallerLine {
  public:
   SerialLink(std::string name, std::string path, int fd, bool modem_lines)
       : name_(std::move(name)), path_(std::move(path)), fd_(fd), modem_lines_(modem_lines) {}
+  // A lent line is the BBS's open file too: what it set is given back on Close.
+  void GiveBackOnClose(const struct termios& settings, int status_flags) {
+    lent_settings_ = settings;
+    lent_flags_ = status_flags;
+  }
   ~SerialLink() override { Close(); }
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
@@ -65,6 +71,8 @@ class SerialLink final : public CallerLine {
   int fd_;
   bool modem_lines_;
   bool lost_ = false;
+  std::optional<struct termios> lent_settings_;
+  int lent_flags_ = 0;
   std::string buffer_;
   size_t read_pos_ = 0;
 };
@@ -153,6 +161,14 @@ void SerialLink::Close() {
       int dtr = TIOCM_DTR;
       ::ioctl(fd_, TIOCMBIS, &dtr);
     }
+    if (lent_settings_) {
+      // HUPCL stays off: should the door hold the last reference, closing
+      // must still leave the call up.
+      struct termios t = *lent_settings_;
+      t.c_cflag &= ~HUPCL;
+      ::tcsetattr(fd_, TCSANOW, &t);
+      ::fcntl(fd_, F_SETFL, lent_flags_);
+    }
     ::close(fd_);
     fd_ = -1;
   }
@@ -218,6 +234,8 @@ std::unique_ptr<CallerLine> AdoptSerialLine(int fd) {
   struct termios t;
   if (::tcgetattr(fd, &t) != 0)
     throw FileError(err::kDeviceUnavailable, name + " is not a serial line");
+  const struct termios lent = t;
+  const int lent_flags = ::fcntl(fd, F_GETFL);
   // The BBS chose the speed and framing; only the line discipline changes.
   ::cfmakeraw(&t);
   t.c_cflag &= ~HUPCL;
@@ -226,12 +244,14 @@ std::unique_ptr<CallerLine> AdoptSerialLine(int fd) {
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &t) != 0) ThrowErrno(errno, name);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  ::fcntl(fd, F_SETFL, lent_flags | O_NONBLOCK);
   ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   int status = 0;
   const bool modem_lines = ::ioctl(fd, TIOCMGET, &status) == 0;
   // No path: RaiseDtr after Close has nothing to reopen, and Close raised it.
-  return std::make_unique<SerialLink>(name, "", fd, modem_lines);
+  auto line = std::make_unique<SerialLink>(name, "", fd, modem_lines);
+  line->GiveBackOnClose(lent, lent_flags);
+  return line;
 }
 
 }  // namespace platform

@@ -26,7 +26,8 @@ std::unique_ptr<CallerLine> OpenSerialLink(const std::string& port_name, int spe
 
 // Takes over the open terminal device `fd` that the BBS passes (DOOR32.SYS
 // comm type 1): raw bytes, the speed and framing the BBS set are kept, and
-// DTR stays up when the door lets go of it. Throws FileError when `fd` is no
+// DTR stays up when the door lets go of it. Close gives the BBS back its
+// settings and file flags (HUPCL stays off). Throws FileError when `fd` is no
 // open terminal device.
 std::unique_ptr<CallerLine> AdoptSerialLine(int fd);
 

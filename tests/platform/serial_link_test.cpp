@@ -208,6 +208,29 @@ TEST_F(PtyFixture, AnAdoptedDescriptorCarriesTheCallAndSeesTheHangUp) {
   line->RaiseDtr();  // nothing to reopen by name: harmless
 }
 
+// The BBS holds the same open line and uses it again after the door: the
+// door gives it back in the mode and with the flags it came with.
+TEST_F(PtyFixture, AnAdoptedDescriptorIsGivenBackAsItCame) {
+  int fd = ::open(slave_path_.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  const int bbs_copy = ::dup(fd);
+  ASSERT_GE(bbs_copy, 0);
+  struct termios before {};
+  ASSERT_EQ(tcgetattr(bbs_copy, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);  // a fresh pseudo-terminal is in line mode
+  auto line = AdoptSerialLine(fd);
+  ASSERT_FALSE(SlaveSettings().c_lflag & ICANON);
+  line->Close();
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(bbs_copy, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_FALSE(::fcntl(bbs_copy, F_GETFL) & O_NONBLOCK);  // the BBS's reads wait again
+  ::close(bbs_copy);
+}
+
 TEST(AdoptSerialLine, RefusesWhatIsNoOpenTerminal) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
