@@ -29,8 +29,13 @@ DataLock::DataLock(const std::string& dir, std::chrono::milliseconds wait) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   // flock() needs no write access: a lock file the sysop has made read-only,
   // or one in a directory that is, serves as well.
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS))
+  if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+    const int create_error = errno;
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // No lock file, and none may be made: what stops the door is the
+    // directory's permission, not a missing file.
+    if (fd_ < 0 && errno == ENOENT) errno = create_error;
+  }
   if (fd_ < 0) ThrowErrno(errno, path);
 
   // A blocking flock() cannot be bounded without a signal, so the wait

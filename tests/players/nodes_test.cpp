@@ -4,6 +4,7 @@
 // its victim plays; and a lock held by a stuck node.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -349,6 +350,29 @@ TEST_F(Nodes, AHeldLockIsWaitedForBoundedly) {
   EXPECT_EQ(Get(players::kPlayerFileName).size(), players::kPlayerRecordLength);
   int st = 0;
   ::waitpid(pid, &st, 0);
+}
+
+// A data directory the door may not create files in, and no lock file in it
+// yet: the sysop is told of a permission, not of a missing file. Tried as an
+// unprivileged user, since root may create files anywhere.
+TEST_F(Nodes, ALockFileThatCannotBeMadeIsAPermissionError) {
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
+    try {
+      platform::DataLock lock(dir, std::chrono::milliseconds(50));
+      ::_exit(91);
+    } catch (const platform::FileError& e) {
+      ::_exit(e.number);
+    }
+  }
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+  ::chmod(dir.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), platform::err::kPermissionDenied);
 }
 
 }  // namespace
