@@ -169,6 +169,43 @@ TEST_F(Links, AUtf8CallersViewInAnIndependentTerminalEmulator) {
   for (unsigned char c : h.Raw()) ASSERT_NE(c, 0xdb) << "a raw CP437 full block";
 }
 
+// A telnet client's odd bytes over the inherited socket: negotiations alone,
+// a command cut off at the end of a read, CR NUL, and 0xFF in the typed
+// answer and in the caller's name. None of it is a key, and 0xFF goes out
+// doubled.
+TEST_F(Links, ATelnetClientsNegotiationsAndIacBytesAreNeverKeys) {
+  const std::string iac = "\xff";
+  std::string door32 = Door32("2", "5");
+  door32.replace(door32.find("JOE CALLER"), 10,
+                 "JO\xff"
+                 "E");
+  h.WriteFile("door32.sys", door32);
+  StartOnInheritedSocket(h);
+  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
+  h.Mark();
+  h.SendKeys(iac + "\xfb\x18" + iac + "\xfa\x1f" + std::string("\0\x50\0\x19", 4) + iac + "\xf0" +
+             iac + "\xfd");
+  ASSERT_TRUE(h.WaitForBytes(iac + "\xfe\x18")) << "terminal type refused";
+  usleep(300000);
+  EXPECT_EQ(h.BytesSinceMark(), iac + "\xfe\x18") << "only the refusal, no echo";
+  // The cut-off DO ECHO ends; a 255 typed as IAC IAC, then Enter as CR NUL.
+  h.Mark();
+  h.SendKeys("\x01" + iac + iac + std::string("\r\0", 2));
+  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
+  EXPECT_EQ(h.BytesSinceMark().rfind(iac + iac + "\r\n", 0), 0u) << "the 255 echoed doubled";
+  usleep(300000);  // the NUL after CR was no key for the pause
+  EXPECT_EQ(h.BytesSinceMark().find("instructions"), std::string::npos);
+  Answer(" ", "Would you like instructions? (y/N) ");
+  Answer("n", "Checking your mailbox...");
+  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
+  Answer(" ", " to continue: ");
+  Answer(" ", "Maze # to run: ");
+  Answer("1\r", "Your Command: ");
+  // The players' list shows the caller's name.
+  Answer("P", "JO" + iac + iac + "E");
+  EXPECT_EQ(h.Raw().find("JO" + iac + "E"), std::string::npos) << "a 255 not doubled";
+}
+
 TEST(LinksSighup, EndsTheDoorLikeALostCarrierOnEveryLine) {
   for (const std::string kind : {"serial", "inherited socket", "standard I/O", "connect-back"}) {
     SCOPED_TRACE(kind);
