@@ -236,8 +236,11 @@ std::unique_ptr<CallerLine> AdoptSerialLine(int fd) {
     throw FileError(err::kDeviceUnavailable, name + " is not a serial line");
   const struct termios lent = t;
   const int lent_flags = ::fcntl(fd, F_GETFL);
-  // The BBS chose the speed and framing; only the line discipline changes.
+  // The BBS chose the speed and framing; only the line discipline changes
+  // (raw mode would otherwise force 8 data bits without parity).
+  const tcflag_t framing = t.c_cflag & (CSIZE | PARENB | PARODD | CSTOPB);
   ::cfmakeraw(&t);
+  t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | PARODD | CSTOPB)) | framing;
   t.c_cflag &= ~HUPCL;
   t.c_cflag |= CLOCAL | CREAD;
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
