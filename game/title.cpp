@@ -157,7 +157,12 @@ void GameEntry(Game& g) {
   const std::string& dir = p.Directory;
 
   if (p.Me.MazeInPlay != 0) {
+    // The re-read brings back every stored value but this session's count,
+    // which the player checks raised in memory only: without it a resumed
+    // character would never meet the daily limit.
+    const int plays_today = p.Me.PlaysToday;
     players::ReadPlayer(s, p, p.RecordNumber);
+    p.Me.PlaysToday = plays_today;
     players::ResumeCharacter(p);
   } else {
     players::NewCharacter(s, p);

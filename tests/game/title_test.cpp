@@ -145,6 +145,18 @@ TEST_F(TitleTest, ResumedPlayerSkipsTheList) {
   EXPECT_EQ(p.MaxHitPoints, p.Me.HitPoints);
 }
 
+TEST_F(TitleTest, AResumedCharacterKeepsThisSessionsPlayCount) {
+  p.Me = Character("TEST PLAYER");
+  p.Me.MazeInPlay = 3;
+  p.Me.PlaysToday = 1;
+  players::WritePlayer(s, p, 1);
+  p.Me.PlaysToday = 2;  // raised by the player checks, not yet stored
+  s.StorePlayer = [this] { players::WritePlayer(s, p, 1); };
+  Enter(" " + std::string(kQuit));
+  EXPECT_EQ(p.Me.PlaysToday, 2);
+  EXPECT_EQ(players::ReadOtherPlayer(s, p, 1).PlaysToday, 2);  // stored at the end
+}
+
 TEST_F(TitleTest, MazesWithoutRoomsAreRefusedAndNothingIsChanged) {
   WriteMazeList({"FIRST", "NO ROOMS", "SHORT"});
   std::filesystem::remove(dir / "2.MAZ");
