@@ -62,29 +62,6 @@ std::string AskPassword(Editor& e) {
   }
 }
 
-// The room file is replaced before the list; should the list then fail, the
-// old room file is put back (or the new one removed), so that a failed save
-// leaves both files as they were and the list names no rooms it lacks.
-void WriteBothFiles(Editor& e, int number, const std::string& name, const std::string& password) {
-  const std::string room_path = e.dir + "/" + mazefile::RoomFileNameOf(number);
-  const std::optional<std::string> old_rooms = platform::ReadWholeFile(room_path);
-  try {
-    mazefile::WriteMaze(number, name, password, e.rooms, e.random, e.dir);
-  } catch (const platform::FileError&) {
-    try {
-      const std::optional<std::string> now = platform::ReadWholeFile(room_path);
-      if (old_rooms && now != old_rooms) {
-        platform::ReplaceFile(room_path, *old_rooms);
-      } else if (!old_rooms && now) {
-        std::filesystem::remove(room_path);
-      }
-    } catch (const std::exception&) {
-      // The first failure is the one to report.
-    }
-    throw;
-  }
-}
-
 }  // namespace
 
 void ScanGrid(Editor& e) {
@@ -158,12 +135,11 @@ Outcome SaveMaze(Editor& e) {
 
   const std::string name = AskName(e);
   const std::string password = AskPassword(e);
-  const int number = e.loaded_maze != 0
-                         ? e.loaded_maze
-                         : static_cast<int>(mazefile::ReadMazeList(e.dir).size()) + 1;
+  // A new maze takes its number under the data lock, as the list's next
+  // record; another editor's save meanwhile cannot be overwritten.
+  const int number = mazefile::WriteMaze(e.loaded_maze, name, password, e.rooms, e.random, e.dir);
   s.Print("Saving maze # " + platform::Digits(number));
   s.NewLine();
-  WriteBothFiles(e, number, name, password);
 
   if (AbortQuestion(e, false)) return Outcome::Quit;
   // Back to editing: the author has just given the maze its password, so a

@@ -7,6 +7,8 @@
 #include "mazefile/maze_files.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/basic_text.h"
@@ -191,10 +193,26 @@ int WriteMaze(int number, const std::string& name, const std::string& password,
   }
   contents += header;
 
-  // The room file first: should the list fail, the old list still stands
-  // and names no maze that lacks its rooms.
-  platform::ReplaceFile(PathOf(dir, RoomFileNameOf(number)), contents);
-  platform::ReplaceFile(PathOf(dir, kMazeListName), new_list);
+  // The room file first: should the list then fail, the old room file is
+  // put back (or the new one removed) before the lock is let go, so a
+  // failed save leaves both files as they were.
+  const std::string room_path = PathOf(dir, RoomFileNameOf(number));
+  const std::optional<std::string> old_rooms = platform::ReadWholeFile(room_path);
+  platform::ReplaceFile(room_path, contents);
+  try {
+    platform::ReplaceFile(PathOf(dir, kMazeListName), new_list);
+  } catch (const platform::FileError&) {
+    try {
+      if (old_rooms) {
+        platform::ReplaceFile(room_path, *old_rooms);
+      } else {
+        std::filesystem::remove(room_path);
+      }
+    } catch (const std::exception&) {
+      // The list's failure is the one to report.
+    }
+    throw;
+  }
   return number;
 }
 

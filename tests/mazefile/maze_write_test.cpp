@@ -129,14 +129,18 @@ TEST_F(MazeWrite, AFailedWriteLeavesBothFilesAsTheyWere) {
   EXPECT_FALSE(Exists("2.MAZ"));
   EXPECT_EQ(Get("MAZES.DAT"), old_list);
 
-  // The list failing after the rooms: a complete room file, the old list.
+  // The list failing after the rooms: the old room file is put back, and a
+  // new maze's room file is taken away again.
   platform::SetWriteFault(
       [](const std::string& path) { return path.ends_with("MAZES.DAT") ? EACCES : 0; });
   EXPECT_THROW(mazefile::WriteMaze(1, "new", "pw", changed, random, dir.string()),
                platform::FileError);
   EXPECT_EQ(Get("MAZES.DAT"), old_list);
-  EXPECT_EQ(Get("1.MAZ").size(), 6880u);
-  EXPECT_EQ(ReadLe16(Get("1.MAZ"), At(41, 6)), 0);
+  EXPECT_EQ(Get("1.MAZ"), old_rooms);
+  EXPECT_THROW(mazefile::WriteMaze(0, "new", "pw", changed, random, dir.string()),
+               platform::FileError);
+  EXPECT_FALSE(Exists("2.MAZ"));
+  EXPECT_EQ(Get("MAZES.DAT"), old_list);
 
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     EXPECT_TRUE(entry.path().filename() == "MAZES.DAT" || entry.path().filename() == "1.MAZ" ||
