@@ -1,8 +1,6 @@
 // Saving a maze from the screen.
 #include "editor/save_maze.h"
 
-#include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -10,8 +8,6 @@
 #include "editor/keyboard.h"
 #include "editor/menus.h"
 #include "platform/basic_text.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
 
 namespace editor {
 namespace {
