@@ -113,10 +113,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
       o.link = door::CallerLink::Connect;
       o.port = *port;
     } else {
+      const bool option = a.rfind("--", 0) == 0;
       std::cerr << "vorrel: " << a
                 << (a == "--drop" || a == "--socket"
                         ? " needs a value before the configuration file"
-                        : ": no such option")
+                    : option ? ": no such option"
+                             : ": the door configuration file goes last, after the options")
                 << "\n";
       return false;
     }
