@@ -54,17 +54,6 @@ class CombatTest : public GameFixture {
     return other;
   }
 
-  std::vector<players::MessageRecord> Messages() {
-    std::vector<players::MessageRecord> out;
-    auto bytes = platform::ReadWholeFile((dir / players::kMessageFileName).string());
-    if (!bytes) return out;
-    for (size_t at = 0; at + players::kMessageRecordLength <= bytes->size();
-         at += players::kMessageRecordLength)
-      out.push_back(players::DecodeMessage(
-          std::string_view(*bytes).substr(at, players::kMessageRecordLength)));
-    return out;
-  }
-
   // Rounds of a fight: for each, the strike draw and the blow draw.
   void Rounds(std::initializer_list<std::pair<double, double>> rounds) {
     for (auto [strike, blow] : rounds) {

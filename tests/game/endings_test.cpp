@@ -21,17 +21,6 @@ class EndingsTest : public GameFixture {
     SetUpView();
     Sent();
   }
-
-  std::vector<players::MessageRecord> Messages() {
-    std::vector<players::MessageRecord> out;
-    auto bytes = platform::ReadWholeFile((dir / players::kMessageFileName).string());
-    if (!bytes) return out;
-    for (size_t at = 0; at + players::kMessageRecordLength <= bytes->size();
-         at += players::kMessageRecordLength)
-      out.push_back(players::DecodeMessage(
-          std::string_view(*bytes).substr(at, players::kMessageRecordLength)));
-    return out;
-  }
 };
 
 TEST_F(EndingsTest, WinAnnouncesAndEndsTheSession) {

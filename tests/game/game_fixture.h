@@ -34,8 +34,10 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/random.h"
+#include "platform/record_file.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
+#include "players/messages.h"
 #include "players/players.h"
 
 namespace game_test {
@@ -245,6 +247,18 @@ class GameFixture : public ::testing::Test {
     for (int c = column; c < column + length && c <= platform::kColumns; ++c)
       t.push_back(screen.CharAt(row, c));
     return t;
+  }
+
+  // Every record of the message file, in slot order.
+  std::vector<players::MessageRecord> Messages() {
+    std::vector<players::MessageRecord> out;
+    auto bytes = platform::ReadWholeFile((dir / players::kMessageFileName).string());
+    if (!bytes) return out;
+    for (size_t at = 0; at + players::kMessageRecordLength <= bytes->size();
+         at += players::kMessageRecordLength)
+      out.push_back(players::DecodeMessage(
+          std::string_view(*bytes).substr(at, players::kMessageRecordLength)));
+    return out;
   }
 
   // What the caller received since the last call.

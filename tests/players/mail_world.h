@@ -24,6 +24,7 @@
 #include "players/messages.h"
 #include "players/player_file.h"
 #include "players/players.h"
+#include "tests/support/fake_caller.h"
 
 namespace mail_test {
 
@@ -42,16 +43,8 @@ class MailWorld {
       door::SetColourMode(s);
     else
       door::SetPlainMode(s);
-    s.LocalMode = false;
-    s.PortOpen = true;
-    s.SendLineFeed = true;
     s.PlayerName = "BOB";
-    s.TimeLimitEnd = clock.Now() + 10 * 3600;
-    auto fake = std::make_unique<platform::FakeLine>();
-    // A script that runs out ends the session instead of waiting for ever.
-    fake->hang_up_when_empty = true;
-    line = fake.get();
-    s.line = std::move(fake);
+    line = test_support::AttachFakeCaller(s);
     p.Directory = dir;
     Me("BOB");
   }

@@ -15,6 +15,7 @@
 #include "player_bytes.h"
 #include "players/messages.h"
 #include "players/players.h"
+#include "tests/support/fake_caller.h"
 
 namespace {
 
@@ -24,15 +25,9 @@ using namespace player_test;
 struct Call {
   Call(platform::FakeClock& clock, const std::string& dir, const std::string& name) : clock(clock) {
     door::SetPlainMode(s);
-    s.PortOpen = true;
-    s.SendLineFeed = true;
     s.PlayerName = name;
     s.BbsName = "TEST BBS";
-    s.TimeLimitEnd = clock.Now() + 10 * 3600;
-    auto fake = std::make_unique<platform::FakeLine>();
-    fake->hang_up_when_empty = true;
-    line = fake.get();
-    s.line = std::move(fake);
+    line = test_support::AttachFakeCaller(s);
     p.Directory = dir;
   }
 

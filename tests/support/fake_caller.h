@@ -1,0 +1,27 @@
+// Shared by the tests of several folders: a remote door session whose caller
+// is a scripted FakeLine.
+#pragma once
+
+#include <memory>
+
+#include "door/session.h"
+#include "platform/caller_line.h"
+
+namespace test_support {
+
+// Makes `s` a remote session with an open line and hours of time left; the
+// returned line is the caller. A script that runs out hangs up, so a test
+// ends instead of waiting for keys that never come.
+inline platform::FakeLine* AttachFakeCaller(door::Session& s) {
+  s.LocalMode = false;
+  s.PortOpen = true;
+  s.SendLineFeed = true;
+  s.TimeLimitEnd = s.clock.Now() + 10 * 3600;
+  auto fake = std::make_unique<platform::FakeLine>();
+  fake->hang_up_when_empty = true;
+  platform::FakeLine* line = fake.get();
+  s.line = std::move(fake);
+  return line;
+}
+
+}  // namespace test_support
