@@ -19,6 +19,7 @@
 #include "platform/basic_text.h"
 #include "platform/data_lock.h"
 #include "platform/errors.h"
+#include "platform/settings.h"
 #include "players/messages.h"
 
 namespace players {
@@ -26,9 +27,8 @@ namespace {
 
 constexpr size_t kNameWidth = 20;
 constexpr int kDailySessions = 3;
-constexpr const char* kSettingsFileName = "vorrel.cfg";
 constexpr const char* kCoSysopVariable = "VORREL_COSYSOP";
-constexpr std::string_view kCoSysopKey = "COSYSOP=";
+constexpr const char* kCoSysopKey = "COSYSOP";
 
 // The rolled attributes lie in 8..18 (INT(RND * 11) + 8).
 constexpr int kRollSpan = 11, kRollBase = 8;
@@ -246,19 +246,7 @@ bool IsSysop(const PlayerContext& p) {
 
 std::string ReadCoSysopName(const std::string& dir) {
   if (const char* value = std::getenv(kCoSysopVariable)) return Trim(value);
-  std::optional<std::string> settings = platform::ReadWholeFile(dir + "/" + kSettingsFileName);
-  if (!settings) return "";
-  std::string name;
-  size_t start = 0;
-  while (start < settings->size()) {
-    size_t end = settings->find('\n', start);
-    if (end == std::string::npos) end = settings->size();
-    std::string line = Trim(std::string_view(*settings).substr(start, end - start));
-    if (line.starts_with(kCoSysopKey))
-      name = Trim(std::string_view(line).substr(kCoSysopKey.size()));
-    start = end + 1;
-  }
-  return name;
+  return platform::ReadSetting(dir, kCoSysopKey).value_or("");
 }
 
 }  // namespace players

@@ -1,0 +1,45 @@
+// The settings file reader (see settings.h).
+#include "platform/settings.h"
+
+#include <string_view>
+
+#include "platform/basic_text.h"
+#include "platform/record_file.h"
+
+namespace platform {
+namespace {
+
+std::string TrimBlanks(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return "";
+  size_t last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+std::optional<std::string> ReadSetting(const std::string& dir, const std::string& key) {
+  std::optional<std::string> text = ReadWholeFile(dir + "/" + kSettingsFileName);
+  if (!text) return std::nullopt;
+  std::optional<std::string> value;
+  size_t start = 0;
+  while (start < text->size()) {
+    size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string_view line = std::string_view(*text).substr(start, end - start);
+    size_t equals = line.find('=');
+    if (equals != std::string_view::npos && TrimBlanks(line.substr(0, equals)) == key)
+      value = TrimBlanks(line.substr(equals + 1));
+    start = end + 1;
+  }
+  return value;
+}
+
+bool SettingIsOn(const std::string& dir, const std::string& key, bool fallback) {
+  std::optional<std::string> value = ReadSetting(dir, key);
+  if (!value) return fallback;
+  std::string v = UpperCase(*value);
+  return v == "1" || v == "Y" || v == "YES" || v == "ON" || v == "TRUE";
+}
+
+}  // namespace platform
