@@ -7,7 +7,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PLAYDIR    ?= play
 
-PACKAGES = cmake ninja-build g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev \
+PACKAGES = cmake ninja-build g++ make pkg-config libncurses-dev libssl-dev libgtest-dev libgmock-dev binkd \
            libvterm-dev faketime socat telnet python3
 
 # What the fuzz targets need beyond the above.

@@ -13,6 +13,7 @@
 #include "door/terminal.h"
 #include "game/play.h"
 #include "platform/basic_text.h"
+#include "league/league.h"
 #include "players/messages.h"
 #include "players/players.h"
 
@@ -309,6 +310,7 @@ void CommandLoop(Game& g) {
           case 'P':
             ClearPlayScreen(g);
             players::ShowScoreboard(s, g.p);
+            league::ShowLeagueTable(s, g.p);
             DrawFrame(g);
             step = Step::kTurnEnd;
             break;

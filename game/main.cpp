@@ -17,6 +17,7 @@
 #include "door/session_end.h"
 #include "door/start_up.h"
 #include "game/play.h"
+#include "league/league.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/random.h"
@@ -56,6 +57,8 @@ const char kUsage[] =
     "                       127.0.0.1 when left out); plain bytes, no telnet\n"
     "  --utf8               the caller's terminal speaks UTF-8 instead of CP437\n"
     "  --drop FILE          the drop file, in place of line 4 of the configuration file\n"
+    "  --league-export DIR  write this BBS's league packet into DIR (alone)\n"
+    "  --league-import DIR  take the league packets found in DIR (alone)\n"
     "  --help               this text\n"
     "Without --stdio or --socket the drop file says where the caller is: the\n"
     "serial port of a classic drop file, or DOOR32.SYS's inherited socket or line.\n";
@@ -141,6 +144,7 @@ int main(int argc, char** argv) {
     std::cerr << "vorrel: " << args[0] << " goes before the door configuration file\n" << kUsage;
     return 2;
   }
+  if (std::optional<int> status = league::RunLeagueCommand(args)) return *status;
   Options options;
   if (!ParseOptions(args, options)) {
     std::cerr << kUsage;

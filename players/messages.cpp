@@ -220,6 +220,10 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
 
 }  // namespace
 
+bool SaneMessageNumber(float n) {
+  return SaneNumber(n);
+}
+
 std::string EncodeMessage(const MessageRecord& m) {
   std::string rec(kMessageRecordLength, ' ');
   platform::PutText(rec, kToOffset, kNameWidth, m.MessageTo);
@@ -277,25 +281,6 @@ void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_na
                     const std::string& from, const std::string& line1, const std::string& line2,
                     const std::string& line3) {
   MailLocation location(s);
-  // The slot and the number are chosen and taken in one hold, so two nodes
-  // never write into one slot nor give out one number twice.
-  platform::DataLock lock(p.Directory);
-  platform::RecordFile file(MessagePath(p), kMessageRecordLength);
-  int slots = file.Count();
-  int slot = 0;
-  float highest = 0;
-  for (int n = 1; n <= slots; ++n) {
-    std::optional<std::string> rec = file.Read(n);
-    if (!rec) break;
-    MessageRecord m = DecodeMessage(*rec);
-    if (SaneNumber(m.MessageNumber) && m.MessageNumber > highest) highest = m.MessageNumber;
-    if (slot == 0 && IsFree(m)) slot = n;
-  }
-  if (highest > p.HighestMessageNumber) p.HighestMessageNumber = highest;
-  // Appending at the whole-record count also covers a torn tail: the partial
-  // record left by a damaged file is overwritten and the file is whole again.
-  if (slot == 0) slot = slots + 1;
-
   MessageRecord m;
   m.MessageTo = to_name;
   m.MessageFrom = from;
@@ -304,9 +289,30 @@ void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_na
   m.MessageLine1 = line1;
   m.MessageLine2 = line2;
   m.MessageLine3 = line3;
-  m.MessageNumber = p.HighestMessageNumber + 1;
+  // The slot and the number are chosen and taken in one hold, so two nodes
+  // never write into one slot nor give out one number twice.
+  platform::DataLock lock(p.Directory);
+  p.HighestMessageNumber = PutMessage(p.Directory, std::move(m), p.HighestMessageNumber);
+}
+
+float PutMessage(const std::string& dir, MessageRecord m, float highest) {
+  platform::RecordFile file(dir + "/" + kMessageFileName, kMessageRecordLength);
+  int slots = file.Count();
+  int slot = 0;
+  for (int n = 1; n <= slots; ++n) {
+    std::optional<std::string> rec = file.Read(n);
+    if (!rec) break;
+    MessageRecord stored = DecodeMessage(*rec);
+    if (SaneNumber(stored.MessageNumber) && stored.MessageNumber > highest)
+      highest = stored.MessageNumber;
+    if (slot == 0 && IsFree(stored)) slot = n;
+  }
+  // Appending at the whole-record count also covers a torn tail: the partial
+  // record left by a damaged file is overwritten and the file is whole again.
+  if (slot == 0) slot = slots + 1;
+  m.MessageNumber = highest + 1;
   file.Write(slot, EncodeMessage(m));
-  p.HighestMessageNumber = m.MessageNumber;
+  return m.MessageNumber;
 }
 
 void SendMail(door::Session& s, PlayerContext& p) {

@@ -38,6 +38,14 @@ void StoreMessage(door::Session& s, PlayerContext& p, int to_record, const std::
 void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_name, const std::string& from,
                     const std::string& line1, const std::string& line2, const std::string& line3);
 
+// The store itself, for callers that hold the data lock of `dir` already:
+// puts `m` into the first free slot (else appended), numbered one above the
+// highest of the file and of `highest`; returns the number given.
+float PutMessage(const std::string& dir, MessageRecord m, float highest = 0);
+// Whether a stored message number is a sound whole number (a damaged file
+// can hold anything).
+bool SaneMessageNumber(float n);
+
 // The M command and the reply.
 void SendMail(door::Session& s, PlayerContext& p);
 // The mailbox check at the session start and on the C command.

@@ -1,0 +1,53 @@
+"""A caller at BBS B presses P: after B's own list and its pause, the league
+table must list A's players. Usage: league_table_call.py VORREL DATA_DIR
+TEXT..."""
+import os
+import pty
+import select
+import sys
+import time
+
+vorrel, data, wanted = sys.argv[1], sys.argv[2], sys.argv[3:]
+pid, fd = pty.fork()
+if pid == 0:
+    os.chdir(data)
+    os.execv(vorrel, [vorrel, "--stdio", "DOOR.CFG"])
+
+seen = b""
+
+
+def expect(text, timeout=30):
+    global seen
+    end = time.time() + timeout
+    while text.encode() not in seen:
+        if time.time() > end:
+            sys.stderr.write("waited for %r, saw:\n%r\n" % (text, seen[-800:]))
+            os.kill(pid, 9)
+            sys.exit(1)
+        ready, _, _ = select.select([fd], [], [], 0.5)
+        if ready:
+            try:
+                seen += os.read(fd, 4096)
+            except OSError:
+                break
+
+
+def answer(text, keys):
+    global seen
+    expect(text)
+    seen = b""
+    os.write(fd, keys.encode())
+
+
+answer("Continue anyway?", "\r")
+answer("ANY KEY", "\r")
+answer("instructions?", "n")
+answer("ANY KEY", "\r")
+answer("ANY KEY", "\r")
+answer("Maze # to run:", "1\r")
+answer("Your Command:", "P")
+answer("ANY KEY", "\r")
+for text in wanted:
+    expect(text)
+os.kill(pid, 9)
+os.waitpid(pid, 0)
