@@ -4,12 +4,20 @@
 # maze on a pseudo-terminal, as a remote caller, and prints the median and
 # the largest turn in bytes and in seconds (10 bits a byte on the line).
 #
-# Usage: bench/wire_budget.sh [path/to/vorrel]   (default: build/vorrel)
+# Usage: bench/wire_budget.sh [--keep DIR] [path/to/vorrel]   (default: build/vorrel)
+# --keep DIR leaves the caller's bytes in DIR/caller.bytes and the data
+# directory the door played in as DIR/work, so two builds can be compared
+# byte for byte with cmp: run both with the clock frozen at one moment
+# (FAKETIME='2026-12-21 12:00:00' LD_PRELOAD=.../libfaketime.so.1; the dice
+# are fixed already). DOOR.SYS and vorrel.cfg.door differ by nature: they
+# name this run's pseudo-terminal and folder.
 # The display files come from data/; when data/ has none, plain stand-ins
 # of the same line structure are used.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+keep=""
+if [ "${1:-}" = "--keep" ]; then keep="$2"; shift 2; fi
 vorrel="$(realpath "${1:-$root/build/vorrel}")"
 if [ ! -x "$vorrel" ]; then
   echo "no vorrel at $vorrel (build it first, or pass its path)" >&2
@@ -18,10 +26,10 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-exec python3 - "$vorrel" "$root/data" "$work" <<'EOF'
+python3 - "$vorrel" "$root/data" "$work" "$keep" <<'EOF'
 import os, pty, select, shutil, statistics, struct, subprocess, sys, time
 
-vorrel, data, work = sys.argv[1:4]
+vorrel, data, work, keep = sys.argv[1:5]
 
 # Display files: the game's own, or stand-ins with the same line counts.
 names = ["RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL", "WINNER.VRL", "LOSER.VRL", "INSTR.VRL"]
@@ -138,4 +146,10 @@ print("turns:           %d" % len(turns))
 print("first view:      %d bytes" % len(first))
 print("median turn:     %d bytes  %.2f s at 2400 bps" % (median, median * 10 / 2400))
 print("largest turn:    %d bytes  %.2f s at 2400 bps" % (largest, largest * 10 / 2400))
+if keep:
+    os.makedirs(keep, exist_ok=True)
+    open(os.path.join(keep, "caller.bytes"), "wb").write(bytes(received))
+    shutil.rmtree(os.path.join(keep, "work"), ignore_errors=True)
+    shutil.copytree(work, os.path.join(keep, "work"))
+    print("kept:            %s" % keep)
 EOF

@@ -62,7 +62,7 @@ void EmptyRoom(Game& g, int slot) {
   g.View.MonsterHere = false;
   g.View.MonsterType = 0;
   g.View.TreasureKind = 0;
-  if (g.View.PitfallKind != 2) g.View.ChestHere = false;
+  if (g.View.PitfallKind != mazefile::Pitfall::kMimic) g.View.ChestHere = false;
   if (slot == kOtherPlayerSlot) g.View.OtherPlayerHere = 0;
 }
 

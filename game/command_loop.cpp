@@ -8,12 +8,13 @@
 // can hand the turn back at the arrival or at its end.
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "game/play.h"
-#include "platform/basic_text.h"
 #include "league/league.h"
+#include "platform/basic_text.h"
 #include "players/messages.h"
 #include "players/players.h"
 
@@ -21,6 +22,8 @@ namespace game {
 namespace {
 
 using door::Colour;
+using mazefile::Facing;
+using mazefile::Pitfall;
 
 enum class Step {
   kTurnEnd,
@@ -37,37 +40,6 @@ enum class Step {
 void SetColour(Game& g, Colour c) {
   g.s.OutText.clear();
   door::SendColoured(g.s, c);
-}
-
-bool ValidRoom(int room) {
-  return room >= 0 && room <= mazefile::kRoomCount;
-}
-
-int AheadLink(const Game& g) {
-  int r = g.p.Me.CurrentRoom;
-  if (!ValidRoom(r)) return 0;
-  int to = 0;
-  switch (g.p.Me.Facing) {
-    case 1:
-      to = g.Maze.NorthRoom[r];
-      break;
-    case 2:
-      to = g.Maze.EastRoom[r];
-      break;
-    case 3:
-      to = g.Maze.SouthRoom[r];
-      break;
-    case 4:
-      to = g.Maze.WestRoom[r];
-      break;
-  }
-  return ValidRoom(to) ? to : 0;
-}
-
-int HoleLink(const Game& g, const std::array<int, mazefile::kRoomCount + 1>& table) {
-  int r = g.p.Me.CurrentRoom;
-  if (!ValidRoom(r)) return 0;
-  return ValidRoom(table[r]) ? table[r] : 0;
 }
 
 // "The Ogre" is announced as "Ogre".
@@ -121,7 +93,8 @@ void Announce(Game& g) {
     door::SendAt(g.s, 14, 3,
                  platform::FirstWord(platform::TrimRight(g.p.Roster[v.OtherPlayerHere - 1].Name)) +
                      " is here!");
-  if (g.View.PitfallKind != 0 && g.View.PitfallKind != 2) PitfallCheck(g);
+  if (g.View.PitfallKind != Pitfall::kNone && g.View.PitfallKind != Pitfall::kMimic)
+    PitfallCheck(g);
   if (g.View.ChestHere) door::SendAt(g.s, 13, 3, "There is a Chest here!");
 }
 
@@ -139,6 +112,164 @@ void ClearPlayScreen(Game& g) {
   door::ClearScreen(g.s);
 }
 
+// The commands. Each carries out its key and says where the turn goes on:
+// the monster's reaction and the arrival for whatever may have moved the
+// character, the turn's end for what only changed the view or the screen,
+// the prompt again for what was refused.
+Step StepAhead(Game& g) {
+  players::PlayerRecord& me = g.p.Me;
+  g.TargetRoom = g.Maze.Link(me.CurrentRoom, Facing::FromStored(me.Facing));
+  g.StepTaken = true;
+  me.Moves += 1;
+  return Step::kReaction;
+}
+
+Step TurnRight(Game& g) {
+  g.p.Me.Facing = Facing::FromStored(g.p.Me.Facing).Right().Stored();
+  return Step::kTurnEnd;
+}
+
+Step TurnLeft(Game& g) {
+  g.p.Me.Facing = Facing::FromStored(g.p.Me.Facing).Left().Stored();
+  return Step::kTurnEnd;
+}
+
+Step TurnRound(Game& g) {
+  g.p.Me.Facing = Facing::FromStored(g.p.Me.Facing).Behind().Stored();
+  return Step::kTurnEnd;
+}
+
+Step ClimbUp(Game& g) {
+  players::PlayerRecord& me = g.p.Me;
+  g.TargetRoom = g.Maze.Up(me.CurrentRoom);
+  if (g.TargetRoom > 0) {
+    g.StepTaken = true;
+    me.Moves += 1;
+    me.Level += 1;
+    // Climbing out of a Hole to No-Where disarms it.
+    if (g.View.PitfallKind == Pitfall::kArmedHole) g.View.PitfallKind = Pitfall::kNone;
+  }
+  return Step::kReaction;
+}
+
+Step ClimbDown(Game& g) {
+  players::PlayerRecord& me = g.p.Me;
+  g.TargetRoom = g.Maze.Down(me.CurrentRoom);
+  if (g.TargetRoom > 0) {
+    g.StepTaken = true;
+    me.Moves += 1;
+    me.Level -= 1;
+    if (g.View.PitfallKind == Pitfall::kArmedHole) {
+      TrapDoor(g);
+      g.TargetRoom = 0;
+    }
+  }
+  return Step::kReaction;
+}
+
+[[noreturn]] Step Quit(Game& g) {
+  door::SendAt(g.s, 20, 3, "");
+  door::PauseForKey(g.s);
+  door::SessionEnd(g.s);
+}
+
+Step OpenChest(Game& g) {
+  if (TakeChest(g)) return Step::kArrivalStep4;
+  Beep(g);
+  return Step::kPrompt;
+}
+
+Step Retreat(Game& g) {
+  if (g.PreviousRoom == 0) return Step::kReaction;
+  g.TargetRoom = g.PreviousRoom;
+  return Step::kArrival;
+}
+
+Step Fight(Game& g) {
+  if (FightCommand(g)) return Step::kArrivalStep4;
+  Beep(g);
+  return Step::kPrompt;
+}
+
+Step StartOver(Game& g) {
+  g.p.Me.CurrentRoom = g.Maze.StartRoom;
+  g.p.Me.Points = 0;
+  g.p.StartRoomOfMaze = g.Maze.StartRoom;
+  players::NewCharacter(g.s, g.p);
+  return Step::kTurnEnd;
+}
+
+Step Heal(Game& g) {
+  g.Healing = true;
+  door::SendAt(g.s, 16, 3, "You are now Healing.");
+  return Step::kReaction;
+}
+
+Step BuyWeapon(Game& g) {
+  WeaponShop(g);
+  return Step::kTurnEnd;
+}
+
+// A screen of its own (mail, the scoreboard): the play screen is drawn anew
+// after it.
+template <void (*Show)(Game&)>
+Step OwnScreen(Game& g) {
+  ClearPlayScreen(g);
+  Show(g);
+  DrawFrame(g);
+  return Step::kTurnEnd;
+}
+
+void WriteMail(Game& g) {
+  players::SendMail(g.s, g.p);
+}
+void ReadMail(Game& g) {
+  players::CheckMailbox(g.s, g.p);
+}
+void Players(Game& g) {
+  players::ShowScoreboard(g.s, g.p);
+  league::ShowLeagueTable(g.s, g.p);
+}
+void SwapLayout(Game& g) {
+  g.AltLayout = 1 - g.AltLayout;
+}
+
+Step NoCommand(Game&) {
+  return Step::kReaction;
+}
+
+struct Command {
+  const char* keys;  // the digit of the number pad and the letter
+  Step (*run)(Game&);
+};
+
+constexpr Command kCommands[] = {
+    {"8N", StepAhead},
+    {"6E", TurnRight},
+    {"4W", TurnLeft},
+    {"2S", TurnRound},
+    {"9U", ClimbUp},
+    {"3D", ClimbDown},
+    {"Q", Quit},
+    {"7G", OpenChest},
+    {"0R", Retreat},
+    {"5F", Fight},
+    {"X", StartOver},
+    {"H", Heal},
+    {"B", BuyWeapon},
+    {"M", OwnScreen<WriteMail>},
+    {"C", OwnScreen<ReadMail>},
+    {"P", OwnScreen<Players>},
+    {"L", OwnScreen<SwapLayout>},
+};
+
+// Any other key does nothing, and the monster still gets its turn.
+Step Dispatch(Game& g, char key) {
+  for (const Command& c : kCommands)
+    if (std::string_view(c.keys).find(key) != std::string_view::npos) return c.run(g);
+  return NoCommand(g);
+}
+
 }  // namespace
 
 void Beep(Game& g) {
@@ -150,7 +281,7 @@ void Beep(Game& g) {
 void CommandLoop(Game& g) {
   door::Session& s = g.s;
   players::PlayerRecord& me = g.p.Me;
-  if (!ValidRoom(me.CurrentRoom)) me.CurrentRoom = 0;
+  if (!mazefile::ValidRoom(me.CurrentRoom)) me.CurrentRoom = 0;
   if (me.CurrentRoom == 0) me.CurrentRoom = g.Maze.StartRoom;
   RoomView(g);
 
@@ -201,130 +332,11 @@ void CommandLoop(Game& g) {
         step = s.AnswerLine.empty() ? Step::kAnnouncements : Step::kDispatch;
         break;
 
-      case Step::kDispatch: {
-        char key = platform::UpperCase(s.AnswerLine)[0];
+      case Step::kDispatch:
         g.MovesAtDispatch = me.Moves;
         g.TargetRoom = me.CurrentRoom;
-        step = Step::kReaction;
-        switch (key) {
-          case '8':
-          case 'N':
-            g.TargetRoom = AheadLink(g);
-            g.StepTaken = true;
-            me.Moves += 1;
-            break;
-          case '6':
-          case 'E':
-            me.Facing = me.Facing >= 4 ? 1 : me.Facing + 1;
-            step = Step::kTurnEnd;
-            break;
-          case '4':
-          case 'W':
-            me.Facing = me.Facing <= 1 ? 4 : me.Facing - 1;
-            step = Step::kTurnEnd;
-            break;
-          case '2':
-          case 'S':
-            me.Facing = me.Facing <= 2 ? me.Facing + 2 : me.Facing - 2;
-            step = Step::kTurnEnd;
-            break;
-          case '9':
-          case 'U':
-            g.TargetRoom = HoleLink(g, g.Maze.UpRoom);
-            if (g.TargetRoom > 0) {
-              g.StepTaken = true;
-              me.Moves += 1;
-              me.Level += 1;
-              if (g.View.PitfallKind == 6) g.View.PitfallKind = 0;
-            }
-            break;
-          case '3':
-          case 'D':
-            g.TargetRoom = HoleLink(g, g.Maze.DownRoom);
-            if (g.TargetRoom > 0) {
-              g.StepTaken = true;
-              me.Moves += 1;
-              me.Level -= 1;
-              if (g.View.PitfallKind == 6) {
-                TrapDoor(g);
-                g.TargetRoom = 0;
-              }
-            }
-            break;
-          case 'Q':
-            door::SendAt(s, 20, 3, "");
-            door::PauseForKey(s);
-            door::SessionEnd(s);
-          case '7':
-          case 'G':
-            if (TakeChest(g)) {
-              step = Step::kArrivalStep4;
-            } else {
-              Beep(g);
-              step = Step::kPrompt;
-            }
-            break;
-          case '0':
-          case 'R':
-            if (g.PreviousRoom != 0) {
-              g.TargetRoom = g.PreviousRoom;
-              step = Step::kArrival;
-            }
-            break;
-          case '5':
-          case 'F':
-            if (FightCommand(g)) {
-              step = Step::kArrivalStep4;
-            } else {
-              Beep(g);
-              step = Step::kPrompt;
-            }
-            break;
-          case 'X':
-            me.CurrentRoom = g.Maze.StartRoom;
-            me.Points = 0;
-            g.p.StartRoomOfMaze = g.Maze.StartRoom;
-            players::NewCharacter(s, g.p);
-            step = Step::kTurnEnd;
-            break;
-          case 'H':
-            g.Healing = true;
-            door::SendAt(s, 16, 3, "You are now Healing.");
-            break;
-          case 'B':
-            WeaponShop(g);
-            step = Step::kTurnEnd;
-            break;
-          case 'M':
-            ClearPlayScreen(g);
-            players::SendMail(s, g.p);
-            DrawFrame(g);
-            step = Step::kTurnEnd;
-            break;
-          case 'C':
-            ClearPlayScreen(g);
-            players::CheckMailbox(s, g.p);
-            DrawFrame(g);
-            step = Step::kTurnEnd;
-            break;
-          case 'P':
-            ClearPlayScreen(g);
-            players::ShowScoreboard(s, g.p);
-            league::ShowLeagueTable(s, g.p);
-            DrawFrame(g);
-            step = Step::kTurnEnd;
-            break;
-          case 'L':
-            ClearPlayScreen(g);
-            g.AltLayout = 1 - g.AltLayout;
-            DrawFrame(g);
-            step = Step::kTurnEnd;
-            break;
-          default:
-            break;
-        }
+        step = Dispatch(g, platform::UpperCase(s.AnswerLine)[0]);
         break;
-      }
 
       case Step::kReaction:
         step = Continuation(MonsterReaction(g));

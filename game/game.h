@@ -26,7 +26,7 @@ struct ViewFlags {
   bool StartAhead = false, StartHere = false;
   bool AheadOpen = false, LeftOpen = false, RightOpen = false;
   int HolesUp = 0, HolesDown = 0;
-  int PitfallKind = 0;  // survives views that find no pitfall
+  mazefile::Pitfall PitfallKind = mazefile::Pitfall::kNone;  // survives views that find no pitfall
   std::string FacingWord = "North";
 };
 

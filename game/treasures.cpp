@@ -15,13 +15,7 @@ namespace {
 
 using platform::Digits;
 
-// Pitfall kinds (room contents 6..10 less 5) and the armed hole.
-constexpr int kTeleporter = 1;
-constexpr int kMimic = 2;
-constexpr int kPlague = 3;
-constexpr int kPit = 4;
-constexpr int kHoleToNowhere = 5;
-constexpr int kArmedHole = 6;
+using mazefile::Pitfall;
 
 // Weapon and armour classes.
 constexpr int kBoughtAxe = 1;
@@ -127,7 +121,7 @@ void Teleport(Game& g) {
   int r = DrawTeleportRoom(g);
   if (r == 0) {
     // A maze without a single passage has nowhere to send the player.
-    g.View.PitfallKind = 0;
+    g.View.PitfallKind = Pitfall::kNone;
     return;
   }
   g.p.Me.CurrentRoom = r;
@@ -135,21 +129,21 @@ void Teleport(Game& g) {
   Message(g, 14, "...And find yourself in");
   Message(g, 15, "another room!");
   RoomView(g);
-  g.View.PitfallKind = 0;
+  g.View.PitfallKind = Pitfall::kNone;
   EventClose(g);
 }
 
 void Plague(Game& g) {
   g.p.Me.HealthRate = 1;
   Message(g, 13, "You've caught a plague!");
-  g.View.PitfallKind = 0;
+  g.View.PitfallKind = Pitfall::kNone;
   EventClose(g);
 }
 
 void PitOfNoReturn(Game& g) {
   Message(g, 13, "You have fallen through");
   Message(g, 14, "the floor with NO escape!");
-  g.View.PitfallKind = 0;
+  g.View.PitfallKind = Pitfall::kNone;
   g.PreviousRoom = 0;
   DrawPicture(g, "000000");
   g.p.Me.CurrentRoom = 0;
@@ -165,14 +159,14 @@ bool TakeChest(Game& g) {
   // The chest is gone whatever it held.
   if (room >= 1 && room <= mazefile::kRoomCount) g.Maze.Contents[room] = 0;
   g.View.ChestHere = false;
-  if (g.View.PitfallKind == kMimic) {
+  if (g.View.PitfallKind == Pitfall::kMimic) {
     auto& me = g.p.Me;
     Message(g, 13, "The chest comes alive...");
     Message(g, 14, "...and eats you whole!");
     Message(g, 15, "You are DEAD!");
     me.HitPoints = 0;
     me.Strength = 0;
-    g.View.PitfallKind = 0;
+    g.View.PitfallKind = Pitfall::kNone;
     me.MazeInPlay = 0;
     // LoseGame's pause is the mimic's event close.
     LoseGame(g);
@@ -186,19 +180,19 @@ bool TakeChest(Game& g) {
 
 void PitfallCheck(Game& g) {
   switch (g.View.PitfallKind) {
-    case kTeleporter:
+    case Pitfall::kTeleporter:
       Teleport(g);
       break;
-    case kPlague:
+    case Pitfall::kPlague:
       Plague(g);
       break;
-    case kPit:
+    case Pitfall::kPit:
       PitOfNoReturn(g);
       break;
-    case kHoleToNowhere:
-      g.View.PitfallKind = kArmedHole;
+    case Pitfall::kHoleToNowhere:
+      g.View.PitfallKind = Pitfall::kArmedHole;
       break;
-    case kArmedHole:
+    case Pitfall::kArmedHole:
       TrapDoor(g);
       break;
     default:
@@ -210,7 +204,7 @@ void TrapDoor(Game& g) {
   Message(g, 13, "You climb down the hole");
   Message(g, 14, "and the hole is covered!");
   Message(g, 15, "You are TRAPPED!!       ");
-  g.View.PitfallKind = 0;
+  g.View.PitfallKind = Pitfall::kNone;
   g.PreviousRoom = 0;
   DrawPicture(g, "000000");
   g.p.Me.CurrentRoom = 0;

@@ -6,6 +6,7 @@
 // passages shape the picture; nothing further is seen.
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/terminal.h"
@@ -13,49 +14,13 @@
 #include "platform/basic_text.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
+#include "platform/screen_pos.h"
 
 namespace game {
 namespace {
 
 using door::Colour;
-
-// Facing 1 north, 2 east, 3 south, 4 west; turning left is one less.
-int LeftOf(int facing) {
-  return facing == 1 ? 4 : facing - 1;
-}
-int RightOf(int facing) {
-  return facing == 4 ? 1 : facing + 1;
-}
-
-bool ValidRoom(int room) {
-  return room >= 0 && room <= mazefile::kRoomCount;
-}
-
-// The room reached from `room` going `direction` (1..4); 0 for a wall. A
-// link or room outside the maze is a wall, so no lookup leaves the tables.
-int Link(const mazefile::RoomTable& m, int room, int direction) {
-  if (!ValidRoom(room)) return 0;
-  int to = 0;
-  switch (direction) {
-    case 1:
-      to = m.NorthRoom[room];
-      break;
-    case 2:
-      to = m.EastRoom[room];
-      break;
-    case 3:
-      to = m.SouthRoom[room];
-      break;
-    case 4:
-      to = m.WestRoom[room];
-      break;
-  }
-  return ValidRoom(to) ? to : 0;
-}
-
-int Field(const std::array<int, mazefile::kRoomCount + 1>& table, int room) {
-  return ValidRoom(room) ? table[room] : 0;
-}
+using mazefile::Pitfall;
 
 // A display file's lines without their line ends (CR LF or LF). A DOS
 // end-of-file mark ends the text.
@@ -115,28 +80,44 @@ std::string PanelNumber(double v) {
   return platform::Digits(v) + " ";
 }
 
+// The status panel's values and where each lands on the frame (the frame's
+// art leaves these places free; see the display files' geometry notes). In
+// the order they are sent.
+struct PanelValue {
+  platform::ScreenPos at;
+  std::string (*text)(const Game&);
+};
+
+std::string Padded6(std::string_view text) {
+  return platform::PadRight(text, 6);
+}
+
+constexpr PanelValue kPanel[] = {
+    {{9, 45}, [](const Game& g) { return g.View.FacingWord; }},
+    {{5, 32}, [](const Game& g) { return PanelNumber(g.p.Me.Moves); }},
+    {{3, 31}, [](const Game& g) { return PanelNumber(g.p.Me.Strength); }},
+    {{3, 41}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute2); }},
+    {{3, 51}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute3); }},
+    {{4, 31}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute4); }},
+    {{4, 41}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute5); }},
+    {{5, 47}, [](const Game& g) { return PanelNumber(g.p.Me.Level); }},
+    {{7, 47}, [](const Game& g) { return Padded6(platform::Digits(g.p.Me.Gold)); }},
+    {{6, 32}, [](const Game& g) { return PanelNumber(g.p.Me.CurrentRoom); }},
+    {{6, 47}, [](const Game& g) { return PanelNumber(g.p.Me.HitPoints); }},
+    {{7, 32}, [](const Game& g) { return PanelNumber(g.Maze.EndRoom); }},
+    {{2, 37}, [](const Game& g) { return PanelNumber(g.p.Me.Points); }},
+    {{8, 32}, [](const Game& g) { return Padded6(g.p.Me.WeaponName); }},
+    {{8, 47}, [](const Game& g) { return Padded6(g.p.Me.ArmourName); }},
+    {{4, 51}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute6); }},
+    {{3, 67}, [](const Game& g) { return PanelNumber(platform::Val(g.s.MinutesShown) + 1); }},
+    {{2, 67}, [](const Game& g) { return PanelNumber(g.p.Me.Kills); }},
+    {{4, 67}, [](const Game& g) { return PanelNumber(g.p.PlayerCount()); }},
+    {{5, 67},
+     [](const Game& g) { return PanelNumber(g.p.HighestMessageNumber - g.p.Me.LastMessageRead); }},
+};
+
 void DrawStatusPanel(Game& g) {
-  const players::PlayerRecord& me = g.p.Me;
-  At(g, 9, 45, g.View.FacingWord);
-  At(g, 5, 32, PanelNumber(me.Moves));
-  At(g, 3, 31, PanelNumber(me.Strength));
-  At(g, 3, 41, PanelNumber(me.Attribute2));
-  At(g, 3, 51, PanelNumber(me.Attribute3));
-  At(g, 4, 31, PanelNumber(me.Attribute4));
-  At(g, 4, 41, PanelNumber(me.Attribute5));
-  At(g, 5, 47, PanelNumber(me.Level));
-  At(g, 7, 47, platform::PadRight(platform::Digits(me.Gold), 6));
-  At(g, 6, 32, PanelNumber(me.CurrentRoom));
-  At(g, 6, 47, PanelNumber(me.HitPoints));
-  At(g, 7, 32, PanelNumber(g.Maze.EndRoom));
-  At(g, 2, 37, PanelNumber(me.Points));
-  At(g, 8, 32, platform::PadRight(me.WeaponName, 6));
-  At(g, 8, 47, platform::PadRight(me.ArmourName, 6));
-  At(g, 4, 51, PanelNumber(me.Attribute6));
-  At(g, 3, 67, PanelNumber(platform::Val(g.s.MinutesShown) + 1));
-  At(g, 2, 67, PanelNumber(me.Kills));
-  At(g, 4, 67, PanelNumber(g.p.PlayerCount()));
-  At(g, 5, 67, PanelNumber(g.p.HighestMessageNumber - me.LastMessageRead));
+  for (const PanelValue& v : kPanel) door::SendAt(g.s, v.at.Row, v.at.Column, v.text(g));
 }
 
 }  // namespace
@@ -176,18 +157,16 @@ void DrawFrame(Game& g) {
 void RoomView(Game& g) {
   ViewFlags& v = g.View;
   const mazefile::RoomTable& m = g.Maze;
-  int pitfall = v.PitfallKind;
+  const Pitfall pitfall = v.PitfallKind;
   v = ViewFlags{};
   v.PitfallKind = pitfall;
 
   int r = g.p.Me.CurrentRoom;
-  int f = g.p.Me.Facing;
-  if (f < 1 || f > 4) f = 1;
-  static const char* const kWords[5] = {"", "North", "East ", "South", "West "};
-  v.FacingWord = kWords[f];
-  int ahead = Link(m, r, f);
-  int left = Link(m, r, LeftOf(f));
-  int right = Link(m, r, RightOf(f));
+  const mazefile::Facing f = mazefile::Facing::FromStored(g.p.Me.Facing);
+  v.FacingWord = f.Word();
+  int ahead = m.Link(r, f);
+  int left = m.Link(r, f.Left());
+  int right = m.Link(r, f.Right());
 
   // Nobody stands in room 0: it is where trapped and fallen characters are
   // kept, and they are not in the maze.
@@ -201,30 +180,29 @@ void RoomView(Game& g) {
     }
   }
 
-  v.HoleUpHere = Field(m.UpRoom, r) != 0;
-  v.HoleDownHere = Field(m.DownRoom, r) != 0;
-  int c = Field(m.Contents, r);
-  if (c < 0 && c >= -5) {
+  v.HoleUpHere = m.Up(r) != 0;
+  v.HoleDownHere = m.Down(r) != 0;
+  const mazefile::RoomContents here = m.What(r);
+  if (here.Treasure) {
     v.ChestHere = true;
-    v.TreasureKind = -c;
-  } else if (c >= 1 && c <= 5) {
+    v.TreasureKind = here.Treasure;
+  } else if (here.Monster) {
     v.MonsterHere = true;
-    v.MonsterType = c;
-  } else if (c > 5 && c <= 10) {
-    v.PitfallKind = c - 5;
-    if (v.PitfallKind == 2) v.ChestHere = true;
-    if (v.PitfallKind == 5) v.HoleDownHere = true;
+    v.MonsterType = here.Monster;
+  } else if (here.Trap != Pitfall::kNone) {
+    v.PitfallKind = here.Trap;
+    if (here.Trap == Pitfall::kMimic) v.ChestHere = true;
+    if (here.Trap == Pitfall::kHoleToNowhere) v.HoleDownHere = true;
   }
 
-  int ahead_ahead = Link(m, ahead, f);
-  int ahead_left = Link(m, ahead, LeftOf(f));
-  int ahead_right = Link(m, ahead, RightOf(f));
-  v.HoleUpAhead = Field(m.UpRoom, ahead) != 0;
-  v.HoleDownAhead = Field(m.DownRoom, ahead) != 0;
-  int ca = Field(m.Contents, ahead);
-  if (ca < 0 && ca >= -5) v.ChestAhead = true;
-  if (ca == 7) v.ChestAhead = true;
-  if (ca == 10) v.HoleDownAhead = true;
+  int ahead_ahead = m.Link(ahead, f);
+  int ahead_left = m.Link(ahead, f.Left());
+  int ahead_right = m.Link(ahead, f.Right());
+  v.HoleUpAhead = m.Up(ahead) != 0;
+  v.HoleDownAhead = m.Down(ahead) != 0;
+  const mazefile::RoomContents there = m.What(ahead);
+  if (there.Treasure || there.Trap == Pitfall::kMimic) v.ChestAhead = true;
+  if (there.Trap == Pitfall::kHoleToNowhere) v.HoleDownAhead = true;
   v.HolesUp = v.HoleUpHere + v.HoleUpAhead;
   v.HolesDown = v.HoleDownHere + v.HoleDownAhead;
 

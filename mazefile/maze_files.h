@@ -14,29 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "mazefile/room_table.h"
 #include "platform/random.h"
 
 namespace mazefile {
 
-inline constexpr int kRoomCount = 429;
-inline constexpr int kGridRows = 11;
-inline constexpr int kGridColumns = 39;
 inline constexpr size_t kMazeNameLength = 30;
 inline constexpr size_t kPasswordLength = 10;
 inline constexpr size_t kListRecordLength = 30;
 inline constexpr size_t kRoomRecordLength = 16;
-
-inline int RoomNumber(int grid_row, int grid_column) {
-  return (grid_row - 1) * kGridColumns + grid_column;
-}
-
-// The eight tables of a maze, indexed by room 0..429; entry 0 stays all zero.
-struct RoomTable {
-  std::array<int, kRoomCount + 1> NorthRoom{}, SouthRoom{}, EastRoom{}, WestRoom{}, UpRoom{},
-      DownRoom{}, Contents{}, Reserved{};
-  int StartRoom = 0;
-  int EndRoom = 0;
-};
 
 // Names of every listed maze, record order (30 characters as stored).
 std::vector<std::string> ReadMazeList(const std::string& dir = ".");

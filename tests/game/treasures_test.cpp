@@ -114,7 +114,7 @@ TEST_F(TreasureTest, NoChestNoTake) {
 // A mimic walked past still springs from the next chest; its three lines,
 // one pause, then the losing screen.
 TEST_F(TreasureTest, MimicEatsThePlayer) {
-  g.View.PitfallKind = 2;
+  g.View.PitfallKind = mazefile::Pitfall::kMimic;
   ChestHere(3);
   Keys(" ");
   EXPECT_THROW(game::TakeChest(g), door::SessionOver);
@@ -141,7 +141,7 @@ TEST_F(TreasureTest, MimicEatsThePlayer) {
 // The teleporter draws until it finds a room with a link (or the goal); the
 // draws here land on two unlinked rooms first.
 TEST_F(TreasureTest, TeleporterMovesToALinkedRoom) {
-  g.View.PitfallKind = 1;
+  g.View.PitfallKind = mazefile::Pitfall::kTeleporter;
   random.Push(100.0 / 429);  // room 101: no link
   random.Push(200.0 / 429);  // room 201: no link
   random.Push(41.5 / 429);   // room 42
@@ -151,7 +151,7 @@ TEST_F(TreasureTest, TeleporterMovesToALinkedRoom) {
   EXPECT_EQ(random.draws, 3);
   EXPECT_EQ(p.Me.CurrentRoom, 42);
   EXPECT_EQ(g.PreviousRoom, 2);
-  EXPECT_EQ(g.View.PitfallKind, 0);
+  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kNone);
   EXPECT_NE(sent.find(At(13, 3, "You feel disoriented...")), std::string::npos);
   EXPECT_NE(sent.find(At(15, 3, "another room!")), std::string::npos);
   EXPECT_TRUE(Closed(sent));
@@ -159,17 +159,17 @@ TEST_F(TreasureTest, TeleporterMovesToALinkedRoom) {
 
 TEST_F(TreasureTest, TeleporterEndsInAMazeWithoutLinks) {
   g.Maze = mazefile::RoomTable{};
-  g.View.PitfallKind = 1;
+  g.View.PitfallKind = mazefile::Pitfall::kTeleporter;
   random.fallback = 0.5;
   game::PitfallCheck(g);
   EXPECT_EQ(p.Me.CurrentRoom, kRoom);
-  EXPECT_EQ(g.View.PitfallKind, 0);
+  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kNone);
 }
 
 TEST_F(TreasureTest, TeleporterMayChooseTheGoal) {
   g.Maze = mazefile::RoomTable{};
   g.Maze.EndRoom = 77;
-  g.View.PitfallKind = 1;
+  g.View.PitfallKind = mazefile::Pitfall::kTeleporter;
   random.fallback = 0.5;  // room 215, unlinked, every time
   Keys(" ");
   game::PitfallCheck(g);
@@ -177,11 +177,11 @@ TEST_F(TreasureTest, TeleporterMayChooseTheGoal) {
 }
 
 TEST_F(TreasureTest, Plague) {
-  g.View.PitfallKind = 3;
+  g.View.PitfallKind = mazefile::Pitfall::kPlague;
   Keys(" ");
   game::PitfallCheck(g);
   EXPECT_EQ(p.Me.HealthRate, 1);
-  EXPECT_EQ(g.View.PitfallKind, 0);
+  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kNone);
   std::string sent = Sent();
   EXPECT_NE(sent.find(At(13, 3, "You've caught a plague!")), std::string::npos);
   EXPECT_TRUE(Closed(sent));
@@ -200,7 +200,7 @@ TEST_F(TreasureTest, PitAndTrapDropThePlayerIntoTheClosedRoom) {
     p.Me.CurrentRoom = kRoom;
     p.Me.MazeInPlay = 1;
     g.PreviousRoom = 2;
-    g.View.PitfallKind = c.pitfall;
+    g.View.PitfallKind = static_cast<mazefile::Pitfall>(c.pitfall);
     Keys(" ");
     game::PitfallCheck(g);
     std::string sent = Sent();
@@ -210,21 +210,21 @@ TEST_F(TreasureTest, PitAndTrapDropThePlayerIntoTheClosedRoom) {
     EXPECT_TRUE(Closed(sent));
     EXPECT_EQ(p.Me.CurrentRoom, 0);
     EXPECT_EQ(g.PreviousRoom, 0);
-    EXPECT_EQ(g.View.PitfallKind, 0);
+    EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kNone);
     EXPECT_EQ(p.Me.MazeInPlay, c.maze_after);
   }
 }
 
 TEST_F(TreasureTest, HoleToNowhereArmsSilently) {
-  g.View.PitfallKind = 5;
+  g.View.PitfallKind = mazefile::Pitfall::kHoleToNowhere;
   game::PitfallCheck(g);
-  EXPECT_EQ(g.View.PitfallKind, 6);
+  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kArmedHole);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(p.Me.CurrentRoom, kRoom);
 }
 
 TEST_F(TreasureTest, TrapDoorText) {
-  g.View.PitfallKind = 6;
+  g.View.PitfallKind = mazefile::Pitfall::kArmedHole;
   Keys(" ");
   game::TrapDoor(g);
   EXPECT_NE(Sent().find(At(15, 3, "You are TRAPPED!!       ")), std::string::npos);

@@ -176,12 +176,12 @@ TEST_F(ViewTest, MonsterAndOtherPlayerPictures) {
 TEST_F(ViewTest, PitfallKindSurvivesRoomsWithoutOne) {
   g.Maze.Contents[2] = 8;  // plague
   Look(2, 2);
-  EXPECT_EQ(g.View.PitfallKind, 3);
+  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kPlague);
   Look(3, 2);
-  EXPECT_EQ(g.View.PitfallKind, 3);
+  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kPlague);
   g.Maze.Contents[4] = 6;  // teleporter replaces it
   Look(4, 2);
-  EXPECT_EQ(g.View.PitfallKind, 1);
+  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kTeleporter);
 }
 
 TEST_F(ViewTest, StatusPanelValues) {
