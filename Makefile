@@ -7,21 +7,31 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PLAYDIR    ?= play
 
-PACKAGES = cmake ninja-build g++ make pkg-config libncurses-dev libssl-dev libgtest-dev libgmock-dev binkd \
-           libvterm-dev faketime socat telnet python3
+# What the two programs need to build, and what the tests need beyond that.
+PLAY_PACKAGES = cmake ninja-build g++ make libncurses-dev libssl-dev
+TEST_PACKAGES = pkg-config libgtest-dev libgmock-dev libvterm-dev faketime socat telnet python3 \
+                binkd groff-base
+PACKAGES      = $(PLAY_PACKAGES) $(TEST_PACKAGES)
+# What `deps` makes sure of: everything, unless the target asks for less.
+NEED          = $(PACKAGES)
 
 # What the fuzz targets need beyond the above.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD    ?= build-fuzz
 FUZZ_TARGETS   = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
 
-.PHONY: all deps build test play call clean asan fuzz-check fuzz
+# Where `make install` puts things: $(DESTDIR)$(PREFIX)/games, .../share/vorrel,
+# .../share/man/man6 and .../share/doc/vorrel.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all deps build programs test play call clean asan fuzz-check fuzz install uninstall deb
 
 all: build
 
 deps:
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(NEED); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -36,11 +46,19 @@ deps:
 	  fi; \
 	fi
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+# `make play` and the install targets configure without the tests, so they
+# need none of the test packages; `make build` and `make test` switch the
+# tests on in the same build folder.
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
-build: deps $(BUILD)/build.ninja
+build: deps
+	@grep -qs '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The two programs alone.
+programs: deps
+	@test -f $(BUILD)/build.ninja || $(CONFIGURE) -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target vorrel roomwright
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -72,7 +90,8 @@ fuzz: deps
 	$(FUZZ_CONFIGURE)
 	FUZZ_BUILD=$(FUZZ_BUILD) bench/fuzz.sh $(or $(FUZZ_SECONDS),60)
 
-play: build
+play: NEED = $(PLAY_PACKAGES)
+play: programs
 	@if [ ! -d $(PLAYDIR) ]; then mkdir -p $(PLAYDIR) && cp data/*.VRL data/*.DAT data/*.MAZ $(PLAYDIR)/ 2>/dev/null; \
 	  echo "Prepared $(PLAYDIR)/ from data/"; fi
 	cd $(PLAYDIR) && $(abspath $(BUILD))/vorrel LOCAL
@@ -86,7 +105,8 @@ CALLDIR   ?= call
 CALLPORT  ?= 2324
 CALL_OPTS ?= --utf8
 
-call: build
+call: NEED = $(PLAY_PACKAGES) socat
+call: programs
 	@if [ ! -d $(CALLDIR) ]; then mkdir -p $(CALLDIR) && cp data/*.VRL data/*.DAT data/*.MAZ $(CALLDIR)/ 2>/dev/null; \
 	  echo "Prepared $(CALLDIR)/ from data/"; fi
 	@printf 'make call\r\n\r\n\r\ndoor32.sys\r\n38400\r\n' > $(CALLDIR)/DOOR.CFG
@@ -97,6 +117,25 @@ call: build
 	  </dev/null >door.stdout 2>door.stderr; } &
 	@socat STDIO,raw,echo=0,isig=1 TCP-LISTEN:$(CALLPORT),bind=127.0.0.1,reuseaddr; \
 	  stty sane 2>/dev/null; echo; echo "The door has hung up."
+
+# Installs through CMake's install rules; $(BUILD)/install_manifest.txt
+# lists what went where, and `make uninstall` (with the same DESTDIR)
+# removes exactly that.
+install: NEED = $(PLAY_PACKAGES)
+install: programs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@sh tools/uninstall.sh $(BUILD)/install_manifest.txt "$(DESTDIR)"
+
+# The Debian package vorrel_<version>_<arch>.deb, here: installs under /usr
+# with `apt-get install ./vorrel_<version>_<arch>.deb`, removed with
+# `dpkg -r vorrel`. dpkg-shlibdeps (dpkg-dev) writes its Depends.
+deb: NEED = $(PLAY_PACKAGES) dpkg-dev file
+deb: programs
+	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
+	cp $(BUILD)/package/vorrel_*.deb .
+	@ls -1 vorrel_*.deb
 
 clean:
 	rm -rf $(BUILD) build-asan

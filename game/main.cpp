@@ -16,6 +16,7 @@
 
 #include "door/session_end.h"
 #include "door/start_up.h"
+#include "game/init_data_dir.h"
 #include "game/play.h"
 #include "league/league.h"
 #include "platform/clock.h"
@@ -57,6 +58,7 @@ const char kUsage[] =
     "                       127.0.0.1 when left out); plain bytes, no telnet\n"
     "  --utf8               the caller's terminal speaks UTF-8 instead of CP437\n"
     "  --drop FILE          the drop file, in place of line 4 of the configuration file\n"
+    "  --init DIR           make DIR a data directory from the installed sample data\n"
     "  --league-export DIR  write this BBS's league packet into DIR (alone)\n"
     "  --league-import DIR  take the league packets found in DIR (alone)\n"
     "  --help               this text\n"
@@ -136,6 +138,11 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
     return 0;
+  }
+  if (!args.empty() && args[0] == "--init") {
+    if (args.size() == 2) return game::InitDataDirectoryCommand(args[1]);
+    std::cerr << "vorrel: --init takes one argument, the data directory to make\n" << kUsage;
+    return 2;
   }
   // An option alone has lost its configuration file; as a file name it
   // would only end in "not found".

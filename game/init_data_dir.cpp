@@ -1,0 +1,219 @@
+// `vorrel --init DIR`. Every file is made with O_EXCL, so a file that is
+// there already (a sysop's own maze, a redrawn display file, the players'
+// records, even a dangling link) is never touched: running it again after
+// an upgrade only adds what is new.
+#include "game/init_data_dir.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/data_lock.h"
+
+namespace game {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char kMazeList[] = "MAZES.DAT";
+constexpr const char kDoorConfig[] = "DOOR.CFG";
+constexpr const char kSampleDrop[] = "DOOR32.SYS";
+constexpr const char kStartScript[] = "vorrel-door.sh";
+
+enum class Made { Created, Kept };
+
+// Creates `path` with `contents` unless something of that name exists.
+// A file left half-written by a failure is removed again.
+Made CreateNew(const fs::path& path, const std::string& contents, mode_t mode = 0666) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) {
+    if (errno == EEXIST) return Made::Kept;
+    throw std::system_error(errno, std::generic_category(), path.string());
+  }
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(path.c_str());
+      throw std::system_error(e, std::generic_category(), path.string());
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(path.c_str());
+    throw std::system_error(e, std::generic_category(), path.string());
+  }
+  return Made::Created;
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) throw std::system_error(EIO, std::generic_category(), path.string());
+  return text.str();
+}
+
+// A path as a shell word: bare when it needs no quoting, else in single quotes.
+std::string ShellWord(const std::string& text) {
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c);
+  });
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The door configuration file: its line 4 names the drop file beside it,
+// line 5 anything but 19200, so a serial port opens at the caller's speed.
+std::string DoorConfig(const fs::path& dir) {
+  return "the BBS\r\n\r\n\r\n" + (dir / kSampleDrop).string() + "\r\n38400\r\n";
+}
+
+// A DOOR32.SYS for a trial call: comm type 0, so `vorrel DOOR.CFG` plays at
+// the console and `vorrel --stdio DOOR.CFG` as a caller on this terminal.
+// The caller is an ordinary player, never SYSOP: a BBS set up to write its
+// own drop file elsewhere must not hand every caller the sysop's rights.
+std::string SampleDropFile() {
+  return "0\r\n-1\r\n38400\r\nvorrel --init\r\n1\r\nTrial Caller\r\nTRIAL CALLER\r\n"
+         "10\r\n60\r\n1\r\n1\r\n";
+}
+
+// The wrapper some BBSes need, since the door must start in its directory.
+std::string StartScript(const fs::path& program, const fs::path& dir) {
+  return "#!/bin/sh\n"
+         "# Starts vorrel in its data directory (it works on the files of the\n"
+         "# current directory); the arguments go to vorrel unchanged.\n"
+         "cd " +
+         ShellWord(dir.string()) + " || exit 1\nexec " + ShellWord(program.string()) + " \"$@\"\n";
+}
+
+void Report(std::ostream& out, Made made, const char* verb, const std::string& name,
+            const std::string& what = "") {
+  if (made == Made::Kept) {
+    out << "  kept    " << name << " (it is there already)\n";
+  } else {
+    out << "  " << verb << std::string(8 - std::strlen(verb), ' ') << name << what << "\n";
+  }
+}
+
+// Copies every sample file that the directory does not have yet.
+void CopySamples(const fs::path& samples, const fs::path& dir, std::ostream& out) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(samples)) {
+    if (e.is_regular_file()) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    const std::string name = f.filename().string();
+    // The content is read only when it is to be written.
+    const bool there = fs::exists(fs::symlink_status(dir / name));
+    Report(out, there ? Made::Kept : CreateNew(dir / name, ReadWhole(f)), "copied", name);
+  }
+}
+
+// The BBS set-ups the README describes, filled in with the real paths.
+void PrintBbsLines(const fs::path& program, const fs::path& dir, std::ostream& out) {
+  const std::string p = ShellWord(program.string()), d = ShellWord(dir.string());
+  const std::string cfg = ShellWord((dir / kDoorConfig).string());
+  const std::string script = ShellWord((dir / kStartScript).string());
+  out << "\nTry it here: cd " << d << " && " << p << " DOOR.CFG        (a game at this console)\n"
+      << "         or: cd " << d << " && " << p << " --stdio DOOR.CFG (as a caller sees it)\n"
+      << "\nTo add the door to a BBS (check your version's manual for the field names;\n"
+      << "the BBS's user needs write access to " << d << "; for several nodes give\n"
+      << "each node's own DOOR32.SYS with --drop):\n"
+      << "  Synchronet: SCFG, External Programs, Online Programs (Doors), a new door:\n"
+      << "    Command Line        " << p << " --stdio " << cfg << "\n"
+      << "    Start-up Directory  " << d << "\n"
+      << "    Intercept I/O Yes, Native Executable Yes, BBS Drop File Type DOOR32.SYS\n"
+      << "  Mystic: a menu command D3 with the data\n"
+      << "    " << script << " --drop %P/door32.sys " << cfg << "\n"
+      << "  ENiGMA\u00bd: a menu entry in config.hjson with module abracadabra and\n"
+      << "    config: { dropFileType: DOOR32, cmd: \"" << program.string() << "\", cwd: \""
+      << dir.string() << "\", io: stdio,\n"
+      << "              args: [ \"--stdio\", \"--drop\", \"{dropFilePath}\", \""
+      << (dir / kDoorConfig).string() << "\" ] }\n"
+      << "  Talisman: a door entry with standard I/O on and the command\n"
+      << "    " << script << " --stdio --drop \"$NODEDIR/door32.sys\" DOOR.CFG\n"
+      << "  WWIV: wwivconfig, Chains, exec mode standard I/O, Filename\n"
+      << "    cd " << d << " && " << p << " --stdio --drop %E " << cfg << "\n";
+}
+
+}  // namespace
+
+std::optional<fs::path> FindSampleData(const fs::path& program) {
+  const fs::path games = program.parent_path();
+  std::error_code ec;
+  const fs::path installed = games.parent_path() / "share" / "vorrel";
+  if (fs::is_regular_file(installed / kMazeList, ec)) return installed;
+#ifdef VORREL_SOURCE_DATA_DIR
+  // A build tree holds CMake's cache beside the programs.
+  const fs::path source = VORREL_SOURCE_DATA_DIR;
+  if (fs::is_regular_file(games / "CMakeCache.txt", ec) &&
+      fs::is_regular_file(source / kMazeList, ec)) {
+    return source;
+  }
+#endif
+  return std::nullopt;
+}
+
+int InitDataDirectory(const fs::path& program, const fs::path& samples, const std::string& dir_arg,
+                      std::ostream& out, std::ostream& err) {
+  try {
+    const fs::path dir = fs::absolute(dir_arg).lexically_normal();
+    const bool made = fs::create_directories(dir);
+    out << (made ? "Made the data directory " : "The data directory ") << dir.string()
+        << (made ? ":\n" : ", where files are added and never replaced:\n");
+    CopySamples(samples, dir, out);
+    // Empty, as the door makes it: only its flock() matters.
+    Report(out, CreateNew(dir / platform::kLockFileName, ""), "created", platform::kLockFileName,
+           " (the lock the nodes share)");
+    Report(out, CreateNew(dir / kDoorConfig, DoorConfig(dir)), "wrote", kDoorConfig,
+           " (its line 4 names " + (dir / kSampleDrop).string() + ")");
+    Report(out, CreateNew(dir / kSampleDrop, SampleDropFile()), "wrote", kSampleDrop,
+           " (a sample drop file for a trial call; a BBS writes its own)");
+    Report(out, CreateNew(dir / kStartScript, StartScript(program, dir), 0777), "wrote",
+           kStartScript, " (starts vorrel in this directory)");
+    PrintBbsLines(program, dir, out);
+    return 0;
+  } catch (const std::exception& e) {
+    // std::filesystem and our own writes both say which path failed.
+    err << "vorrel: --init " << dir_arg << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
+int InitDataDirectoryCommand(const std::string& dir) {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    std::cerr << "vorrel: --init: cannot tell where this program is (/proc/self/exe: "
+              << ec.message() << ")\n";
+    return 1;
+  }
+  const std::optional<fs::path> samples = FindSampleData(program);
+  if (!samples) {
+    std::cerr << "vorrel: --init: no sample data in "
+              << (program.parent_path().parent_path() / "share" / "vorrel").string()
+              << "; install vorrel with `make install` or its package, or copy the data files "
+                 "into the directory by hand\n";
+    return 1;
+  }
+  return InitDataDirectory(program, *samples, dir, std::cout, std::cerr);
+}
+
+}  // namespace game
