@@ -148,7 +148,8 @@ void PtyHarness::Start(const std::string& argument, const std::vector<std::strin
 }
 
 void PtyHarness::StartDoor(const DoorStart& how) {
-  const std::string binary = std::string(VORREL_BINARY_DIR) + "/vorrel";
+  const std::string binary =
+      how.program.empty() ? std::string(VORREL_BINARY_DIR) + "/vorrel" : how.program;
   std::vector<std::string> args = how.wrapper;
   args.push_back(binary);
   args.insert(args.end(), how.args.begin(), how.args.end());

@@ -38,6 +38,7 @@ struct Call {
 
 // How StartDoor runs the door.
 struct DoorStart {
+  std::string program;                           // the build tree's vorrel when empty
   std::vector<std::string> args = {"DOOR.CFG"};  // after the program's name
   std::vector<std::string> wrapper;              // before it (e.g. faketime)
   std::vector<std::pair<std::string, std::string>> env;
