@@ -267,6 +267,10 @@ struct Pitfall {
   const char* message;
 };
 
+void PrintTo(const Pitfall& c, std::ostream* os) {
+  *os << c.name << " (contents " << c.contents << "): \"" << c.message << "\"";
+}
+
 class Pitfalls : public GamePlay, public ::testing::WithParamInterface<Pitfall> {};
 
 TEST_P(Pitfalls, StrikeAtTheFirstPrompt) {

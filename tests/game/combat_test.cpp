@@ -69,6 +69,10 @@ struct Reaction {
   bool blocks;  // else the monster attacks
 };
 
+void PrintTo(const Reaction& c, std::ostream* os) {
+  *os << "monster " << c.kind << ", RND " << c.r << (c.blocks ? ": blocks" : ": attacks");
+}
+
 class MonsterReactionTest : public CombatTest, public ::testing::WithParamInterface<Reaction> {};
 
 // Block when r passes hit points x 1.25 / 100 of the table's slot; at or below

@@ -47,6 +47,11 @@ struct Find {
   int weapon_class_after, armour_class_after;
 };
 
+void PrintTo(const Find& c, std::ostream* os) {
+  *os << "treasure " << c.treasure << " at weapon class " << c.weapon_class << ", armour class "
+      << c.armour_class << ": \"" << c.message << "\"";
+}
+
 class TreasureFindTest : public TreasureTest, public ::testing::WithParamInterface<Find> {};
 
 // A find happens only when it raises the class; the cap becomes the raised
@@ -239,6 +244,12 @@ struct Purchase {
   int strength_gain, hit_point_gain;
   std::string bought;  // the line at 17,3, or "" for none
 };
+
+void PrintTo(const Purchase& c, std::ostream* os) {
+  *os << c.gold << " gold at weapon class " << c.weapon_class << ", keys "
+      << ::testing::PrintToString(c.keys) << ": "
+      << (c.bought.empty() ? "nothing bought" : c.bought);
+}
 
 class ShopTest : public TreasureTest, public ::testing::WithParamInterface<Purchase> {};
 

@@ -25,6 +25,12 @@ struct Case {
   std::string replies;
 };
 
+// The case by name, with the bytes of each read escaped.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name << ":";
+  for (const std::string& r : c.reads) *os << " " << ::testing::PrintToString(r);
+}
+
 class TelnetCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TelnetCases, DataAndAnswers) {

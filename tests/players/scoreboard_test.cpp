@@ -21,6 +21,10 @@ struct LeaderCase {
   std::string verdict;
 };
 
+void PrintTo(const LeaderCase& c, std::ostream* os) {
+  *os << c.what << ": " << c.verdict;
+}
+
 class Leader : public ::testing::TestWithParam<LeaderCase> {};
 
 TEST_P(Leader, IsNamedByTheRule) {
