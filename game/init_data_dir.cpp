@@ -111,11 +111,18 @@ void Report(std::ostream& out, Made made, const char* verb, const std::string& n
   }
 }
 
+// The display files, the maze list and the room files; a build tree's
+// data/ holds notes and sources beside them.
+bool IsSampleFile(const fs::path& name) {
+  const std::string ext = name.extension().string();
+  return ext == ".VRL" || ext == ".DAT" || ext == ".MAZ";
+}
+
 // Copies every sample file that the directory does not have yet.
 void CopySamples(const fs::path& samples, const fs::path& dir, std::ostream& out) {
   std::vector<fs::path> files;
   for (const fs::directory_entry& e : fs::directory_iterator(samples)) {
-    if (e.is_regular_file()) files.push_back(e.path());
+    if (e.is_regular_file() && IsSampleFile(e.path())) files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
   for (const fs::path& f : files) {
@@ -131,6 +138,10 @@ void PrintBbsLines(const fs::path& program, const fs::path& dir, std::ostream& o
   const std::string p = ShellWord(program.string()), d = ShellWord(dir.string());
   const std::string cfg = ShellWord((dir / kDoorConfig).string());
   const std::string script = ShellWord((dir / kStartScript).string());
+  if (::geteuid() == 0) {
+    out << "\nThese files belong to root now: give them to the user the BBS runs as,\n"
+        << "for example: chown -R bbs " << d << "\n";
+  }
   out << "\nTry it here: cd " << d << " && " << p << " DOOR.CFG        (a game at this console)\n"
       << "         or: cd " << d << " && " << p << " --stdio DOOR.CFG (as a caller sees it)\n"
       << "\nTo add the door to a BBS (check your version's manual for the field names;\n"

@@ -216,5 +216,23 @@ TEST_F(Installed, ACallerPlaysThroughStandardIoInTheDirectoryInitMade) {
   EXPECT_FALSE(h.ReadFile("VORREL.ERR")) << *h.ReadFile("VORREL.ERR");
 }
 
+// Run from the build tree, --init takes the source tree's sample data, and
+// only the files the game reads.
+TEST(BuildTreeInit, CopiesTheSourceTreesDisplayFilesAndMazes) {
+  char tmpl[] = "/tmp/vorrel_init_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path root = tmpl;
+  const Ran r = RunProgram(
+      {std::string(VORREL_BINARY_DIR) + "/vorrel", "--init", (root / "data").string()}, root);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const fs::path source = fs::path(VORREL_SOURCE_DIR) / "data";
+  for (const char* f : {"MAZES.DAT", "1.MAZ", "RMVIEWS.VRL", "WINNER.VRL"}) {
+    EXPECT_EQ(Slurp(root / "data" / f), Slurp(source / f)) << f;
+  }
+  EXPECT_FALSE(fs::exists(root / "data" / "README-mazes.txt"));
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
 }  // namespace
 }  // namespace e2e
