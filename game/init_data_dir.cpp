@@ -154,10 +154,14 @@ void PrintBbsLines(const fs::path& program, const fs::path& dir, std::ostream& o
       << "  Mystic: a menu command D3 with the data\n"
       << "    " << script << " --drop %P/door32.sys " << cfg << "\n"
       << "  ENiGMA\u00bd: a menu entry in config.hjson with module abracadabra and\n"
-      << "    config: { dropFileType: DOOR32, cmd: \"" << program.string() << "\", cwd: \""
-      << dir.string() << "\", io: stdio,\n"
-      << "              args: [ \"--stdio\", \"--drop\", \"{dropFilePath}\", \""
-      << (dir / kDoorConfig).string() << "\" ] }\n"
+      << "    config: {\n"
+      << "      dropFileType: DOOR32\n"
+      << "      cmd: \"" << program.string() << "\"\n"
+      << "      cwd: \"" << dir.string() << "\"\n"
+      << "      io: stdio\n"
+      << "      args: [ \"--stdio\", \"--drop\", \"{dropFilePath}\", \""
+      << (dir / kDoorConfig).string() << "\" ]\n"
+      << "    }\n"
       << "  Talisman: a door entry with standard I/O on and the command\n"
       << "    " << script << " --stdio --drop \"$NODEDIR/door32.sys\" DOOR.CFG\n"
       << "  WWIV: wwivconfig, Chains, exec mode standard I/O, Filename\n"
@@ -185,7 +189,8 @@ std::optional<fs::path> FindSampleData(const fs::path& program) {
 int InitDataDirectory(const fs::path& program, const fs::path& samples, const std::string& dir_arg,
                       std::ostream& out, std::ostream& err) {
   try {
-    const fs::path dir = fs::absolute(dir_arg).lexically_normal();
+    fs::path dir = fs::absolute(dir_arg).lexically_normal();
+    if (!dir.has_filename() && dir.has_parent_path()) dir = dir.parent_path();  // "data/"
     const bool made = fs::create_directories(dir);
     out << (made ? "Made the data directory " : "The data directory ") << dir.string()
         << (made ? ":\n" : ", where files are added and never replaced:\n");
