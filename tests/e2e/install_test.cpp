@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,28 @@ TEST_F(Installed, TheTreeHoldsTheProgramsTheirDataTheManualPagesAndTheReadme) {
     EXPECT_TRUE(fs::is_regular_file(prefix_ / f)) << f;
   }
   EXPECT_EQ(Slurp(Share() / "SCR.VRL"), Slurp(fs::path(VORREL_SOURCE_DIR) / "data" / "SCR.VRL"));
+}
+
+// `make uninstall` takes away exactly what the manifest lists, and the
+// program's own folders once they are empty; anything else stays.
+TEST_F(Installed, UninstallRemovesWhatWasInstalledAndNothingElse) {
+  const fs::path manifest = Scratch() / "manifest.txt";
+  fs::copy_file(fs::path(VORREL_BINARY_DIR) / "install_manifest_Unspecified.txt", manifest);
+  { std::ofstream(prefix_ / "share" / "man" / "man6" / "other.6") << "another program's page"; }
+  { std::ofstream(prefix_ / "games" / "other") << "another program"; }
+  const Ran r = RunProgram({"sh", std::string(VORREL_SOURCE_DIR) + "/tools/uninstall.sh",
+                            manifest.string(), (root_ / "dest").string()},
+                           Scratch());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(prefix_)) {
+    left.push_back(fs::relative(e.path(), prefix_).string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"games", "games/other", "share", "share/doc", "share/man",
+                                      "share/man/man6", "share/man/man6/other.6"}));
+  EXPECT_FALSE(fs::exists(manifest)) << "a finished uninstall forgets its manifest";
 }
 
 TEST_F(Installed, InitMakesADataDirectoryAndAgainKeepsEveryFileThatIsThere) {
