@@ -133,9 +133,10 @@ uninstall:
 # `dpkg -r vorrel`. dpkg-shlibdeps (dpkg-dev) writes its Depends.
 deb: NEED = $(PLAY_PACKAGES) dpkg-dev file
 deb: programs
+	rm -f $(BUILD)/package/*.deb
 	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
 	cp $(BUILD)/package/vorrel_*.deb .
-	@ls -1 vorrel_*.deb
+	@cd $(BUILD)/package && ls -1 vorrel_*.deb
 
 clean:
 	rm -rf $(BUILD) build-asan
