@@ -5,11 +5,13 @@
 // A fight keeps its opponent in MonsterHitPoints, MonsterStartHitPoints and
 // MonsterStrength; only FightTally outlives it, growing for the whole session.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "door/terminal.h"
 #include "game/play.h"
 #include "platform/basic_text.h"
+#include "platform/data_lock.h"
 
 namespace game {
 namespace {
@@ -37,10 +39,10 @@ std::string StoredFirstWord(const std::string& stored) {
   return platform::FirstWord(platform::TrimRight(stored));
 }
 
-// The stored name of record n from the roster ("" when the roster lacks it).
-std::string RosterName(const Game& g, int n) {
-  if (n < 1 || n > g.p.PlayerCount()) return "";
-  return g.p.Roster[n - 1].Name;
+// The name of another player's character in a fight: the first word of the
+// stored name, at most its first 7 letters.
+std::string FighterName(const std::string& stored) {
+  return StoredFirstWord(platform::UpperCase(stored)).substr(0, 7);
 }
 
 // INT(RND x strength) + 1. A strength worn down to 0 or below still lands a
@@ -98,11 +100,74 @@ PromptAnswer FightPrompt(Game& g) {
   }
 }
 
-enum class FightEnd { kVictory, kRanAway };
+enum class FightEnd { kVictory, kRanAway, kGone };
 
-// The rounds against the opponent in `slot`, set up by the caller. Death does
+// One round's blow: who struck and for how much.
+struct Blows {
+  bool player_struck = false;
+  int damage = 0;
+};
+
+// The draws of one round and the blow they decide.
+Blows Strike(Game& g) {
+  double strike = g.s.random.Rnd();
+  double threshold = g.MonsterHitPoints * 1.25 / 100;
+  g.FightTally += static_cast<double>(g.MonsterStartHitPoints) * g.MonsterStrength;
+  Blows b;
+  b.player_struck = strike >= threshold;
+  if (b.player_struck) {
+    b.damage = Blow(g, g.p.Me.Strength);
+    g.MonsterHitPoints -= b.damage;
+  } else {
+    b.damage = Blow(g, g.MonsterStrength);
+    g.p.Me.HitPoints -= b.damage;
+  }
+  return b;
+}
+
+// Whether the player file, read now, still shows the character of player
+// `other` in the player's room of this maze.
+bool StillHere(Game& g, int other) {
+  players::PlayerRecord them = players::ReadOtherPlayer(g.s, g.p, other);
+  return StandsWithPlayer(g, them.CurrentRoom, them.MazeInPlay);
+}
+
+// A round against another player's stored character. Under one hold of the
+// data lock the character is looked up, the blow is struck and, when it
+// kills, the character is killed off: one that another node has taken out of
+// the room strikes no blow and takes none, and nobody is paid for it twice.
+// Nothing waits for the caller while the lock is held.
+std::optional<Blows> StrikeOtherPlayer(Game& g, int other,
+                                       std::optional<players::PlayerRecord>& killed) {
+  const int location = g.s.ErrorLocation;
+  g.s.ErrorLocation = door::where::kPlayerFile;
+  std::optional<Blows> b;
+  {
+    platform::DataLock lock(g.p.Directory);
+    if (!StillHere(g, other)) return std::nullopt;
+    b = Strike(g);
+    if (g.p.Me.HitPoints > 0 && g.MonsterHitPoints <= 0) {
+      killed = KillOffRecord(g, other);
+      if (!killed) return std::nullopt;
+    }
+  }
+  g.s.ErrorLocation = location;
+  return b;
+}
+
+// The opponent was taken out of the room by another node: the caller is told
+// and the fight ends with its closing.
+FightEnd NoLongerHere(Game& g, const std::string& name) {
+  door::SendAt(g.s, 17, 3, name + " is no longer here!");
+  g.View.OtherPlayerHere = 0;
+  Closing(g);
+  return FightEnd::kGone;
+}
+
+// The rounds against the opponent in `slot`, set up by the caller; `other`
+// is the record of another player's character in slot 6, else 0. Death does
 // not return.
-FightEnd FightRounds(Game& g, int slot) {
+FightEnd FightRounds(Game& g, int slot, int other = 0) {
   const std::string& name = g.MonsterTable[slot].Name;
   auto& me = g.p.Me;
   for (;;) {
@@ -111,17 +176,13 @@ FightEnd FightRounds(Game& g, int slot) {
     door::SendAt(
         g.s, 14, 3,
         "His Hpts: " + Digits(g.MonsterHitPoints) + "  His Str: " + Digits(g.MonsterStrength));
-    double strike = g.s.random.Rnd();
-    double threshold = g.MonsterHitPoints * 1.25 / 100;
-    g.FightTally += static_cast<double>(g.MonsterStartHitPoints) * g.MonsterStrength;
-    if (strike >= threshold) {
-      int d = Blow(g, me.Strength);
-      g.MonsterHitPoints -= d;
-      door::SendAt(g.s, 15, 3, "You hit " + name + " for " + Digits(d) + "  ");
+    std::optional<players::PlayerRecord> killed;
+    std::optional<Blows> b = other != 0 ? StrikeOtherPlayer(g, other, killed) : Strike(g);
+    if (!b) return NoLongerHere(g, name);
+    if (b->player_struck) {
+      door::SendAt(g.s, 15, 3, "You hit " + name + " for " + Digits(b->damage) + "  ");
     } else {
-      int d = Blow(g, g.MonsterStrength);
-      me.HitPoints -= d;
-      door::SendAt(g.s, 15, 3, name + " hit you for " + Digits(d) + " ");
+      door::SendAt(g.s, 15, 3, name + " hit you for " + Digits(b->damage) + " ");
     }
     if (me.HitPoints <= 0) {
       door::SendAt(g.s, 17, 3, name + " killed you!");
@@ -129,6 +190,7 @@ FightEnd FightRounds(Game& g, int slot) {
     }
     if (g.MonsterHitPoints <= 0) {
       Victory(g, slot);
+      if (killed) KillOffSettle(g, other, *killed);
       return FightEnd::kVictory;
     }
     if (FightPrompt(g) == PromptAnswer::kRunAway) {
@@ -146,19 +208,28 @@ FightEnd FightMonster(Game& g, int slot) {
   return FightRounds(g, slot);
 }
 
-// The fight against the stored character of player `other`: the own record
-// is written first, so a death or a kill-off leaves both records sound.
-FightEnd FightOtherPlayer(Game& g, int other) {
+// The fight against the stored character of player `other`, which attacks
+// first when `attacked`. The own record is written first, so a death or a
+// kill-off leaves both records sound; the other record is read again then,
+// since what the view found may have changed on another node.
+FightEnd FightOtherPlayer(Game& g, int other, bool attacked) {
+  const int location = g.s.ErrorLocation;
   players::WritePlayer(g.s, g.p, g.p.RecordNumber);
-  players::PlayerRecord them = players::ReadOtherPlayer(g.s, g.p, other);
+  players::PlayerRecord them;
+  {
+    platform::DataLock lock(g.p.Directory);
+    them = players::ReadOtherPlayer(g.s, g.p, other);
+  }
+  g.s.ErrorLocation = location;
+  if (!StandsWithPlayer(g, them.CurrentRoom, them.MazeInPlay))
+    return NoLongerHere(g, FighterName(them.PlayerName));
+  if (attacked) door::SendAt(g.s, 13, 3, StoredFirstWord(them.PlayerName) + " attacks!      ");
   MonsterSlot& slot = g.MonsterTable[kOtherPlayerSlot];
-  slot.Name = StoredFirstWord(platform::UpperCase(them.PlayerName)).substr(0, 7);
+  slot.Name = FighterName(them.PlayerName);
   slot.Strength = them.Strength;
   g.MonsterHitPoints = g.MonsterStartHitPoints = kOtherPlayerHitPoints;
   g.MonsterStrength = slot.Strength;
-  FightEnd end = FightRounds(g, kOtherPlayerSlot);
-  if (g.KilledInFight) KillOff(g, other);
-  return end;
+  return FightRounds(g, kOtherPlayerSlot, other);
 }
 
 }  // namespace
@@ -199,8 +270,7 @@ Continue MonsterReaction(Game& g) {
   }
   int other = g.View.OtherPlayerHere;
   if (other != 0 && r <= 0.5) {
-    door::SendAt(g.s, 13, 3, StoredFirstWord(RosterName(g, other)) + " attacks!      ");
-    FightEnd end = FightOtherPlayer(g, other);
+    FightEnd end = FightOtherPlayer(g, other, true);
     if (end == FightEnd::kRanAway) {
       g.TargetRoom = 0;
       return Continue::kArrivalStep4;
@@ -216,7 +286,7 @@ bool FightCommand(Game& g) {
     return true;
   }
   if (g.View.OtherPlayerHere != 0) {
-    FightOtherPlayer(g, g.View.OtherPlayerHere);
+    FightOtherPlayer(g, g.View.OtherPlayerHere, false);
     return true;
   }
   return false;

@@ -3,6 +3,7 @@
 // that tell everybody; and the display files shown on the way out.
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "door/session_end.h"
@@ -54,32 +55,42 @@ void LoseGame(Game& g) {
   door::SessionEnd(g.s);
 }
 
-void KillOff(Game& g, int victim_record) {
-  players::PlayerRecord victim;
-  float gold = 0;
-  {
-    // Read and written in one hold: the victim's own node may be storing
-    // the record at this moment.
-    g.s.ErrorLocation = door::where::kPlayerFile;
-    platform::DataLock lock(g.p.Directory);
-    victim = players::ReadOtherPlayer(g.s, g.p, victim_record);
-    // On another node the character may have left this maze since the
-    // fight began (won, died, or killed off by a third player): there is
-    // nobody left to kill, and its gold is not to be taken twice.
-    if (victim.MazeInPlay != g.MazeNumber) return;
-    gold = victim.Gold;
-    victim.MazeInPlay = 0;
-    victim.Gold = 0;
-    victim.LastPlayDate = g.s.clock.DateText();
-    players::WriteOtherPlayer(g.s, g.p, victim_record, victim);
-  }
-  g.p.Me.Gold += gold;
+std::optional<players::PlayerRecord> KillOffRecord(Game& g, int victim_record) {
+  g.s.ErrorLocation = door::where::kPlayerFile;
+  players::PlayerRecord victim = players::ReadOtherPlayer(g.s, g.p, victim_record);
+  // On another node the character may have left this room since the fight
+  // began (won, died, moved on, or killed off by a third player): there is
+  // nobody left to kill, and its gold is not to be taken twice.
+  if (!StandsWithPlayer(g, victim.CurrentRoom, victim.MazeInPlay)) return std::nullopt;
+  players::PlayerRecord changed = victim;
+  changed.MazeInPlay = 0;
+  changed.Gold = 0;
+  players::WriteOtherPlayer(g.s, g.p, victim_record, changed);
+  return victim;
+}
+
+void KillOffSettle(Game& g, int victim_record, const players::PlayerRecord& victim) {
+  g.p.Me.Gold += victim.Gold;
   g.p.Roster = players::LoadPlayerList(g.p.Directory);
 
   std::string killer = TrimRight(g.p.Me.PlayerName);
   std::string date = g.s.clock.DateText();
   Announce(g, victim_record, killer + " killed you off " + date);
   Announce(g, kPublic, killer + " killed off " + TrimRight(victim.PlayerName) + " on " + date);
+}
+
+bool KillOff(Game& g, int victim_record) {
+  std::optional<players::PlayerRecord> victim;
+  {
+    // Read and written in one hold: the victim's own node may be storing
+    // the record at this moment.
+    g.s.ErrorLocation = door::where::kPlayerFile;
+    platform::DataLock lock(g.p.Directory);
+    victim = KillOffRecord(g, victim_record);
+  }
+  if (!victim) return false;
+  KillOffSettle(g, victim_record, *victim);
+  return true;
 }
 
 void ShowDisplayFile(Game& g, const std::string& name) {

@@ -1,6 +1,7 @@
 // The game's operations, from the title screen to the end of a game.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "game/game.h"
@@ -16,6 +17,9 @@ void DrawFrame(Game& g);
 void RoomView(Game& g);
 void DrawMarkers(Game& g);
 void DrawPicture(Game& g, const std::string& code);
+// Whether a stored character in `room` of maze `maze` stands where the
+// player's character stands.
+bool StandsWithPlayer(const Game& g, int room, int maze);
 
 // The command loop.
 [[noreturn]] void CommandLoop(Game& g);
@@ -48,7 +52,18 @@ void WeaponShop(Game& g);
 // Endings.
 [[noreturn]] void WinGame(Game& g);
 [[noreturn]] void LoseGame(Game& g);
-void KillOff(Game& g, int victim_record);
+// The kill-off of player `victim_record`'s stored character, when the player
+// file still shows it in the player's room of this maze: under the data lock
+// its record gets maze 0 and gold 0; then its gold comes to the player and
+// both announcements are sent. False, with nothing changed, when another
+// node has taken the character out of the room meanwhile.
+bool KillOff(Game& g, int victim_record);
+// The two halves of KillOff, for a fight that makes the record change in the
+// same hold of the data lock as the blow that decides it. KillOffRecord runs
+// under a lock the caller holds and gives the victim's record as it was, or
+// nothing; KillOffSettle pays and announces, with the lock given back.
+std::optional<players::PlayerRecord> KillOffRecord(Game& g, int victim_record);
+void KillOffSettle(Game& g, int victim_record, const players::PlayerRecord& victim);
 void ShowDisplayFile(Game& g, const std::string& name);
 
 }  // namespace game

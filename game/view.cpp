@@ -120,6 +120,14 @@ void DrawStatusPanel(Game& g) {
   for (const PanelValue& v : kPanel) door::SendAt(g.s, v.at.Row, v.at.Column, v.text(g));
 }
 
+// The roster as the player file holds it now.
+void ReadRosterAgain(Game& g) {
+  int location = g.s.ErrorLocation;
+  g.s.ErrorLocation = door::where::kPlayerFile;
+  g.p.Roster = players::LoadPlayerList(g.p.Directory);
+  g.s.ErrorLocation = location;
+}
+
 }  // namespace
 
 void ViewSetup(Game& g) {
@@ -154,6 +162,14 @@ void DrawFrame(Game& g) {
   for (int k = 0; k < 23; ++k) door::SendPicture(g.s, g.FrameLines[first + k], k < 22);
 }
 
+bool StandsWithPlayer(const Game& g, int room, int maze) {
+  // Nobody stands in room 0: it is where trapped and fallen characters are
+  // kept, and they are not in the maze.
+  const players::PlayerRecord& me = g.p.Me;
+  return me.CurrentRoom != 0 && me.MazeInPlay != 0 && room == me.CurrentRoom &&
+         maze == me.MazeInPlay;
+}
+
 void RoomView(Game& g) {
   ViewFlags& v = g.View;
   const mazefile::RoomTable& m = g.Maze;
@@ -168,15 +184,15 @@ void RoomView(Game& g) {
   int left = m.Link(r, f.Left());
   int right = m.Link(r, f.Right());
 
-  // Nobody stands in room 0: it is where trapped and fallen characters are
-  // kept, and they are not in the maze.
-  if (r != 0 && g.p.Me.MazeInPlay != 0) {
-    for (int i = 1; i <= g.p.PlayerCount(); ++i) {
-      const players::RosterEntry& e = g.p.Roster[i - 1];
-      if (i != g.p.RecordNumber && e.CurrentRoom == r && e.MazeInPlay == g.p.Me.MazeInPlay) {
-        v.OtherPlayerHere = i;
-        break;
-      }
+  // Other nodes kill off, move and add characters while this one plays: the
+  // view goes by the player file as it stands now, not by the roster read
+  // earlier in the session.
+  ReadRosterAgain(g);
+  for (int i = 1; i <= g.p.PlayerCount(); ++i) {
+    const players::RosterEntry& e = g.p.Roster[i - 1];
+    if (i != g.p.RecordNumber && StandsWithPlayer(g, e.CurrentRoom, e.MazeInPlay)) {
+      v.OtherPlayerHere = i;
+      break;
     }
   }
 

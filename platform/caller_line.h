@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,13 +32,17 @@ class CallerLine {
 // The caller for tests: input is scripted, output is collected.
 class FakeLine final : public CallerLine {
  public:
-  void Write(std::string_view bytes) override { sent.append(bytes); ++writes; }
+  void Write(std::string_view bytes) override {
+    sent.append(bytes);
+    ++writes;
+  }
   int BytesWaiting() override { return static_cast<int>(input.size() - read_pos); }
   std::optional<uint8_t> ReadByte() override {
     if (read_pos >= input.size()) {
       if (hang_up_when_empty) carrier = false;
       return std::nullopt;
     }
+    if (on_read) on_read(read_pos);
     return static_cast<uint8_t>(input[read_pos++]);
   }
   bool Carrier() override { return carrier; }
@@ -61,6 +66,9 @@ class FakeLine final : public CallerLine {
   bool hang_up_when_empty = false;
   bool dtr_raised = false;
   bool closed = false;
+  // Called with each byte's position in `input` as it is read: what happens
+  // elsewhere while the door waits for that key.
+  std::function<void(size_t)> on_read;
 };
 
 }  // namespace platform

@@ -67,11 +67,12 @@ void WriteMazes(const PtyHarness& h, int count) {
   h.WriteFile("MAZES.DAT", list);
 }
 
-// One caller's whole session; an empty string when it went as planned, else
-// what went wrong.
+// One caller's session on a node of its own, step by step. Each step gives
+// an empty string when it went as planned, else what went wrong.
 class Caller {
  public:
-  Caller(int k, const std::string& data_dir) : k_(k), name_("CALLER " + std::to_string(k)) {
+  Caller(int k, const std::string& data_dir, const std::string& name = "")
+      : k_(k), name_(name.empty() ? "CALLER " + std::to_string(k) : name) {
     Call call;
     call.name = name_;
     h_.WriteDoorFiles(call);
@@ -83,7 +84,9 @@ class Caller {
 
   const std::string& Name() const { return name_; }
 
-  std::string Play() {
+  // Through the start-up, the mailbox and the title into maze `maze`, up to
+  // the first command prompt; BytesSinceMark() then holds the first view.
+  std::string Enter(int maze) {
     if (!Expect("\r", "Continue anyway? (Y/n) ")) return Failed("the start");
     if (!Expect(" ", " to continue: ")) return Failed("the start-up pause");
     if (!Expect("n", "Would you like instructions? (y/N) ")) return Failed("the instructions");
@@ -96,8 +99,13 @@ class Caller {
       h_.Mark();
       h_.SendKeys(got == 3 ? " " : "N");
     }
-    if (!Send(std::to_string(k_) + "\r", "Your Command: ")) return Failed("the maze choice");
+    if (!Send(std::to_string(maze) + "\r", "Your Command: ")) return Failed("the maze choice");
+    return "";
+  }
 
+  // A new player's whole call: a public message, a walk, and the end.
+  std::string Play() {
+    if (std::string failed = Enter(k_); !failed.empty()) return failed;
     if (!Send("M", "Q to Quit or A for ALL): ")) return Failed("the mail command");
     if (!Send("A\r", "1> ")) return Failed("a public message");
     if (!Send("hello from " + name_ + "\r", "2> ")) return Failed("line 1");
@@ -108,8 +116,13 @@ class Caller {
     for (const char* key : {"2", "6", "8", "4", "2", "6", "8"}) {
       if (!Send(key, "Your Command: ")) return Failed(std::string("the step ") + key);
     }
+    return Quit();
+  }
+
+  // Q at the command prompt, and a key at every pause of the closing until
+  // the door has ended.
+  std::string Quit() {
     if (!Send("Q", " to continue: ")) return Failed("quitting");
-    // A key at every pause of the closing until the door has ended.
     for (int pause = 0; pause < 5; ++pause) {
       h_.Mark();
       h_.SendKeys(" ");
@@ -120,6 +133,25 @@ class Caller {
     return "";
   }
 
+  // Types `keys` and waits for `next`.
+  bool Send(const std::string& keys, const std::string& next) {
+    h_.Mark();
+    h_.SendKeys(keys);
+    return h_.WaitForBytes(next, kWait);
+  }
+  // Types `keys`; which of `prompts` then arrives (-1 on a time-out).
+  int SendAndWait(const std::string& keys, const std::vector<std::string>& prompts) {
+    h_.Mark();
+    h_.SendKeys(keys);
+    return WaitForAny(prompts);
+  }
+  // Waits for `next` since the last keys.
+  bool Await(const std::string& next) { return h_.WaitForBytes(next, kWait); }
+  std::string BytesSinceMark() const { return h_.BytesSinceMark(); }
+  std::string Failed(const std::string& where) {
+    return name_ + " stopped at " + where + ":\n" + h_.Describe();
+  }
+
  private:
   // Waits for `prompt` since the last keys, then types `keys`.
   bool Expect(const std::string& keys, const std::string& prompt) {
@@ -127,12 +159,6 @@ class Caller {
     h_.Mark();
     h_.SendKeys(keys);
     return true;
-  }
-  // Types `keys` and waits for `next`.
-  bool Send(const std::string& keys, const std::string& next) {
-    h_.Mark();
-    h_.SendKeys(keys);
-    return h_.WaitForBytes(next, kWait);
   }
   // Which of `prompts` has arrived since the mark; -1 on a time-out.
   int WaitForAny(const std::vector<std::string>& prompts) {
@@ -144,9 +170,6 @@ class Caller {
       h_.WaitForBytes(prompts[0], 50);
     }
     return -1;
-  }
-  std::string Failed(const std::string& where) {
-    return name_ + " stopped at " + where + ":\n" + h_.Describe();
   }
 
   int k_;
@@ -202,6 +225,80 @@ TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
       "messages expected %d found %zu\n",
       kSessions, expected.size(), users.size() / kPlayerLength, kSessions,
       mail.size() / kMessageLength);
+}
+
+// A stored character, record 1: VICTIM in room 1 of maze 1 with 300 gold,
+// too weak to kill anybody (every blow of strength 1 is 1).
+std::string VictimRecord() {
+  std::string rec(kPlayerLength, '\0');
+  platform::PutText(rec, 0, 20, "VICTIM");
+  const int16_t fields[] = {1, 1, 1, 1, 10, 10, 10, 10, 10, 50, 0};  // maze .. level
+  for (size_t i = 0; i < std::size(fields); ++i) platform::PutInt16(rec, 20 + 2 * i, fields[i]);
+  platform::PutSingle(rec, 42, 300);
+  platform::PutText(rec, 62, 6, "Dagger");
+  platform::PutText(rec, 68, 6, "Leathr");
+  platform::PutInt16(rec, 74, 20);
+  platform::PutText(rec, 76, 10, "01-01-2000");
+  return rec;
+}
+
+// Record `name`'s fields from the player file: {MazeInPlay, Gold, Kills}.
+std::optional<std::array<float, 3>> Stored(const std::string& users, const std::string& name) {
+  for (size_t at = 0; at + kPlayerLength <= users.size(); at += kPlayerLength) {
+    std::string_view rec = std::string_view(users).substr(at, kPlayerLength);
+    if (Trimmed(platform::GetText(rec, 0, 20)) != name) continue;
+    return std::array<float, 3>{static_cast<float>(platform::GetInt16(rec, 20)),
+                                platform::GetSingle(rec, 42), platform::GetSingle(rec, 54)};
+  }
+  return std::nullopt;
+}
+
+// Two nodes see the stored VICTIM in their start room. The first kills it
+// off; the second, whose view still shows it, is told it is no longer there
+// when it fights, and is paid nothing.
+TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
+  PtyHarness data;
+  for (const char* f : {"RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL"})
+    data.CopyFromSource(std::string("data/") + f, f);
+  WriteMazes(data, 1);
+  data.WriteFile("VORREL.USR", VictimRecord());
+
+  Caller killer(1, data.Dir(), "KILLER"), late(2, data.Dir(), "LATECOMER");
+  ASSERT_EQ(killer.Enter(1), "");
+  ASSERT_NE(killer.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+  ASSERT_EQ(late.Enter(1), "");
+  ASSERT_NE(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+
+  // F from the command prompt, then F at each fight prompt until the kill.
+  bool defeated = false;
+  for (int round = 0; round < 500 && !defeated; ++round) {
+    int got = killer.SendAndWait("F", {"You defeated VICTIM!", "\x1b[20;17H"});
+    ASSERT_GE(got, 0) << killer.Failed("round " + std::to_string(round));
+    defeated = got == 0;
+  }
+  ASSERT_TRUE(defeated);
+  ASSERT_TRUE(killer.Await("Your Command: ")) << killer.Failed("the kill's closing");
+
+  int got = late.SendAndWait("F", {"VICTIM is no longer here!", "His Hpts: "});
+  EXPECT_EQ(got, 0) << late.Failed("the fight with a character killed off elsewhere");
+  ASSERT_TRUE(late.Await("Your Command: ")) << late.Failed("the fight's closing");
+  EXPECT_EQ(late.BytesSinceMark().find("You defeated"), std::string::npos);
+  EXPECT_EQ(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos)
+      << "the next view goes by the player file";
+
+  EXPECT_EQ(killer.Quit(), "");
+  EXPECT_EQ(late.Quit(), "");
+
+  std::string users = data.ReadFile("VORREL.USR").value_or("");
+  using Fields = std::array<float, 3>;
+  EXPECT_EQ(Stored(users, "VICTIM"), (Fields{0, 0, 0}));
+  std::optional<Fields> k = Stored(users, "KILLER");
+  ASSERT_TRUE(k);
+  EXPECT_EQ((*k)[2], 1) << "one kill";
+  EXPECT_GE((*k)[1], 300 + 50) << "the victim's gold and the gold found";
+  EXPECT_EQ(Stored(users, "LATECOMER"), (Fields{1, 0, 0})) << "no kill, no gold";
+  std::string mail = data.ReadFile("VORREL.MSG").value_or("");
+  EXPECT_EQ(mail.size(), 2 * kMessageLength) << "one kill-off, announced twice";
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // grows over a session, and fights against another player's stored character.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "game/play.h"
 #include "platform/record_file.h"
 #include "players/messages.h"
+#include "players/player_file.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {
@@ -262,6 +264,110 @@ TEST_F(CombatTest, FightCommandOnAnotherPlayersCharacter) {
   EXPECT_EQ(other.MazeInPlay, 1) << "running away leaves the other character alone";
   EXPECT_EQ(other.Gold, 40);
   EXPECT_TRUE(Messages().empty());
+}
+
+// Another node takes the character of record kOther out of this room, as a
+// kill-off there or its own player's store in another room leaves it.
+void TakenAwayElsewhere(const std::filesystem::path& dir, players::PlayerRecord them) {
+  platform::RecordFile users((dir / players::kPlayerFileName).string(),
+                             players::kPlayerRecordLength);
+  users.Write(kOther, players::EncodePlayer(them));
+}
+
+// A character that another node has taken out of the room since the view
+// found it is not fought: the caller is told, the fight closes, and nothing
+// is paid, struck or announced.
+TEST_F(CombatTest, ACharacterTakenAwayOnAnotherNodeIsNotFought) {
+  struct Case {
+    const char* what;
+    bool attacked;  // the character's own attack, else the F command
+    int maze, room;
+  };
+  const Case cases[] = {
+      {"killed off, then F", false, 0, kRoom},
+      {"stored in another room, then F", false, 1, kBehind},
+      {"killed off, then its attack", true, 0, kRoom},
+  };
+  for (const Case& c : cases) {
+    p.Me.Gold = 0;
+    players::PlayerRecord them = OtherPlayerHere(300);
+    them.MazeInPlay = c.maze;
+    them.CurrentRoom = c.room;
+    if (c.maze == 0) them.Gold = 0;
+    TakenAwayElsewhere(dir, them);
+    random.draws = 0;
+    g.TargetRoom = 4;
+    Sent();
+
+    if (c.attacked) {
+      random.Push(0.1);
+      EXPECT_EQ(game::MonsterReaction(g), Continue::kArrivalStep2) << c.what;
+      EXPECT_EQ(g.TargetRoom, 4) << c.what << ": the move goes on";
+    } else {
+      EXPECT_TRUE(game::FightCommand(g)) << c.what;
+    }
+    std::string sent = Sent();
+
+    EXPECT_NE(sent.find(At(17, 3, "BARTHOL is no longer here!")), std::string::npos) << c.what;
+    EXPECT_NE(sent.find(At(18, 3, std::string(27, ' '))), std::string::npos)
+        << c.what << ": the fight's closing";
+    EXPECT_EQ(sent.find("attacks!"), std::string::npos) << c.what;
+    EXPECT_EQ(sent.find("His Hpts"), std::string::npos) << c.what;
+    EXPECT_EQ(random.draws, c.attacked ? 1 : 0) << c.what;
+    EXPECT_EQ(p.Me.Gold, 0) << c.what;
+    EXPECT_EQ(p.Me.Kills, 0) << c.what;
+    EXPECT_EQ(g.View.OtherPlayerHere, 0) << c.what;
+    EXPECT_EQ(players::ReadOtherPlayer(s, p, kOther).Gold, them.Gold) << c.what;
+    EXPECT_TRUE(Messages().empty()) << c.what;
+  }
+}
+
+// Taken away between two rounds, while the caller was at the fight prompt:
+// the round that would have killed it, or that its blow would have killed
+// the caller in, is not fought.
+TEST_F(CombatTest, ACharacterTakenAwayDuringTheFightStrikesAndTakesNoMoreBlows) {
+  struct Case {
+    const char* what;
+    int hit_points;  // the caller's
+    double strike;   // the second round's draw: below 0.5 the character strikes
+  };
+  const Case cases[] = {
+      {"the caller's killing blow", 60, 0.99},
+      {"the character's killing blow", 1, 0.0},
+  };
+  for (const Case& c : cases) {
+    random.values.clear();
+    p.Me.Gold = 0;
+    p.Me.Strength = 100;
+    p.Me.HitPoints = c.hit_points;
+    p.Me.MazeInPlay = 1;
+    players::PlayerRecord them = OtherPlayerHere(300);
+    random.draws = 0;
+    Rounds({{0.99, 0.0}, {c.strike, 0.99}});  // 1 of 50 first, then 100 or the 9 blow
+    Keys("F");
+    line->on_read = [&](size_t) {
+      them.MazeInPlay = 0;
+      them.Gold = 0;
+      TakenAwayElsewhere(dir, them);
+    };
+    Sent();
+
+    EXPECT_TRUE(game::FightCommand(g)) << c.what;
+    line->on_read = nullptr;
+    std::string sent = Sent();
+
+    EXPECT_NE(sent.find(At(15, 3, "You hit BARTHOL for 1  ")), std::string::npos) << c.what;
+    EXPECT_NE(sent.find(At(17, 3, "BARTHOL is no longer here!")), std::string::npos) << c.what;
+    EXPECT_EQ(sent.find("You defeated"), std::string::npos) << c.what;
+    EXPECT_EQ(sent.find("killed you"), std::string::npos) << c.what;
+    EXPECT_EQ(random.draws, 2) << c.what << ": no blow in the second round";
+    EXPECT_EQ(p.Me.HitPoints, c.hit_points) << c.what;
+    EXPECT_EQ(p.Me.MazeInPlay, 1) << c.what;
+    EXPECT_EQ(p.Me.Kills, 0) << c.what;
+    EXPECT_EQ(p.Me.Gold, 0) << c.what;
+    EXPECT_EQ(stores, 0) << c.what << ": no death";
+    EXPECT_TRUE(Messages().empty()) << c.what;
+  }
 }
 
 }  // namespace

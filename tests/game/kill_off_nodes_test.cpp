@@ -1,6 +1,6 @@
 // A kill-off when another node has moved the victim on since the fight
-// began: a character that has left the maze is not killed a second time,
-// and its gold is not taken twice.
+// began: a character that has left the maze or the room is not killed a
+// second time, and its gold is not taken twice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,18 +19,20 @@ class KillOffNodes : public GameFixture {
   void SetUp() override { SetUpView(); }
 };
 
-TEST_F(KillOffNodes, OnlyACharacterStillInThisMazeIsKilledOff) {
+TEST_F(KillOffNodes, OnlyACharacterStillInThisRoomIsKilledOff) {
   struct Case {
     const char* what;
     int maze_now;  // the victim's MazeInPlay when the kill-off reads it
+    int room_now;
     float gold_now;
     bool stands;
   };
   const Case cases[] = {
-      {"still here", 1, 250, true},
-      {"killed off by a third player", 0, 0, false},
-      {"won meanwhile, gold kept", 0, 250, false},
-      {"a new character in another maze", 2, 40, false},
+      {"still here", 1, kStart, 250, true},
+      {"killed off by a third player", 0, kStart, 0, false},
+      {"won meanwhile, gold kept", 0, kStart, 250, false},
+      {"a new character in another maze", 2, kStart, 40, false},
+      {"stored in another room by its own node", 1, 3, 250, false},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir / players::kPlayerFileName);
@@ -40,10 +42,11 @@ TEST_F(KillOffNodes, OnlyACharacterStillInThisMazeIsKilledOff) {
     players::WritePlayer(s, p, 1);
     players::PlayerRecord victim = Character("BOB THE BOLD");
     victim.MazeInPlay = c.maze_now;
+    victim.CurrentRoom = c.room_now;
     victim.Gold = c.gold_now;
     players::WriteOtherPlayer(s, p, 2, victim);
 
-    game::KillOff(g, 2);
+    EXPECT_EQ(game::KillOff(g, 2), c.stands) << c.what;
 
     players::PlayerRecord after = players::ReadOtherPlayer(s, p, 2);
     EXPECT_EQ(after.MazeInPlay, c.stands ? 0 : c.maze_now) << c.what;

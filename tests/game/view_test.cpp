@@ -5,6 +5,8 @@
 
 #include "game/play.h"
 #include "platform/errors.h"
+#include "platform/record_file.h"
+#include "players/player_file.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -159,18 +161,56 @@ TEST_F(ViewTest, MonsterAndOtherPlayerPictures) {
   EXPECT_EQ(ScreenText(10, 2, 6), "MONST3");
 
   g.Maze.Contents[2] = 0;
-  p.Roster.push_back({platform::PadRight("OTHER ONE", 20), 2, 1, 50});
+  players::WritePlayer(s, p, 1);
+  players::PlayerRecord other = Character("OTHER ONE");
+  other.CurrentRoom = 2;
+  players::WriteOtherPlayer(s, p, 2, other);
   Look(2, 2);
   EXPECT_EQ(g.View.OtherPlayerHere, 2);
   EXPECT_EQ(ScreenText(10, 2, 6), "PLAYER");
 
   // Not in another maze, and not in room 0, where trapped characters wait.
-  p.Roster[1].MazeInPlay = 2;
+  other.MazeInPlay = 2;
+  players::WriteOtherPlayer(s, p, 2, other);
   Look(2, 2);
   EXPECT_EQ(g.View.OtherPlayerHere, 0);
-  p.Roster[1] = {platform::PadRight("OTHER ONE", 20), 0, 1, 50};
+  other.MazeInPlay = 1;
+  other.CurrentRoom = 0;
+  players::WriteOtherPlayer(s, p, 2, other);
   Look(0, 2);
   EXPECT_EQ(g.View.OtherPlayerHere, 0);
+}
+
+// The roster read at the session start is only a hint: other nodes kill off,
+// move and add characters, and the view goes by the player file as it
+// stands.
+TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
+  players::WritePlayer(s, p, 1);
+  players::PlayerRecord victim = Character("VICTIM");
+  victim.CurrentRoom = 2;
+  players::WriteOtherPlayer(s, p, 2, victim);
+  Look(2, 2);
+  ASSERT_EQ(g.View.OtherPlayerHere, 2);
+
+  // Another node kills it off, and a newcomer is stored in the same room.
+  const std::string file = (dir / players::kPlayerFileName).string();
+  {
+    platform::RecordFile users(file, players::kPlayerRecordLength);
+    victim.MazeInPlay = 0;
+    victim.Gold = 0;
+    users.Write(2, players::EncodePlayer(victim));
+  }
+  Look(2, 2);
+  EXPECT_EQ(g.View.OtherPlayerHere, 0) << "killed off on another node";
+  EXPECT_NE(ScreenText(10, 2, 6), "PLAYER");
+
+  players::PlayerRecord newcomer = Character("NEWCOMER");
+  newcomer.CurrentRoom = 2;
+  platform::RecordFile(file, players::kPlayerRecordLength)
+      .Write(3, players::EncodePlayer(newcomer));
+  Look(2, 2);
+  EXPECT_EQ(g.View.OtherPlayerHere, 3) << "stored by another node since the roster was read";
+  EXPECT_EQ(ScreenText(4, 67, 2), "3 ") << "the player count is the file's";
 }
 
 TEST_F(ViewTest, PitfallKindSurvivesRoomsWithoutOne) {
@@ -192,6 +232,7 @@ TEST_F(ViewTest, StatusPanelValues) {
   p.HighestMessageNumber = 7;
   p.Me.LastMessageRead = 5;
   s.MinutesShown = " 41";
+  players::WritePlayer(s, p, 1);
   Look(kStart, 2);
   p.Me.Moves = 99;
   Look(kStart, 2);
