@@ -28,14 +28,16 @@ constexpr size_t kDateOffset = 48, kDateWidth = 10;
 constexpr size_t kLine1Offset = 58, kLine2Offset = 133, kLine3Offset = 208, kLineWidth = 75;
 constexpr size_t kNumberOffset = 283;
 
-// Above 2^24 a single no longer holds every whole number, so "highest + 1"
-// could equal "highest". Numbers outside 0 .. 2^24 - 1, and fractions, can
-// only come from a damaged file; they are left out of the highest so the next
-// message still gets a distinct, larger number.
+// Messages are numbered from 1. Above 2^24 a single no longer holds every
+// whole number, so "highest + 1" could equal "highest". Numbers outside
+// 1 .. 2^24 - 1, and fractions, can only come from a damaged file: they are
+// left out of the highest, so the next message still gets a distinct, larger
+// number, and they never become a reader's place. That includes 0, which is
+// also what the codec makes of a NaN or an infinity.
 constexpr float kLargestSaneNumber = 16777215.0f;
 
 bool SaneNumber(float n) {
-  return std::isfinite(n) && n >= 0 && n <= kLargestSaneNumber && n == std::floor(n);
+  return std::isfinite(n) && n >= 1 && n <= kLargestSaneNumber && n == std::floor(n);
 }
 
 std::string MessagePath(const PlayerContext& p) {

@@ -264,10 +264,8 @@ TEST_F(CheckMailboxTest, SysopSeesEveryMessageAndPublicOnesTwice) {
 
   std::string sent = w.Sent();
   const char* headings[] = {
-      "To  : BOB  Sysop Status     Msg #: 1\r\n",
-      "To  : ALL  Sysop Status     Msg #: 3\r\n",
-      "To  : ALL  (Public Message)     Msg #: 3\r\n",
-      "To  : SYSOP  Sysop Status     Msg #: 4\r\n",
+      "To  : BOB  Sysop Status     Msg #: 1\r\n",     "To  : ALL  Sysop Status     Msg #: 3\r\n",
+      "To  : ALL  (Public Message)     Msg #: 3\r\n", "To  : SYSOP  Sysop Status     Msg #: 4\r\n",
       "To  : SYSOP                    Msg #: 4\r\n",
   };
   size_t at = 0;
@@ -385,6 +383,23 @@ TEST_F(CheckMailboxTest, DamagedSlotsAreShownSafely) {
   EXPECT_NE(Find(sent, "later"), std::string::npos);
   EXPECT_EQ(w.p.Me.LastMessageRead, 4);
   EXPECT_EQ(w.StoredBytes(), bytes);
+}
+
+// A personal message whose number is no message number (a NaN or an
+// infinity in the file, 0, a fraction, out of range) is shown, but the
+// reader's place stays where it was.
+TEST_F(CheckMailboxTest, AnUnsoundNumberNeverMovesTheReadersPlace) {
+  const float inf = std::numeric_limits<float>::infinity();
+  int shown = 0;
+  for (float n :
+       {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.0f, -0.0f, 2.5f, -3.0f, 3e38f}) {
+    w.MessageBytes(players::EncodeMessage(Msg("BOB", "ANN", "damaged", n)));
+    w.Me("BOB", 5);
+    w.Type("N");
+    players::CheckMailbox(w.s, w.p);
+    EXPECT_EQ(Count(w.Sent(), "damaged"), ++shown) << n;
+    EXPECT_EQ(w.p.Me.LastMessageRead, 5) << n;
+  }
 }
 
 TEST(CheckMailboxColours, MessageScreenInColour) {
