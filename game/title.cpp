@@ -157,12 +157,16 @@ void GameEntry(Game& g) {
   const std::string& dir = p.Directory;
 
   if (p.Me.MazeInPlay != 0) {
-    // The re-read brings back every stored value but this session's count,
-    // which the player checks raised in memory only: without it a resumed
-    // character would never meet the daily limit.
+    // The re-read brings back every stored value but the two this session
+    // has moved in memory only: the count the player checks raised, without
+    // which a resumed character would never meet the daily limit, and the
+    // place the mailbox check read up to, without which every call would
+    // show the same messages again.
     const int plays_today = p.Me.PlaysToday;
+    const float last_message_read = p.Me.LastMessageRead;
     players::ReadPlayer(s, p, p.RecordNumber);
     p.Me.PlaysToday = plays_today;
+    p.Me.LastMessageRead = last_message_read;
     players::ResumeCharacter(p);
   } else {
     players::NewCharacter(s, p);
