@@ -35,6 +35,7 @@ inline constexpr int kConfigFile = 110;
 inline constexpr int kDropFile = 120;
 inline constexpr int kSerialPort = 130;
 inline constexpr int kInstructions = 140;
+inline constexpr int kDataFiles = 145;  // the start-up check that the data files can be written
 inline constexpr int kRoster = 150;
 inline constexpr int kPlayerFile = 200;
 inline constexpr int kMessageFile = 300;

@@ -17,8 +17,6 @@
 namespace door {
 namespace {
 
-constexpr const char* kErrorLog = "VORREL.ERR";
-
 void SendColouredText(Session& s, const std::string& text, Colour c) {
   s.OutText = text;
   SendColoured(s, c);
@@ -46,7 +44,7 @@ std::string LogLine(const Session& s, int number, int location) {
 // The log is the one record a failure leaves; losing it must not stop the end.
 void AppendLog(Session& s, int number, int location) {
   try {
-    platform::AppendToFile(kErrorLog, LogLine(s, number, location));
+    platform::AppendToFile(kErrorLogName, LogLine(s, number, location));
   } catch (const std::exception&) {
   }
 }

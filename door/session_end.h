@@ -8,6 +8,9 @@
 
 namespace door {
 
+// The error log in the current directory: one appended line per error.
+inline constexpr const char* kErrorLogName = "VORREL.ERR";
+
 // Stores the player, offers the maze save in local sessions, shows the
 // closing banner and returns to the BBS.
 [[noreturn]] void SessionEnd(Session& s);

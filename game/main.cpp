@@ -24,6 +24,7 @@
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
+#include "players/data_access.h"
 #include "players/messages.h"
 #include "players/players.h"
 
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
 
   return door::RunSession(s, [&] {
     door::StartSession(s, argument);
+    players::CheckDataWritable(s, p.Directory);
     players::LoadRoster(s, p);
     players::SessionStartChecks(s, p);
     players::CheckMailbox(s, p);

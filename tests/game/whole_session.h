@@ -40,6 +40,7 @@
 #include "platform/record_file.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
+#include "players/data_access.h"
 #include "players/messages.h"
 #include "players/player_file.h"
 #include "players/players.h"
@@ -197,6 +198,7 @@ struct Call {
     }
     return door::RunSession(s, [this] {
       door::StartSession(s, "DOOR.CFG");
+      players::CheckDataWritable(s, p.Directory);
       players::LoadRoster(s, p);
       players::SessionStartChecks(s, p);
       players::CheckMailbox(s, p);

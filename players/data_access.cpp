@@ -1,0 +1,95 @@
+// The start-up check of the data directory: each file a session writes is
+// opened the way the session will open it, without writing a byte, and a
+// missing one is checked against the directory's permissions, since the
+// session creates it there.
+#include "players/data_access.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "door/session_end.h"
+#include "door/terminal.h"
+#include "platform/data_lock.h"
+#include "platform/errors.h"
+#include "players/messages.h"
+#include "players/player_file.h"
+
+namespace players {
+namespace {
+
+constexpr int kReportRow = 10;
+
+std::string PathIn(const std::string& dir, const std::string& name) {
+  return (dir.empty() ? std::string(".") : dir) + "/" + name;
+}
+
+// 0 when `name` in `dir` can be opened with `flags`, or, being missing, could
+// be created there; else the errno of the failure.
+int WriteError(const std::string& dir, const std::string& name, int flags) {
+  int fd = ::open(PathIn(dir, name).c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0) {
+    ::close(fd);
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  const std::string where = dir.empty() ? "." : dir;
+  return ::faccessat(AT_FDCWD, where.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Standard error is the sysop's, unless standard I/O is the caller's line
+// and standard error a terminal: then it is the caller's screen.
+bool SysopHasStderr(const door::Session& s) {
+  return !(s.Link == door::CallerLink::Stdio && ::isatty(2));
+}
+
+}  // namespace
+
+std::optional<DataProblem> FindDataProblem(const std::string& dir) {
+  try {
+    platform::DataLock lock(dir);
+  } catch (const platform::FileError& e) {
+    return DataProblem{platform::kLockFileName, e.number, e.what()};
+  }
+  struct Need {
+    const char* name;
+    int flags;
+  };
+  const Need needs[] = {
+      {kPlayerFileName, O_RDWR},
+      {kMessageFileName, O_RDWR},
+      {door::kErrorLogName, O_WRONLY | O_APPEND},
+  };
+  for (const Need& n : needs) {
+    if (int e = WriteError(dir, n.name, n.flags)) {
+      return DataProblem{n.name, platform::ErrorNumberFromErrno(e),
+                         PathIn(dir, n.name) + ": " + std::strerror(e)};
+    }
+  }
+  return std::nullopt;
+}
+
+void CheckDataWritable(door::Session& s, const std::string& dir) {
+  s.ErrorLocation = door::where::kDataFiles;
+  std::optional<DataProblem> problem = FindDataProblem(dir);
+  if (!problem) return;
+
+  if (SysopHasStderr(s)) {
+    std::cerr << "vorrel: no game can be kept, since " << problem->file << " cannot be written ("
+              << problem->why
+              << "); the BBS's user needs write access to the data directory and its files\n";
+  }
+  // A screen of its own, the trap's report below the line, all of it clear
+  // of the closing banner's rows.
+  s.OutText.clear();
+  door::ClearScreen(s);
+  door::SendAt(s, kReportRow, 1, "");
+  s.OutText = "Sorry, no game can be played now: " + problem->file + " cannot be written.";
+  door::SendLine(s);
+  throw platform::FileError(problem->number, problem->why, door::where::kDataFiles);
+}
+
+}  // namespace players
