@@ -282,7 +282,8 @@ TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
   int got = late.SendAndWait("F", {"VICTIM is no longer here!", "His Hpts: "});
   EXPECT_EQ(got, 0) << late.Failed("the fight with a character killed off elsewhere");
   ASSERT_TRUE(late.Await("Your Command: ")) << late.Failed("the fight's closing");
-  EXPECT_EQ(late.BytesSinceMark().find("You defeated"), std::string::npos);
+  const bool late_won = late.BytesSinceMark().find("You defeated") != std::string::npos;
+  EXPECT_FALSE(late_won);
   EXPECT_EQ(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos)
       << "the next view goes by the player file";
 
@@ -299,6 +300,10 @@ TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
   EXPECT_EQ(Stored(users, "LATECOMER"), (Fields{1, 0, 0})) << "no kill, no gold";
   std::string mail = data.ReadFile("VORREL.MSG").value_or("");
   EXPECT_EQ(mail.size(), 2 * kMessageLength) << "one kill-off, announced twice";
+
+  const bool stored = Stored(users, "VICTIM") == Fields{0, 0, 0};
+  std::printf("nodes (a kill-off on two doors): victories shown %d, kill-offs stored %d\n",
+              1 + (late_won ? 1 : 0), stored ? 1 : 0);
 }
 
 }  // namespace
