@@ -62,6 +62,13 @@ void SessionEnd(Session& s) {
     s.AnswerMaxLength = 1;
     ReadAnswer(s);
     if (platform::UpperCase(s.AnswerLine) == "Y") s.SaveMazeState();
+    // The question is the sysop's alone and is answered now; the banner
+    // takes its rows (Enter has moved it up to row 22), so none of it may
+    // show through behind the banner's shorter lines.
+    for (int row = 22; row <= 23; ++row) {
+      s.screen.MoveTo(row, 1);
+      s.screen.ClearToEndOfRow();
+    }
   }
 
   s.CursorRow = 22;

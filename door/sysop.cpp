@@ -65,9 +65,14 @@ void EraseBoth(Session& s) {
   QueueForCaller(s, s.RemoteErase);
 }
 
-// One chat character shown on both screens; Enter also gets its LF.
+// One chat character shown on both screens; Enter starts a new line on
+// both (the caller's CR gets its LF).
 void ChatEcho(Session& s, const std::string& text, bool enter) {
-  s.screen.Print(text);
+  if (enter) {
+    s.screen.NewLine();
+  } else {
+    s.screen.Print(text);
+  }
   QueueForCaller(s, text);
   if (enter) QueueForCaller(s, "\n");
 }

@@ -6,7 +6,9 @@
 
 namespace platform {
 
-Screen::Screen() { spare_ = Page{grid_, 1, 1, 1, kRows, attr_, true}; }
+Screen::Screen() {
+  spare_ = Page{grid_, 1, 1, 1, kRows, attr_, true};
+}
 
 void Screen::SetColour(int foreground, int background) {
   foreground = std::clamp(foreground, 0, 31);
@@ -55,8 +57,11 @@ void Screen::Print(std::string_view text) {
         ++version_;
         break;
       case 10:
-      case 13:
         NewLine();
+        break;
+      case 13:  // the caller's terminal goes back to column 1 and stays on the row
+        column_ = 1;
+        ++version_;
         break;
       case 8:
       case 29:
@@ -96,7 +101,8 @@ void Screen::ClearWindow() {
 }
 
 void Screen::ClearToEndOfRow() {
-  for (int c = std::min(column_, kColumns); c <= kColumns; ++c) grid_[row_ - 1][c - 1] = Cell{' ', attr_};
+  for (int c = std::min(column_, kColumns); c <= kColumns; ++c)
+    grid_[row_ - 1][c - 1] = Cell{' ', attr_};
   ++version_;
 }
 
@@ -115,7 +121,9 @@ void Screen::SetCell(int row, int column, Cell c) {
   ++version_;
 }
 
-void Screen::CopyToSpare() { spare_ = Page{grid_, row_, column_, top_, bottom_, attr_, cursor_visible_}; }
+void Screen::CopyToSpare() {
+  spare_ = Page{grid_, row_, column_, top_, bottom_, attr_, cursor_visible_};
+}
 
 void Screen::CopyFromSpare() {
   grid_ = spare_.grid;

@@ -56,9 +56,9 @@ class Screen {
   // scrolls the window. Every byte is a glyph here (code 2 is the face).
   void PutGlyph(uint8_t ch);
 
-  // Prints text the way a console PRINT does: CR or LF start a new line,
-  // 7 rings the bell, 8 and 29 move left, 28 right, 30 up, 31 down; every
-  // other byte is a glyph.
+  // Prints text the way the caller's terminal shows it: CR goes back to
+  // column 1 of the same row, LF starts a new line, 7 rings the bell, 8 and 29 move left, 28 right,
+  // 30 up, 31 down; every other byte is a glyph.
   void Print(std::string_view text);
   void NewLine();
 

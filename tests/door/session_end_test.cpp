@@ -62,11 +62,19 @@ TEST_F(SessionEnd, LocalMazeQuestion) {
     s.HotKeysOn = true;
     s.BbsName = "DOS";
     bool saved = false;
-    s.SaveMazeState = [&] { saved = true; };
+    s.SaveMazeState = [&] {
+      saved = true;
+      EXPECT_TRUE(ScreenHas("Do you wish to save the maze in the condition you left it? (y/N) " +
+                            std::string(c.answer)));
+    };
     console.Type(std::string(c.answer) + "k");
     EXPECT_TRUE(Ends([&] { door::SessionEnd(s); }));
     EXPECT_EQ(saved, c.saved);
-    EXPECT_TRUE(ScreenHas("Do you wish to save the maze in the condition you left it? (y/N) "));
+    // The banner has the question's rows to itself: nothing of it shows
+    // behind the banner's shorter lines.
+    EXPECT_FALSE(ScreenHas("(y/N)"));
+    EXPECT_TRUE(
+        ScreenHas("Closing the Vorrel! DOOR . . . Are we having fun YET?" + std::string(27, ' ')));
   }
 }
 

@@ -18,7 +18,7 @@ TEST(Screen, NewLineAtWindowBottomScrollsOnlyTheWindow) {
   s.SetWindow(1, 23);
   LabelRows(s);
   s.MoveTo(23, 5);
-  s.Print("\r");
+  s.Print("\n");
   EXPECT_EQ(s.CharAt(1, 1), 'B');   // row 1 scrolled away
   EXPECT_EQ(s.CharAt(22, 1), 'W');  // row 23 moved up
   EXPECT_EQ(s.CharAt(23, 1), ' ');  // a blank row came in
@@ -78,7 +78,8 @@ TEST(Screen, PrintControls) {
       {"up stops at window top", 3, 10, "\x1e", 3, 10},
       {"down", 5, 10, "\x1f", 6, 10},
       {"down stops at window bottom", 20, 10, "\x1f", 20, 10},
-      {"CR", 5, 10, "\r", 6, 1},
+      {"CR stays on the row", 5, 10, "\r", 5, 1},
+      {"CR at window bottom does not scroll", 20, 10, "\r", 20, 1},
       {"LF", 5, 10, "\n", 6, 1},
   };
   for (const Case& c : cases) {
