@@ -18,17 +18,17 @@ OGRE = (2, 2, [
     ".....RkyyRk......",
     ".....yyyyyy......",
     ".....yWyyWy......",
-    "......yyyy....ww.",
-    "...yyyyyyyyyy.ww.",
-    "..yyyyyyyyyyyyww.",
-    ".yyy.yyyyyy.yyww.",
-    ".yy..yyyyyy..yy..",
+    "......yyyy....WW.",
+    "...yyyyyyyyyy.WW.",
+    "..yyyyyyyyyyyyWW.",
+    ".yyy.rrrrrr.yyWW.",
     ".yy..rrrrrr..yy..",
     ".yy..rrrrrr......",
+    ".yy..rrrrrr......",
     ".....rr..rr......",
-    ".....yy..yy......",
-    ".....yy..yy......",
-    "....yyy..yyy.....",
+    ".....KK..KK......",
+    ".....KK..KK......",
+    "....KKK..KKK.....",
 ])
 
 TROLL = (2, 2, [
@@ -106,8 +106,8 @@ DEMON = (1, 2, [
 ADVENTURER = (2, 4, [
     "...wwwww......",
     "..wWWWWWw.....",
-    "..wYYYYYw.....",
-    "..wYkYkYw...W.",
+    "..WYYYYYW.....",
+    "..WYkYkYW...W.",
     "...YYYYY....W.",
     "....YYY.....W.",
     ".bbbbbbbbb..W.",
@@ -119,8 +119,8 @@ ADVENTURER = (2, 4, [
     ".BB.bbbbbb....",
     "....bb..bb....",
     "....bb..bb....",
-    "....yy..yy....",
-    "...yyy..yyy...",
+    "....rr..rr....",
+    "...rrr..rrr...",
 ])
 
 ALL = [OGRE, TROLL, GREMLIN, BANSHEE, DEMON, ADVENTURER]

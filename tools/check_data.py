@@ -125,8 +125,29 @@ def check_rooms(rep: Report, d: str) -> list[int]:
     return sizes
 
 
+def shown_colour(s: vrl.Screen, r: int, c: int) -> int:
+    """The colour a cell shows: its glyph's, or its background for a blank."""
+    a = s.attrs[r][c]
+    return a.bg if s.chars[r][c] == " " else a.fg
+
+
+def camouflage(rooms: list[bytes], line: bytes) -> dict[int, list[tuple[int, int]]]:
+    """Room picture number -> the creature's cells that show the very colour
+    of the room cell under them, so that part of the creature vanishes."""
+    creature = played(line)
+    found = {}
+    for k, room in enumerate(rooms, 1):
+        view = played(room)
+        hidden = [(r, c) for r, c in sorted(creature.written)
+                  if shown_colour(creature, r, c) == shown_colour(view, r, c)]
+        if hidden:
+            found[k] = hidden
+    return found
+
+
 def check_monsters(rep: Report, d: str) -> list[int]:
     lines = lines_of(rep, os.path.join(d, "MONSTERS.VRL"))
+    rooms = vrl.read_lines(os.path.join(d, "RMVIEWS.VRL"))
     rep.check(len(lines) == 6, f"MONSTERS.VRL has {len(lines)} lines, not 6")
     sizes = []
     for k, line in enumerate(lines[:6], 1):
@@ -135,6 +156,12 @@ def check_monsters(rep: Report, d: str) -> list[int]:
         s = played(line)
         rep.check(s.written and s.written <= VIEW, f"creature {k}: draws outside the view")
         rep.check(len(s.written) >= 40, f"creature {k}: only {len(s.written)} cells")
+        hidden = camouflage(rooms, line)
+        if hidden:
+            first = min(hidden)
+            cells = sorted({p for ps in hidden.values() for p in ps})
+            rep.fail(f"creature {k}: cells {cells[:6]} show the colour of the room under them "
+                     f"in {len(hidden)} of {len(rooms)} room pictures (first: picture {first})")
     return sizes
 
 
