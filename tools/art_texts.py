@@ -133,8 +133,12 @@ def instructions() -> list[str]:
     return lines
 
 
-# The endings are sent from the message area's prompt row and scroll the
-# play screen up; the first line is empty so the picture starts at column 1.
+# The endings replace the play screen from row 1: each line puts the cursor
+# at the start of its own row and erases what the play screen left there,
+# so the picture lands on the same rows wherever the cursor was and however
+# many rows the caller's terminal has. The closing banner follows on rows
+# 22 and 23 (and its page pause on 24), so an ending stays within rows 1-21.
+ENDING_LAST_ROW = 21
 WINNER = [
     "",
     "{Y}                 .           *            .          *          .",
@@ -192,6 +196,16 @@ LOSER = _tombstone()
 
 
 def ending(lines: list[str]) -> list[str]:
-    for line in lines:
+    # Blank lines above and below centre the picture and erase every row
+    # of the play screen.
+    spare = ENDING_LAST_ROW - len(lines)
+    assert spare >= 0, len(lines)
+    lines = [""] * (spare // 2) + lines + [""] * (spare - spare // 2)
+    out = []
+    for row, line in enumerate(lines, 1):
         assert visible_length(line) <= 79, line
-    return [markup(line) for line in lines]
+        # The first line also sets plain colours: the erase uses the
+        # current background, and the game may have left any colour set.
+        reset = f"{ESC}[0m" if row == 1 else ""
+        out.append(f"{reset}{ESC}[{row}H" + markup(line) + f"{ESC}[K")
+    return out

@@ -216,14 +216,48 @@ def check_instructions(rep: Report, d: str):
         rep.check(word in text, f"INSTR.VRL: never mentions {word.decode()}")
 
 
+ENDING_ROWS = range(1, 22)  # the banner takes rows 22-23 and its pause row 24
+
+
+def ending_played(lines: list[bytes], rows: int, start: tuple[int, int]) -> vrl.Screen:
+    """The ending shown as the game shows it, over a play screen of `#`
+    cells, from the cursor at `start`, each line followed by CR LF."""
+    s = vrl.Screen(rows=rows)
+    for r in range(1, rows + 1):
+        s.chars[r] = ["#"] * (s.cols + 1)
+    s.row, s.col = start
+    for line in lines:
+        s.put(line + b"\r\n")
+    return s
+
+
 def check_ending(rep: Report, d: str, name: str):
     lines = lines_of(rep, os.path.join(d, name))
-    rep.check(len(lines) <= 20, f"{name}: {len(lines)} lines, more than 20")
+    rep.check(len(lines) <= 21, f"{name}: {len(lines)} lines, more than the 21 rows above the banner")
     rep.check(lines and visible(lines[0]) == b"", f"{name}: the first line should be empty")
     for i, line in enumerate(lines, 1):
         rep.check(len(visible(line)) <= 79, f"{name} line {i}: wider than 79")
-        seqs = re.findall(rb"\x1b\[[0-9;]*([A-Za-z])", line)
-        rep.check(all(f == b"m" for f in seqs), f"{name} line {i}: moves the cursor")
+    # The same picture wherever the cursor was (the prompt row, the last
+    # row of a 24- or 25-row terminal), covering the whole play screen and
+    # leaving the closing banner's rows as they were.
+    seen, found = None, {}
+    for rows, start in ((24, (20, 3)), (24, (24, 1)), (25, (25, 80)), (25, (1, 1))):
+        s = ending_played(lines, rows, start)
+        where = f"from {start} of {rows} rows"
+        picture = [(s.chars[r][1:], s.attrs[r][1:]) for r in ENDING_ROWS]
+        seen = seen or picture
+        if picture != seen:
+            found.setdefault("moves", f"lands on other rows when the cursor starts {where}")
+        left = [r for r in ENDING_ROWS if "#" in s.chars[r][1:]]
+        if left:
+            found.setdefault("left", f"leaves the play screen showing on rows {left[:5]} {where}")
+        touched = [r for r in range(22, rows + 1) if s.chars[r][1:] != ["#"] * s.cols]
+        if touched:
+            found.setdefault("banner", f"writes on (or scrolls) rows {touched}, the banner's, {where}")
+        if s.row > 22:
+            found.setdefault("cursor", f"leaves the cursor on row {s.row}, below the banner's, {where}")
+    for what in found.values():
+        rep.fail(f"{name}: {what}")
 
 
 # ------------------------------------------------------------------ mazes

@@ -14,7 +14,7 @@
       --markers M    comma list of: up,down,upahead,downahead,chest,chestahead,
                      end,endhere,start,starthere, or "all"
       --alt          the frame without the status panel (SCR2.VRL)
-      --file NAME    show WINNER.VRL or LOSER.VRL as the endings do, after
+      --file NAME    show WINNER.VRL or LOSER.VRL as the endings do, over
                      the play screen
 Output goes to standard output; run it in an 80x25 tmux pane to judge it.
 """

@@ -342,6 +342,12 @@ class Screen:
             self.row, self.col = self.saved
         elif final == "J" and p(0, 0) == 2:
             self.__post_init__()
+        elif final == "K" and p(0, 0) == 0:
+            # Erase to the end of the line, in the current colours.
+            for c in range(min(self.col, self.cols), self.cols + 1):
+                self.chars[self.row][c] = " "
+                self.attrs[self.row][c] = self.attr
+                self.written.add((self.row, c))
         elif final in "JK":
             self.unknown.append(f"erase {params}{final}".encode())
         else:
