@@ -1,6 +1,6 @@
 """The two play-screen frames: SCR.VRL with the status panel, SCR2.VRL with
-a title in its place. Both are 23 lines, one per screen row, sent from row
-1 of a cleared screen.
+a title in its place. Both are 23 lines, one per screen row; the first
+puts the cursor home, and each line erases its row before drawing it.
 
 The frame leaves free: the room view (rows 1-11, columns 1-19), the message
 area (rows 13-18, columns 3-30: the game clears 3-29, but one fight line is
@@ -10,7 +10,7 @@ sit so that each value the program prints lands right after its label.
 
 from __future__ import annotations
 
-from vrl import Attr, Cell, colour_of, encode_row
+from vrl import ESC, Attr, Cell, colour_of, encode_row
 
 WIDTH = 79  # column 80 is never written: some terminals wrap there
 BORDER = "B"
@@ -31,8 +31,15 @@ class Frame:
             self.rows[row][c] = Cell(ch, Attr(colour_of(colour), 0))
 
     def lines(self) -> list[str]:
-        return [encode_row({c: self.rows[r][c] for c in range(1, WIDTH + 1)})
+        # A caller in plain mode gets no clear-screen sequence (CR LF CR LF
+        # instead), so the frame puts the cursor home itself and each line
+        # first erases its row: the frame lands on rows 1-23 wherever the
+        # cursor was and whatever the screen held, as the values printed
+        # at their own positions expect.
+        rows = [ESC + "[K" + encode_row({c: self.rows[r][c] for c in range(1, WIDTH + 1)})
                 for r in range(1, 24)]
+        rows[0] = ESC + "[0m" + ESC + "[H" + rows[0]
+        return rows
 
 
 def boxes(f: Frame):

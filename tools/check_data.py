@@ -165,9 +165,39 @@ def check_monsters(rep: Report, d: str) -> list[int]:
     return sizes
 
 
+def frame_played(lines: list[bytes], rows: int, start: tuple[int, int]) -> vrl.Screen:
+    """The frame as the game sends it (a line break after all but the last
+    line) over a screen of `#` cells, from the cursor at `start`."""
+    s = vrl.Screen(rows=rows)
+    for r in range(1, rows + 1):
+        s.chars[r] = ["#"] * (s.cols + 1)
+    s.row, s.col = start
+    for i, line in enumerate(lines):
+        s.put(line + (b"\r\n" if i < len(lines) - 1 else b""))
+    return s
+
+
+def check_frame_anchor(rep: Report, name: str, lines: list[bytes], home: vrl.Screen):
+    """A plain-mode caller's clear is CR LF CR LF, which leaves the cursor
+    anywhere and the old screen showing: the frame must still land on rows
+    1-23 and cover them, since the values go to fixed positions."""
+    want = [home.text(r).replace("#", " ") for r in range(1, 24)]
+    for rows, start in ((24, (3, 1)), (24, (24, 1)), (25, (12, 40))):
+        s = frame_played(lines, rows, start)
+        got = [s.text(r).replace("#", " ") for r in range(1, 24)]
+        if got != want:
+            rep.fail(f"{name}: lands elsewhere when the cursor starts at {start} of {rows} rows")
+            return
+        left = [r for r in range(1, 24) if "#" in s.text(r)]
+        if left:
+            rep.fail(f"{name}: leaves the old screen showing on rows {left[:5]}")
+            return
+
+
 def check_frame(rep: Report, d: str, name: str, panel: bool):
     lines = lines_of(rep, os.path.join(d, name))
     rep.check(len(lines) == 23, f"{name} has {len(lines)} lines, not 23")
+    check_frame_anchor(rep, name, lines[:23], frame_played(lines[:23], 25, (1, 1)))
     s = vrl.Screen()
     for i, line in enumerate(lines[:23]):
         before = set(s.written)

@@ -343,11 +343,11 @@ class Screen:
         elif final == "J" and p(0, 0) == 2:
             self.__post_init__()
         elif final == "K" and p(0, 0) == 0:
-            # Erase to the end of the line, in the current colours.
+            # Erase to the end of the line, in the current colours. Erased
+            # cells are not counted as written: nothing is drawn there.
             for c in range(min(self.col, self.cols), self.cols + 1):
                 self.chars[self.row][c] = " "
                 self.attrs[self.row][c] = self.attr
-                self.written.add((self.row, c))
         elif final in "JK":
             self.unknown.append(f"erase {params}{final}".encode())
         else:
