@@ -119,7 +119,13 @@ TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   EXPECT_EQ(Sent(), "\r\n\r\n" + green + "<Chat Mode Activated>\r\n\r\nhi\r\nS\r\n" + green +
                         "<Chat Mode Deactivated>\r\n\r\nkept\r\n");
   EXPECT_TRUE(ScreenHas("Sysop, press ESC to exit."));
-  EXPECT_TRUE(ScreenHas("hi"));
+  // Enter starts a new line on the sysop's screen as the caller's CR LF does.
+  int hi = 0;
+  for (int row = 1; row <= 23 && hi == 0; ++row) {
+    if (ScreenText(row, 1, 3) == "hi ") hi = row;
+  }
+  ASSERT_NE(hi, 0) << screen.Dump();
+  EXPECT_EQ(ScreenText(hi + 1, 1, 2), "S ");
 }
 
 TEST_F(Sysop, AfterAChatTheWaitingPromptTimesOutInFourMinutes) {

@@ -1,0 +1,208 @@
+// The sysop's screen shows what the caller sees: rows 1-23 of the local
+// screen model against a 24-row libvterm fed every byte the caller got,
+// cell for cell (glyph, and the colours a PC would show), at every prompt
+// of whole sessions and once the closing banner is complete.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tests/game/whole_session.h"
+
+namespace {
+
+constexpr int kCallerRows = 24;
+constexpr int kCompared = 23;  // rows 24 and 25 are the sysop's status line
+
+struct Shown {
+  char32_t glyph;
+  int fg, bg;  // PC colours: 0..15, 0..7
+  bool blink;
+  bool operator==(const Shown& o) const {
+    // A blank's foreground is never seen.
+    if (glyph == U' ' && o.glyph == U' ') return bg == o.bg;
+    return glyph == o.glyph && fg == o.fg && bg == o.bg && blink == o.blink;
+  }
+};
+
+// ANSI colour order (red 1, yellow 3, blue 4) to the PC's (blue 1, red 4, brown 6).
+int PcColour(int ansi) {
+  static const int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kPc[ansi & 7];
+}
+
+// The caller's terminal: an ANSI-BBS terminal shows the PC glyph of every
+// code but the controls it acts on.
+class CallerTerminal {
+ public:
+  CallerTerminal() : vt_(vterm_new(kCallerRows, platform::kColumns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~CallerTerminal() { vterm_free(vt_); }
+  CallerTerminal(const CallerTerminal&) = delete;
+  CallerTerminal& operator=(const CallerTerminal&) = delete;
+
+  void Feed(std::string_view bytes) {
+    std::string utf8;
+    for (unsigned char b : bytes) {
+      if (b == 7 || b == 8 || b == 10 || b == 13 || b == 27 || (b >= 32 && b < 127)) {
+        utf8.push_back(static_cast<char>(b));
+      } else {
+        platform::AppendUtf8(utf8, platform::Cp437ToUnicode(b));
+      }
+    }
+    vterm_input_write(vt_, utf8.data(), utf8.size());
+  }
+
+  Shown At(int row, int column) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    int fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : PcColour(cell.fg.indexed.idx);
+    int bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : PcColour(cell.bg.indexed.idx);
+    if (cell.attrs.bold) fg |= 8;
+    if (cell.attrs.reverse) std::swap(fg, bg);
+    char32_t glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    return Shown{glyph, fg, bg & 7, cell.attrs.blink != 0};
+  }
+
+  // The caller's cursor row, 1-based.
+  int CursorRow() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+  }
+
+  std::string Row(int row) const {
+    std::string out;
+    for (int c = 1; c <= platform::kColumns; ++c) platform::AppendUtf8(out, At(row, c).glyph);
+    return out;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+Shown LocalAt(const platform::Screen& s, int row, int column) {
+  const platform::Cell& c = s.At(row, column);
+  return Shown{platform::Cp437ToUnicode(c.ch), c.attr.foreground, c.attr.background, c.attr.blink};
+}
+
+std::string LocalRow(const platform::Screen& s, int row) {
+  std::string out;
+  for (int c = 1; c <= platform::kColumns; ++c) platform::AppendUtf8(out, LocalAt(s, row, c).glyph);
+  return out;
+}
+
+// The rows that differ, both versions, for the failure message; empty when alike.
+std::string Differences(const platform::Screen& local, const CallerTerminal& caller) {
+  std::string out;
+  for (int r = 1; r <= kCompared; ++r) {
+    for (int c = 1; c <= platform::kColumns; ++c) {
+      if (LocalAt(local, r, c) == caller.At(r, c)) continue;
+      Shown l = LocalAt(local, r, c), k = caller.At(r, c);
+      out += "row " + std::to_string(r) + " from column " + std::to_string(c) + " (local colour " +
+             std::to_string(l.fg) + "/" + std::to_string(l.bg) + ", caller's " +
+             std::to_string(k.fg) + "/" + std::to_string(k.bg) +
+             ")\n  local:  " + LocalRow(local, r) + "\n  caller: " + caller.Row(r) + "\n";
+      break;
+    }
+  }
+  return out;
+}
+
+// The caller's line: a script of keys, then a hang-up. From the first
+// clear screen on (the start-up's questions come before it, and the
+// sysop's copy of them starts a row higher by design) the screens are
+// compared each time the door takes a key with nothing left unsent, and
+// when the banner's last text has gone out. A caller's cursor on row 24
+// (the banner's page pause) has no row in the sysop's 23-row window,
+// which must scroll there; such prompts are not compared.
+class ComparingLine final : public platform::CallerLine {
+ public:
+  ComparingLine(std::string keys, const door::Session& s) : keys_(std::move(keys)), s_(s) {}
+
+  void Write(std::string_view bytes) override {
+    sent_.append(bytes);
+    caller_.Feed(bytes);
+    if (bytes.find("\x1b[2J") != std::string_view::npos) cleared_ = true;
+    if (sent_.size() >= 13 && sent_.compare(sent_.size() - 13, 13, "reloads . . .") == 0) {
+      Compare("the closing banner");
+    }
+  }
+  int BytesWaiting() override { return static_cast<int>(keys_.size() - read_); }
+  std::optional<uint8_t> ReadByte() override {
+    if (read_ >= keys_.size()) {
+      carrier_ = false;
+      return std::nullopt;
+    }
+    if (cleared_ && s_.CallerBuffer.empty() && caller_.CursorRow() <= kCompared) {
+      Compare("the prompt before key " + std::to_string(read_ + 1) + " (" +
+              std::string(1, keys_[read_]) + ")");
+    }
+    return static_cast<uint8_t>(keys_[read_++]);
+  }
+  bool Carrier() override { return carrier_; }
+  void RaiseDtr() override {}
+  void Close() override {}
+  int PollFd() const override { return -1; }
+
+  int compared = 0;
+  bool banner_seen = false;
+
+ private:
+  void Compare(const std::string& moment) {
+    ++compared;
+    if (moment == "the closing banner") banner_seen = true;
+    std::string diff = Differences(s_.screen, caller_);
+    EXPECT_EQ(diff, "") << "the two screens differ at " << moment;
+  }
+
+  std::string keys_;
+  size_t read_ = 0;
+  bool carrier_ = true;
+  std::string sent_;
+  bool cleared_ = false;
+  const door::Session& s_;
+  CallerTerminal caller_;
+};
+
+struct Game {
+  const char* name;
+  std::string keys;
+};
+
+// A new player: the mailbox's pause, instructions no, maze 1, then each
+// game; a blank for every pause of the end.
+const Game kGames[] = {
+    {"walks east into the goal and wins", "\r nn 1\r6888" + std::string(6, ' ')},
+    {"looks around, switches the panel off and on, and quits",
+     "\r nn 1\r64\r2LLQ" + std::string(6, ' ')},
+};
+
+TEST(TwoScreens, TheSysopSeesRowsOneToTwentyThreeAsTheCallerDoes) {
+  for (const Game& game : kGames) {
+    SCOPED_TRACE(game.name);
+    whole_session::DataDir dir;
+    platform::FakeRandom random;
+    whole_session::Call call(random);
+    ComparingLine* line = nullptr;
+    call.s.OpenLine = [&](const std::string&, int, bool) {
+      auto l = std::make_unique<ComparingLine>(game.keys, call.s);
+      line = l.get();
+      return std::unique_ptr<platform::CallerLine>(std::move(l));
+    };
+    EXPECT_EQ(call.Run(""), 0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->banner_seen);
+    EXPECT_GT(line->compared, 8);
+  }
+}
+
+}  // namespace
