@@ -13,6 +13,7 @@
 #include "door/terminal.h"
 #include "platform/basic_text.h"
 #include "platform/record_file.h"
+#include "platform/screen.h"
 
 namespace door {
 namespace {
@@ -49,6 +50,17 @@ void AppendLog(Session& s, int number, int location) {
   }
 }
 
+// Rows 1-23 and the cursor as they were; the status rows keep what the
+// clock has written since.
+void RestorePlayArea(platform::Screen& screen, const platform::Screen& before) {
+  for (int row = 1; row <= 23; ++row) {
+    for (int column = 1; column <= platform::kColumns; ++column)
+      screen.SetCell(row, column, before.At(row, column));
+  }
+  screen.SetAttribute(before.CurrentAttribute());
+  screen.MoveTo(before.Row(), before.Column());
+}
+
 }  // namespace
 
 void SessionEnd(Session& s) {
@@ -57,18 +69,17 @@ void SessionEnd(Session& s) {
   if (s.StorePlayer) s.StorePlayer();
 
   if (s.LocalMode && s.SaveMazeState) {
+    // The question is the sysop's alone. Once it is answered the play area
+    // is put back as it was: Enter's new line would otherwise scroll the
+    // picture up a row, and the question would show behind the banner's
+    // shorter lines.
+    const platform::Screen before = s.screen;
     s.screen.MoveTo(23, 1);
     s.OutText = "Do you wish to save the maze in the condition you left it? (y/N) ";
     s.AnswerMaxLength = 1;
     ReadAnswer(s);
     if (platform::UpperCase(s.AnswerLine) == "Y") s.SaveMazeState();
-    // The question is the sysop's alone and is answered now; the banner
-    // takes its rows (Enter has moved it up to row 22), so none of it may
-    // show through behind the banner's shorter lines.
-    for (int row = 22; row <= 23; ++row) {
-      s.screen.MoveTo(row, 1);
-      s.screen.ClearToEndOfRow();
-    }
+    RestorePlayArea(s.screen, before);
   }
 
   s.CursorRow = 22;

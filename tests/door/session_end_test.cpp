@@ -61,6 +61,12 @@ TEST_F(SessionEnd, LocalMazeQuestion) {
     s.LocalMode = true;
     s.HotKeysOn = true;
     s.BbsName = "DOS";
+    // The play area as a game leaves it: the scrolling window above the
+    // status rows, a picture down to row 21.
+    screen.SetWindow(1, 23);
+    for (int row = 1; row <= 21; ++row) {
+      screen.SetCell(row, 1, platform::Cell{static_cast<uint8_t>('A' + row - 1), {}});
+    }
     bool saved = false;
     s.SaveMazeState = [&] {
       saved = true;
@@ -70,11 +76,12 @@ TEST_F(SessionEnd, LocalMazeQuestion) {
     console.Type(std::string(c.answer) + "k");
     EXPECT_TRUE(Ends([&] { door::SessionEnd(s); }));
     EXPECT_EQ(saved, c.saved);
-    // The banner has the question's rows to itself: nothing of it shows
-    // behind the banner's shorter lines.
+    // Neither the question nor the answer's Enter is left on the screen:
+    // only the banner's own page pause has moved the picture up a row.
     EXPECT_FALSE(ScreenHas("(y/N)"));
-    EXPECT_TRUE(
-        ScreenHas("Closing the Vorrel! DOOR . . . Are we having fun YET?" + std::string(27, ' ')));
+    EXPECT_EQ(screen.CharAt(1, 1), 'B');
+    EXPECT_EQ(ScreenText(21, 1, 80),
+              "Closing the Vorrel! DOOR . . . Are we having fun YET?" + std::string(27, ' '));
   }
 }
 
