@@ -1,7 +1,8 @@
 // The sysop's screen shows what the caller sees: rows 1-23 of the local
 // screen model against a 24-row libvterm fed every byte the caller got,
 // cell for cell (glyph, and the colours a PC would show), at every prompt
-// of whole sessions and once the closing banner is complete.
+// of whole sessions and once the closing banner is complete; and a plain
+// caller's play screen, whose values must sit behind their labels.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
@@ -142,6 +143,11 @@ class ComparingLine final : public platform::CallerLine {
       carrier_ = false;
       return std::nullopt;
     }
+    if (s_.CallerBuffer.empty()) {
+      std::vector<std::string> rows;
+      for (int r = 1; r <= kCallerRows; ++r) rows.push_back(caller_.Row(r));
+      prompt_screens.push_back(std::move(rows));
+    }
     if (cleared_ && s_.CallerBuffer.empty() && caller_.CursorRow() <= kCompared) {
       Compare("the prompt before key " + std::to_string(read_ + 1) + " (" +
               std::string(1, keys_[read_]) + ")");
@@ -153,8 +159,12 @@ class ComparingLine final : public platform::CallerLine {
   void Close() override {}
   int PollFd() const override { return -1; }
 
+  const std::string& Sent() const { return sent_; }
+
   int compared = 0;
   bool banner_seen = false;
+  // The caller's rows (UTF-8) at each prompt with nothing left unsent.
+  std::vector<std::vector<std::string>> prompt_screens;
 
  private:
   void Compare(const std::string& moment) {
@@ -176,14 +186,22 @@ class ComparingLine final : public platform::CallerLine {
 struct Game {
   const char* name;
   std::string keys;
+  std::vector<const char*> shown;  // texts the caller must have been sent
 };
 
 // A new player: the mailbox's pause, instructions no, maze 1, then each
 // game; a blank for every pause of the end.
 const Game kGames[] = {
-    {"walks east into the goal and wins", "\r nn 1\r6888" + std::string(6, ' ')},
+    {"walks east into the goal and wins",
+     "\r nn 1\r6888" + std::string(6, ' '),
+     {"Congradulations - You WON!", "walked out of the maze"}},
     {"looks around, switches the panel off and on, and quits",
-     "\r nn 1\r64\r2LLQ" + std::string(6, ' ')},
+     "\r nn 1\r64\r2LLQ" + std::string(6, ' '),
+     {"L brings the status panel back"}},
+    {"heals, cannot afford the shop, sees the players and the mailbox, and quits",
+     "\r nn 1\r6HB0\rP C Q" + std::string(6, ' '),
+     {"You are now Healing.", "You cannot afford anything.", "User List",
+      "Checking your mailbox..."}},
 };
 
 TEST(TwoScreens, TheSysopSeesRowsOneToTwentyThreeAsTheCallerDoes) {
@@ -202,7 +220,83 @@ TEST(TwoScreens, TheSysopSeesRowsOneToTwentyThreeAsTheCallerDoes) {
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->banner_seen);
     EXPECT_GT(line->compared, 8);
+    for (const char* text : game.shown) {
+      EXPECT_NE(line->Sent().find(text), std::string::npos) << text;
+    }
   }
+}
+
+// Glyphs `column` to `column + width - 1` of a caller's row (UTF-8).
+std::string Cells(const std::string& utf8_row, int column, int width) {
+  std::string out;
+  int col = 1;
+  for (size_t i = 0; i < utf8_row.size(); ++col) {
+    size_t len = 1;
+    auto b = static_cast<uint8_t>(utf8_row[i]);
+    if (b >= 0xF0) {
+      len = 4;
+    } else if (b >= 0xE0) {
+      len = 3;
+    } else if (b >= 0xC0) {
+      len = 2;
+    }
+    if (col >= column && col < column + width) out += utf8_row.substr(i, len);
+    i += len;
+  }
+  return out;
+}
+
+// A plain-mode caller's clear is CR LF CR LF: the frame must still land on
+// rows 1-23 of whatever the screen held, where the values printed at their
+// fixed places find their labels.
+TEST(TwoScreens, APlainCallerSeesEachValueBehindItsLabel) {
+  whole_session::DataDir dir;
+  std::string drop = dir.Read("DROP.TXT");
+  drop.replace(drop.find("COLOR"), 5, "MONO");
+  dir.Write("DROP.TXT", drop);
+  platform::FakeRandom random;
+  whole_session::Call call(random);
+  ComparingLine* line = nullptr;
+  call.s.OpenLine = [&](const std::string&, int, bool) {
+    auto l = std::make_unique<ComparingLine>(
+        "\r nn 1\r"
+        "Q" +
+            std::string(6, ' '),
+        call.s);
+    line = l.get();
+    return std::unique_ptr<platform::CallerLine>(std::move(l));
+  };
+  EXPECT_EQ(call.Run(""), 0);
+  ASSERT_NE(line, nullptr);
+  const std::vector<std::string>* play = nullptr;
+  for (const auto& rows : line->prompt_screens) {
+    if (Cells(rows[19], 3, 13) == "Your Command:") play = &rows;
+  }
+  ASSERT_NE(play, nullptr) << "no play screen seen";
+  const auto& rows = *play;
+  std::string screen;
+  for (const std::string& r : rows) screen += r + "\n";
+  // (row, column of the value, label before it, the value's first glyphs)
+  struct Place {
+    int row, column;
+    const char* label;
+    const char* value;
+  } places[] = {
+      {2, 37, "Points:", "0 "}, {6, 32, "Room:", "1 "},       {7, 32, "Goal:", "4 "},
+      {6, 47, "Hits:", ""},     {8, 32, "Weapon:", "Dagger"}, {8, 47, "Armor:", "Leathr"},
+      {9, 45, "Facing:", ""},
+  };
+  for (const Place& p : places) {
+    const int width = static_cast<int>(std::string(p.label).size());
+    EXPECT_EQ(Cells(rows[p.row - 1], p.column - 1 - width, width), p.label)
+        << "row " << p.row << "\n"
+        << screen;
+    const int vwidth = static_cast<int>(std::string(p.value).size());
+    if (vwidth > 0) {
+      EXPECT_EQ(Cells(rows[p.row - 1], p.column, vwidth), p.value) << "row " << p.row;
+    }
+  }
+  EXPECT_EQ(Cells(rows[0], 20, 1), "╔") << screen;
 }
 
 }  // namespace
