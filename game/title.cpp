@@ -78,6 +78,15 @@ void TitleScreen(Game& g) {
   door::Session& s = g.s;
   s.OutText.clear();
   door::ClearScreen(s);
+  if (!s.AnsiMode) {
+    // Plain and unset modes clear nothing (CR LF CR LF, or nothing at
+    // all), and the title is drawn by position: its rows are erased first,
+    // or the start-up's questions would show through it.
+    std::string erase = "\x1b[0m";
+    for (int row = 1; row <= kStrokeBottom; ++row)
+      erase += "\x1b[" + std::to_string(row) + "H\x1b[K";
+    door::SendPicture(s, erase, false);
+  }
   SetColour(g, Colour::Blue);
   std::vector<std::string> rows = MonogramRows();
   for (int r = 0; r < kMonogramRows; ++r) {

@@ -246,10 +246,10 @@ std::string Cells(const std::string& utf8_row, int column, int width) {
   return out;
 }
 
-// A plain-mode caller's clear is CR LF CR LF: the frame must still land on
-// rows 1-23 of whatever the screen held, where the values printed at their
-// fixed places find their labels.
-TEST(TwoScreens, APlainCallerSeesEachValueBehindItsLabel) {
+// A plain-mode caller's clear is CR LF CR LF: the title and the play frame
+// must still replace whatever the screen held, and the frame land on rows
+// 1-23, where the values printed at their fixed places find their labels.
+TEST(TwoScreens, APlainCallerSeesWholePicturesAndEachValueBehindItsLabel) {
   whole_session::DataDir dir;
   std::string drop = dir.Read("DROP.TXT");
   drop.replace(drop.find("COLOR"), 5, "MONO");
@@ -269,9 +269,18 @@ TEST(TwoScreens, APlainCallerSeesEachValueBehindItsLabel) {
   EXPECT_EQ(call.Run(""), 0);
   ASSERT_NE(line, nullptr);
   const std::vector<std::string>* play = nullptr;
+  const std::vector<std::string>* title = nullptr;
   for (const auto& rows : line->prompt_screens) {
     if (Cells(rows[19], 3, 13) == "Your Command:") play = &rows;
+    if (Cells(rows[13], 36, 9) == "Presents:") title = &rows;
   }
+  // The title is drawn by position too: nothing of the questions before it
+  // shows through.
+  ASSERT_NE(title, nullptr) << "no title seen";
+  std::string title_text;
+  for (const std::string& r : *title) title_text += r + "\n";
+  EXPECT_EQ(title_text.find("instructions"), std::string::npos) << title_text;
+  EXPECT_EQ(title_text.find("NUM LOCK"), std::string::npos) << title_text;
   ASSERT_NE(play, nullptr) << "no play screen seen";
   const auto& rows = *play;
   std::string screen;
