@@ -6,10 +6,13 @@ Exit status 1 when something is wrong.
 Display files: line counts and CR LF ends; only the ANSI sequences every
 BBS terminal knows; each room picture covers the whole view and nothing
 else, within 500 bytes, with the markers' places on the right planes; the
-creatures stay inside the view within 450 bytes; the frames leave the view,
-the message area, the prompt row and every status value's field free and
-never write column 80; the instructions are plain text that breaks into pages
-where the game pauses; the endings are short enough.
+creatures stay inside the view within 450 bytes, and none of their cells
+shows the colour of the room cell under it in any of the 36 pictures; the
+frames leave the view, the message area, the prompt row and every status
+value's field free, never write column 80, and land on rows 1-23 wherever
+the cursor was; the instructions are plain text that breaks into pages
+where the game pauses; the endings replace rows 1-21 wherever the cursor
+was, on 24 and 25 rows, and leave the closing banner's rows 22-24 alone.
 
 Mazes: the list's names, each room file's size, passages only between grid
 neighbours and both ways, holes in pairs, occupants and header in range,
