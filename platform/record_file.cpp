@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/errors.h"
 
@@ -178,8 +179,44 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return out;
 }
 
-void ReplaceFile(const std::string& path, std::string_view contents) {
-  CheckFault(path);
+namespace {
+
+// More links than this in a row are a loop, as the kernel counts them.
+constexpr int kMostLinks = 40;
+
+// The file a rewrite of `path` must land on: where a chain of symbolic
+// links ends. A sysop who linked a data file elsewhere wants that file
+// written, not the link swapped for a plain copy. A relative link target
+// counts from the directory the link sits in. A link to nothing is an error:
+// creating its target would write somewhere the sysop never looked.
+std::string RewriteTarget(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0) {
+      const int e = errno;
+      if (e != ENOENT) ThrowErrno(e, path);
+      if (hops == 0) return at;  // a new file
+      throw FileError(err::kFileNotFound,
+                      path + ": a symbolic link to " + at + ", which is not there");
+    }
+    if (!S_ISLNK(st.st_mode)) return at;
+    if (hops == kMostLinks) ThrowErrno(ELOOP, path);
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    if (ec) ThrowErrno(ec.value(), path);
+    at = target.is_absolute() ? target.string()
+                              : (std::filesystem::path(at).parent_path() / target).string();
+  }
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& link_or_file, std::string_view contents) {
+  CheckFault(link_or_file);
+  // The temporary file goes beside the file itself, so the rename stays
+  // within one directory (and one file system) and keeps any link intact.
+  const std::string path = RewriteTarget(link_or_file);
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) ThrowErrno(errno, path);
@@ -206,6 +243,21 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
     ::unlink(tmp.c_str());
     ThrowErrno(e, path);
   }
+}
+
+void CheckReplaceable(const std::string& link_or_file) {
+  const std::string path = RewriteTarget(link_or_file);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, path);
+    if (::access(path.c_str(), W_OK) != 0) ThrowErrno(errno, path);
+  } else if (errno != ENOENT) {
+    ThrowErrno(errno, path);
+  }
+  // The temporary file is made beside it.
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (dir.empty()) dir = ".";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) ThrowErrno(errno, path);
 }
 
 void AppendToFile(const std::string& path, std::string_view text) {

@@ -64,7 +64,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // Replaces a file with `contents` through a temporary file in the same
 // directory and a rename: readers see the old file or the new one, never a
 // mix. Failures throw FileError and leave the old file as it was.
+// A symbolic link is followed to the file it ends at (a link to nothing is
+// an error), and that file is replaced; the link stays.
 void ReplaceFile(const std::string& path, std::string_view contents);
+// Throws the FileError that would stop ReplaceFile(path) now for want of
+// access: a file or its directory that cannot be written, a directory in its
+// place, a link to nothing. A full disk shows only when writing.
+void CheckReplaceable(const std::string& path);
 // Appends one line to a text file (created when missing), in one write.
 void AppendToFile(const std::string& path, std::string_view text);
 

@@ -165,6 +165,63 @@ TEST_F(TempDir, ReplaceFileFailingMidWriteKeepsTheOldFile) {
   EXPECT_EQ(Files(), std::vector<std::string>{"1.MAZ"});
 }
 
+// A sysop's data file linked elsewhere: the file at the end of the link is
+// rewritten and every link stays a link.
+TEST_F(TempDir, ReplaceFileWritesThroughSymbolicLinks) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Path("elsewhere/deeper"));
+  struct Case {
+    const char* what;
+    const char* link;
+    std::vector<std::pair<const char*, const char*>> chain;  // link name -> link text
+    const char* file;  // where the contents must land, from the test directory
+  };
+  const std::vector<Case> cases = {
+      {"absolute target", "1.MAZ", {}, "elsewhere/one"},
+      {"relative target", "2.MAZ", {{"2.MAZ", "elsewhere/two"}}, "elsewhere/two"},
+      {"chain with a target relative to its own link",
+       "3.MAZ",
+       {{"3.MAZ", "elsewhere/hop"}, {"elsewhere/hop", "deeper/three"}},
+       "elsewhere/deeper/three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplaceFile(Path(c.file), "old");
+    if (c.chain.empty()) fs::create_symlink(Path(c.file), Path(c.link));
+    for (const auto& [name, text] : c.chain) fs::create_symlink(text, Path(name));
+    ReplaceFile(Path(c.link), "new");
+    EXPECT_EQ(ReadWholeFile(Path(c.file)), "new");
+    EXPECT_TRUE(fs::is_symlink(Path(c.link)));
+    for (const auto& [name, text] : c.chain) EXPECT_EQ(fs::read_symlink(Path(name)), text);
+  }
+  // No temporary file left in either directory.
+  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(TempDir, LinkToNothingIsReportedAndLeftAlone) {
+  namespace fs = std::filesystem;
+  fs::create_symlink("gone/1.MAZ", Path("1.MAZ"));
+  fs::create_symlink("loop", Path("loop"));
+  for (const char* name : {"1.MAZ", "loop"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(CheckReplaceable(Path(name)), FileError);
+    EXPECT_THROW(ReplaceFile(Path(name), "new"), FileError);
+    EXPECT_TRUE(fs::is_symlink(Path(name)));
+  }
+  EXPECT_FALSE(fs::exists(Path("gone")));
+}
+
+TEST_F(TempDir, CheckReplaceableRefusesWhatCannotBeReplaced) {
+  namespace fs = std::filesystem;
+  EXPECT_NO_THROW(CheckReplaceable(Path("NEW.DAT")));  // a new file in a writable directory
+  fs::create_directory(Path("2.MAZ"));
+  EXPECT_THROW(CheckReplaceable(Path("2.MAZ")), FileError);
+  EXPECT_THROW(CheckReplaceable(Path("no/such/dir/1.MAZ")), FileError);
+  EXPECT_EQ(Files(), std::vector<std::string>{"2.MAZ"});  // nothing created
+}
+
 TEST_F(TempDir, MissingDirectoryIsAnError) {
   try {
     RecordFile f(Path("no/such/T.DAT"), 4);
