@@ -1,0 +1,136 @@
+// The walk from the start room and the report of what it found.
+#include "mazefile/maze_check.h"
+
+#include <array>
+#include <deque>
+
+namespace mazefile {
+namespace {
+
+// Contents codes of the pitfalls that end the walk in their room: the
+// teleporter moves the player to a room of chance, the pit kills, the hole
+// to nowhere traps the player in no room at all.
+constexpr int kTeleporter = 6, kPitOfNoReturn = 9, kHoleToNowhere = 10;
+
+bool EndsTheWalk(int contents) {
+  return contents == kTeleporter || contents == kPitOfNoReturn || contents == kHoleToNowhere;
+}
+
+bool Valid(int room) {
+  return room >= 1 && room <= kRoomCount;
+}
+
+// Items as comma-separated lines of at most `width` characters, indented;
+// past kMostLines lines the rest is counted instead ("and 7 more").
+constexpr size_t kMostLines = 3;
+constexpr const char* kIndent = "  ";
+
+void AddList(std::vector<std::string>& lines, const std::vector<std::string>& items, size_t width) {
+  std::string line = kIndent;
+  size_t used = 0, shown = 0;
+  for (; shown < items.size(); ++shown) {
+    const std::string piece =
+        (line == kIndent ? "" : " ") + items[shown] + (shown + 1 < items.size() ? "," : "");
+    if (line.size() + piece.size() <= width) {
+      line += piece;
+      continue;
+    }
+    if (used + 1 == kMostLines) break;
+    lines.push_back(line);
+    ++used;
+    line = kIndent + items[shown] + (shown + 1 < items.size() ? "," : "");
+  }
+  if (shown < items.size()) {
+    if (line.back() == ',') line.pop_back();
+    for (;;) {
+      const std::string more = " and " + std::to_string(items.size() - shown) + " more";
+      const size_t cut = line.rfind(' ');
+      if (line.size() + more.size() <= width || cut < std::string(kIndent).size()) {
+        line += more;
+        break;
+      }
+      line.erase(cut);
+      if (line.back() == ',') line.pop_back();
+      --shown;
+    }
+  }
+  lines.push_back(line);
+}
+
+std::string HoleText(const LoneHole& h) {
+  return std::to_string(h.room) + (h.up ? " up to " : " down to ") + std::to_string(h.other);
+}
+
+}  // namespace
+
+MazeCheck CheckMaze(const RoomTable& t) {
+  MazeCheck c;
+  c.has_start = Valid(t.StartRoom);
+  c.has_end = Valid(t.EndRoom);
+
+  for (int r = 1; r <= kRoomCount; ++r) {
+    if (Valid(t.UpRoom[r]) && t.DownRoom[t.UpRoom[r]] != r)
+      c.lone_holes.push_back({r, true, t.UpRoom[r]});
+    if (Valid(t.DownRoom[r]) && t.UpRoom[t.DownRoom[r]] != r)
+      c.lone_holes.push_back({r, false, t.DownRoom[r]});
+  }
+  if (!c.has_start) return c;
+
+  std::array<bool, kRoomCount + 1> seen{};
+  std::deque<int> queue{t.StartRoom};
+  seen[t.StartRoom] = true;
+  while (!queue.empty()) {
+    const int r = queue.front();
+    queue.pop_front();
+    if (EndsTheWalk(t.Contents[r])) continue;
+    for (int next : {t.NorthRoom[r], t.SouthRoom[r], t.EastRoom[r], t.WestRoom[r], t.UpRoom[r],
+                     t.DownRoom[r]}) {
+      if (!Valid(next) || seen[next]) continue;
+      seen[next] = true;
+      queue.push_back(next);
+    }
+  }
+  for (int r = 1; r <= kRoomCount; ++r) {
+    if (seen[r]) {
+      ++c.rooms_reached;
+      continue;
+    }
+    if (t.Contents[r] != 0 || t.UpRoom[r] != 0 || t.DownRoom[r] != 0 || r == t.EndRoom) {
+      c.unreached.push_back(r);
+    }
+  }
+  c.goal_reached = c.has_end && seen[t.EndRoom];
+  return c;
+}
+
+}  // namespace mazefile
+
+namespace mazefile {
+
+std::vector<std::string> CheckReport(const MazeCheck& c, size_t width) {
+  std::vector<std::string> lines;
+  if (!c.has_start) lines.push_back("There is no start room (S).");
+  if (!c.has_end) lines.push_back("There is no goal room (E).");
+  if (c.has_start && c.has_end) {
+    lines.push_back(c.goal_reached ? "The goal can be reached from the start."
+                                   : "The goal cannot be reached from the start!");
+  }
+  if (c.has_start) {
+    lines.push_back("Rooms reached from the start: " + std::to_string(c.rooms_reached));
+    if (!c.unreached.empty()) {
+      lines.push_back("Rooms with a marker never reached:");
+      std::vector<std::string> rooms;
+      for (int r : c.unreached) rooms.push_back(std::to_string(r));
+      AddList(lines, rooms, width);
+    }
+  }
+  if (!c.lone_holes.empty()) {
+    lines.push_back("Holes with no hole back:");
+    std::vector<std::string> holes;
+    for (const LoneHole& h : c.lone_holes) holes.push_back(HoleText(h));
+    AddList(lines, holes, width);
+  }
+  return lines;
+}
+
+}  // namespace mazefile
