@@ -77,6 +77,10 @@ struct Editor {
   int loaded_maze = 0;  // the maze whose password was accepted, 0 for none
   HoleState hole;
 
+  // How long a dialogue's text stays on the terminal before the next step
+  // clears it (a warning twice as long), in milliseconds.
+  int hold_ms = 1000;
+
   // Tests only: a key wait with no key left throws ScriptEnded.
   bool end_when_keys_run_out = false;
 

@@ -23,6 +23,12 @@ void IdleTurn(Editor& e) {
   e.clock.WaitReadable(std::span<const int>(&fd, 1), kIdleWaitMs);
 }
 
+void ShowAndHold(Editor& e, int ms) {
+  e.console.Present(e.screen);
+  const int fd = e.console.PollFd();
+  e.clock.WaitReadable(std::span<const int>(&fd, 1), ms);
+}
+
 platform::Key WaitKey(Editor& e) {
   for (;;) {
     if (auto key = e.console.PollKey()) return *key;

@@ -19,6 +19,11 @@ inline constexpr uint8_t kBackspace = 8;
 // of a second for the console (or ends a test script that has run out).
 void IdleTurn(Editor& e);
 
+// Shows the screen and holds it for `ms` milliseconds, so that a text the
+// author is meant to read is seen before the next step clears it. A key
+// pressed meanwhile ends the hold early and is kept for what comes next.
+void ShowAndHold(Editor& e, int ms);
+
 // Waits for one key without echo.
 platform::Key WaitKey(Editor& e);
 

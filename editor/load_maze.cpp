@@ -7,7 +7,9 @@
 
 #include "editor/grid.h"
 #include "editor/keyboard.h"
+#include "editor/menus.h"
 #include "platform/basic_text.h"
+#include "platform/errors.h"
 
 namespace editor {
 namespace {
@@ -73,12 +75,10 @@ PasswordAnswer AskPassword(Editor& e, const std::string& stored) {
   }
 }
 
-}  // namespace
-
-bool LoadDialogue(Editor& e) {
+// The list, the choice and the password until a maze is on the grid (true)
+// or the author quits (false, with the grid put back).
+bool ChooseAndLoad(Editor& e) {
   platform::Screen& s = e.screen;
-  s.CopyToSpare();
-  s.Clear();
   for (;;) {
     const std::vector<std::string> names = mazefile::ReadMazeList(e.dir);
     const int count = static_cast<int>(names.size());
@@ -104,6 +104,7 @@ bool LoadDialogue(Editor& e) {
         continue;
       }
       Line(s, "Maze #" + platform::Digits(n) + " has no rooms yet: starting it on an empty grid.");
+      ShowAndHold(e, e.hold_ms);
       PutMazeOnGrid(e, n, mazefile::RoomTable{});
       return true;
     }
@@ -118,8 +119,23 @@ bool LoadDialogue(Editor& e) {
     }
     Line(s, "Password Accepted.");
     Line(s, "Loading maze #" + platform::Digits(n));
+    // The grid clears the screen: the author must see the password taken.
+    ShowAndHold(e, e.hold_ms);
     PutMazeOnGrid(e, n, maze->Rooms);
     return true;
+  }
+}
+
+}  // namespace
+
+bool LoadDialogue(Editor& e) {
+  e.screen.CopyToSpare();
+  e.screen.Clear();
+  try {
+    return ChooseAndLoad(e);
+  } catch (const platform::FileError& error) {
+    FileFailure(e, error.what());
+    return false;
   }
 }
 

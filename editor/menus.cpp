@@ -140,6 +140,20 @@ platform::Key CommandList(Editor& e) {
   return key;
 }
 
+void FileFailure(Editor& e, const std::string& what) {
+  platform::Screen& s = e.screen;
+  s.SetColour(12);
+  s.Print(what);
+  s.NewLine();
+  s.SetColour(kBrightWhite);
+  s.Print("The maze files were left as they were.");
+  s.NewLine();
+  s.Print("Press any key to go back to the maze.");
+  e.console.Present(s);
+  WaitKey(e);
+  s.CopyFromSpare();
+}
+
 bool AbortQuestion(Editor& e, bool keep_screen) {
   platform::Screen& s = e.screen;
   if (keep_screen) {

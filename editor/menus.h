@@ -3,6 +3,8 @@
 // while it shows and puts it back afterwards.
 #pragma once
 
+#include <string>
+
 #include "editor/editor.h"
 #include "platform/key.h"
 
@@ -21,5 +23,10 @@ platform::Key CommandList(Editor& e);
 // "Abort and Exit to DOS? (Y/n) ": true when the program is to end. Only N
 // keeps editing, with the screen as it was when `keep_screen` saved it.
 bool AbortQuestion(Editor& e, bool keep_screen);
+
+// Says what failed on a file, below whatever the screen shows, and puts the
+// grid back from the spare page once a key is pressed: the passages live
+// only on the screen, and the author must be able to make room and try again.
+void FileFailure(Editor& e, const std::string& what);
 
 }  // namespace editor

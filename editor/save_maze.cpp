@@ -1,13 +1,18 @@
 // Saving a maze from the screen.
 #include "editor/save_maze.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "editor/grid.h"
 #include "editor/keyboard.h"
 #include "editor/menus.h"
+#include "mazefile/maze_check.h"
 #include "platform/basic_text.h"
+#include "platform/errors.h"
+#include "platform/record_file.h"
 
 namespace editor {
 namespace {
@@ -58,10 +63,40 @@ std::string AskPassword(Editor& e) {
   }
 }
 
+// Row 24 emptied, then `text` from its first column.
+void StatusText(Editor& e, int colour, std::string_view text) {
+  platform::Screen& s = e.screen;
+  s.SetColour(colour);
+  s.MoveTo(kStatusRow, 1);
+  s.Print(std::string(75, ' '));
+  s.MoveTo(kStatusRow, 1);
+  s.Print(text);
+}
+
+// Why the maze list or the room file this save would write cannot be
+// written now, or nothing when both can.
+std::optional<std::string> WhyNotWritable(const Editor& e) {
+  try {
+    const int number = e.loaded_maze != 0
+                           ? e.loaded_maze
+                           : static_cast<int>(mazefile::ReadMazeList(e.dir).size()) + 1;
+    platform::CheckReplaceable(e.dir + "/" + mazefile::kMazeListName);
+    platform::CheckReplaceable(e.dir + "/" + mazefile::RoomFileNameOf(number));
+  } catch (const platform::FileError& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
+Outcome SaveFailed(Editor& e, const std::string& why) {
+  FileFailure(e, "The maze could not be saved: " + why);
+  return Outcome::Continue;
+}
+
 }  // namespace
 
-void ScanGrid(Editor& e) {
-  mazefile::RoomTable& t = e.rooms;
+mazefile::RoomTable ReadGrid(Editor& e) {
+  mazefile::RoomTable t = e.rooms;
   for (int r = 1; r <= mazefile::kRoomCount; ++r) {
     t.NorthRoom[r] = t.SouthRoom[r] = t.EastRoom[r] = t.WestRoom[r] = 0;
     t.Contents[r] = 0;
@@ -114,26 +149,46 @@ void ScanGrid(Editor& e) {
   // stored one of a loaded maze unless the author took its "S" away.
   if (start != 0) t.StartRoom = start;
   if (end != 0) t.EndRoom = end;
+  return t;
+}
+
+void ScanGrid(Editor& e) {
+  e.rooms = ReadGrid(e);
 }
 
 Outcome SaveMaze(Editor& e) {
   platform::Screen& s = e.screen;
   s.CopyToSpare();
-  s.MoveTo(kStatusRow, 1);
-  s.Print(std::string(75, ' '));
-  s.MoveTo(kStatusRow, 1);
-  s.Print("Working... ");
-  ScanGrid(e);
-  s.SetColour(kBrightWhite);
+  // Before anything is asked: a save that cannot be written would otherwise
+  // be found out only after the name and the password were typed.
+  if (std::optional<std::string> problem = WhyNotWritable(e)) {
+    s.Clear();
+    return SaveFailed(e, *problem);
+  }
+  const mazefile::RoomTable grid = ReadGrid(e);
+  if (!mazefile::CheckMaze(grid).Winnable()) {
+    StatusText(e, kWarningColour, kGoalWarning);
+    ShowAndHold(e, 2 * e.hold_ms);
+  }
+  StatusText(e, kBrightWhite, "Working... ");
+  e.rooms = grid;
   s.MoveTo(kStatusRow, 13);
   s.Print("Done... ");
+  ShowAndHold(e, e.hold_ms);
   s.Clear();
 
   const std::string name = AskName(e);
   const std::string password = AskPassword(e);
-  // A new maze takes its number under the data lock, as the list's next
-  // record; another editor's save meanwhile cannot be overwritten.
-  const int number = mazefile::WriteMaze(e.loaded_maze, name, password, e.rooms, e.random, e.dir);
+  int number = 0;
+  try {
+    // A new maze takes its number under the data lock, as the list's next
+    // record; another editor's save meanwhile cannot be overwritten.
+    number = mazefile::WriteMaze(e.loaded_maze, name, password, e.rooms, e.random, e.dir);
+  } catch (const platform::FileError& error) {
+    return SaveFailed(e, error.what());
+  } catch (const std::invalid_argument& error) {
+    return SaveFailed(e, error.what());
+  }
   s.Print("Saving maze # " + platform::Digits(number));
   s.NewLine();
 

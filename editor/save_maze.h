@@ -7,10 +7,16 @@
 
 namespace editor {
 
-// Reads the grid on the screen into e.rooms: passages from the wall cells,
-// contents, start and end from the room cells. What the grid no longer
-// shows is cleared first; the holes (UpRoom, DownRoom) are kept, since the
+inline constexpr int kWarningColour = 12;  // light red
+inline constexpr const char* kGoalWarning = "The goal cannot be reached from the start!";
+
+// What a save would store, read back from the grid on the screen: passages
+// from the wall cells, contents, start and end from the room cells (each
+// room is drawn first, which takes the cursor face away). What the grid no
+// longer shows is cleared; the holes (UpRoom, DownRoom) are kept, since the
 // grid does not show where they lead.
+mazefile::RoomTable ReadGrid(Editor& e);
+// The same into e.rooms.
 void ScanGrid(Editor& e);
 
 // The whole save. Quit unless the author answers N to the abort question,

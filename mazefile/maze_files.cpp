@@ -19,7 +19,6 @@
 namespace mazefile {
 namespace {
 
-constexpr const char* kMazeListName = "MAZES.DAT";
 constexpr int kHeaderRecord = kRoomCount + 1;  // record 430
 constexpr size_t kRoomFileLength = kHeaderRecord * kRoomRecordLength;
 

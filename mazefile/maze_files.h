@@ -23,6 +23,7 @@ inline constexpr size_t kMazeNameLength = 30;
 inline constexpr size_t kPasswordLength = 10;
 inline constexpr size_t kListRecordLength = 30;
 inline constexpr size_t kRoomRecordLength = 16;
+inline constexpr const char* kMazeListName = "MAZES.DAT";
 
 // Names of every listed maze, record order (30 characters as stored).
 std::vector<std::string> ReadMazeList(const std::string& dir = ".");

@@ -3,6 +3,8 @@
 
 namespace mazefile {
 
-std::string RoomFileNameOf(int n) { return std::to_string(n < 0 ? -n : n) + ".MAZ"; }
+std::string RoomFileNameOf(int n) {
+  return std::to_string(n < 0 ? -n : n) + ".MAZ";
+}
 
 }  // namespace mazefile

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,7 +40,10 @@ std::unique_ptr<Console> MakeTerminalConsole(bool headless);
 class FakeConsole final : public Console {
  public:
   bool Headless() const override { return headless; }
-  void Present(const Screen&) override { ++presents; }
+  void Present(const Screen& screen) override {
+    ++presents;
+    if (on_present) on_present(screen);
+  }
   std::optional<Key> PollKey() override {
     if (keys.empty()) return std::nullopt;
     Key k = keys.front();
@@ -60,6 +64,8 @@ class FakeConsole final : public Console {
   bool headless = false;
   bool big_enough = true;
   int presents = 0, suspends = 0, resumes = 0;
+  // Sees every screen as it would reach the terminal.
+  std::function<void(const Screen&)> on_present;
 };
 
 }  // namespace platform

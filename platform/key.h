@@ -13,7 +13,8 @@ struct Key {
   bool operator==(const Key&) const = default;
   // The key as the two-character or one-character text of a PC keyboard read.
   std::string Text() const {
-    return extended ? std::string{'\0', static_cast<char>(code)} : std::string(1, static_cast<char>(code));
+    return extended ? std::string{'\0', static_cast<char>(code)}
+                    : std::string(1, static_cast<char>(code));
   }
 };
 
@@ -21,6 +22,7 @@ struct Key {
 namespace scan {
 inline constexpr uint8_t kAltR = 19;
 inline constexpr uint8_t kAltD = 32;
+inline constexpr uint8_t kAltC = 46;
 inline constexpr uint8_t kAltH = 35;
 inline constexpr uint8_t kAltL = 38;
 inline constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
@@ -38,7 +40,11 @@ inline constexpr uint8_t kInsert = 82;
 inline constexpr uint8_t kDelete = 83;
 }  // namespace scan
 
-inline Key Plain(uint8_t c) { return Key{c, false}; }
-inline Key Extended(uint8_t scan_code) { return Key{scan_code, true}; }
+inline Key Plain(uint8_t c) {
+  return Key{c, false};
+}
+inline Key Extended(uint8_t scan_code) {
+  return Key{scan_code, true};
+}
 
 }  // namespace platform

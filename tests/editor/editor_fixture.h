@@ -135,6 +135,27 @@ class EditorRun : public ::testing::Test {
     return out;
   }
 
+  // Every screen the terminal is sent, as its 25 rows, and the clock then.
+  struct Frame {
+    std::vector<std::string> rows;
+    double at;
+  };
+  std::vector<Frame> frames;
+  void RecordFrames() {
+    console.on_present = [this](const platform::Screen&) {
+      Frame f{{}, clock.now_};
+      for (int r = 1; r <= platform::kRows; ++r) f.rows.push_back(Row(r));
+      frames.push_back(std::move(f));
+    };
+  }
+  // The first frame after `from` that shows `text` at the start of `row`.
+  size_t FrameWith(int row, std::string_view text, size_t from = 0) const {
+    for (size_t i = from; i < frames.size(); ++i) {
+      if (frames[i].rows[static_cast<size_t>(row - 1)].starts_with(text)) return i;
+    }
+    return frames.size();
+  }
+
   static std::filesystem::path FreshDir() {
     std::filesystem::path d = std::filesystem::temp_directory_path() /
                               ("roomwright_test_" + std::to_string(::getpid()) + "_" +

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 
 #include "editor/grid.h"
 #include "editor_fixture.h"
+#include "platform/basic_text.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
 
@@ -145,19 +148,56 @@ TEST_F(EditorRun, AnswerNAfterASaveGoesBackToTheGridAndTheNextSaveRewritesIt) {
   EXPECT_TRUE(SameBytes(File("1.MAZ"), want.RoomFile(kKey, "PW2       ")));
 }
 
-TEST_F(EditorRun, AFullDiskEndsTheRunAndLeavesTheFilesAsTheyWere) {
+// Texts that the next step clears reach the terminal and stay there for the
+// hold before that step comes.
+TEST_F(EditorRun, DialogueTextsReachTheTerminalAndStayAMoment) {
+  editor.hold_ms = 700;
+  RecordFrames();
+  Script s;
+  s.Type("SE").Save("one", "pw", 'N').Press(Extended(platform::scan::kAltL)).Line("1").Line("pw");
+  EXPECT_FALSE(Run(s));
+  auto held = [&](size_t i) {
+    return (i + 1 < frames.size() ? frames[i + 1].at : clock.now_) - frames[i].at;
+  };
+  const size_t done = FrameWith(24, "Working...  Done... ");
+  ASSERT_LT(done, frames.size());
+  EXPECT_GE(held(done), 0.7);
+  const size_t accepted = FrameWith(7, "Password Accepted.", done);
+  ASSERT_LT(accepted, frames.size());
+  EXPECT_EQ(frames[accepted].rows[7].substr(0, 16), "Loading maze #1 ");
+  EXPECT_GE(held(accepted), 0.7);
+}
+
+// A save that fails keeps the files as they were, says why and brings the
+// grid back with its passages, so the author can make room and save again.
+TEST_F(EditorRun, AFailedSaveShowsWhyAndGoesBackToTheGrid) {
   const std::string list = MazeList({"KEEP ME"});
   const std::string rooms = ExpectedMaze{}.Passage(1, 2).RoomFile(7, "X         ");
   PutFile("MAZES.DAT", list);
   PutFile("1.MAZ", rooms);
+  std::string failure_page;
+  console.on_present = [&](const platform::Screen&) {
+    if (Row(3).starts_with("The maze could not be saved: "))
+      failure_page = Row(3) + Row(4) + Row(5);
+  };
   platform::SetWriteFault([](const std::string&) { return ENOSPC; });
   Script s;
-  s.Right().Save("new", "pw");
-  EXPECT_THROW(Run(s), platform::FileError);
-  platform::SetWriteFault(nullptr);
+  s.Right().Save("new", "pw", ' ');  // the last key leaves the failure page
+  EXPECT_FALSE(Run(s));
   EXPECT_EQ(File("MAZES.DAT"), list);
   EXPECT_TRUE(SameBytes(File("1.MAZ"), rooms));
-  EXPECT_TRUE(SameBytes(File("2.MAZ"), "<missing>"));
+  EXPECT_EQ(File("2.MAZ"), "<missing>");
+  EXPECT_NE(failure_page.find("The maze could not be saved: "), std::string::npos) << failure_page;
+  EXPECT_NE(failure_page.find("No space left on device"), std::string::npos) << failure_page;
+  EXPECT_NE(failure_page.find("The maze files were left as they were."), std::string::npos);
+  // Back on the grid, passage and all, and the next save goes through.
+  EXPECT_EQ(At(editor::WallCell(editor::PosOfRoom(1), editor::Side::East)), ' ');
+  EXPECT_EQ(RoomChar(2), 2);
+  EXPECT_EQ(Row(24).substr(0, 8), "Room: 2 ");
+  platform::SetWriteFault(nullptr);
+  EXPECT_TRUE(Continue(Script{}.Save("new", "pw")));
+  EXPECT_EQ(File("MAZES.DAT"), MazeList({"KEEP ME", "NEW"}));
+  EXPECT_TRUE(SameBytes(File("2.MAZ"), ExpectedMaze{}.Passage(1, 2).RoomFile(kKey, "PW        ")));
 }
 
 TEST_F(EditorRun, AListThatCannotBeWrittenLeavesTheRoomFilesAsTheyWere) {
@@ -167,19 +207,56 @@ TEST_F(EditorRun, AListThatCannotBeWrittenLeavesTheRoomFilesAsTheyWere) {
   PutFile("1.MAZ", rooms);
   platform::SetWriteFault(
       [](const std::string& path) { return path.ends_with("MAZES.DAT") ? EACCES : 0; });
-  EXPECT_THROW(Run(Script{}.Right().Save("two", "pw")), platform::FileError);
+  EXPECT_FALSE(Run(Script{}.Right().Save("two", "pw", ' ')));
   EXPECT_EQ(File("2.MAZ"), "<missing>");
   // A loaded maze: its room file keeps its old rooms.
-  EXPECT_THROW(Run(Script{}
+  EXPECT_FALSE(Run(Script{}
                        .Press(Extended(platform::scan::kAltL))
                        .Line("1")
                        .Line("one")
                        .Right()
-                       .Save("one", "pw")),
-               platform::FileError);
+                       .Save("one", "pw", ' ')));
   platform::SetWriteFault(nullptr);
   EXPECT_EQ(File("MAZES.DAT"), MazeList({"ONE"}));
   EXPECT_TRUE(SameBytes(File("1.MAZ"), rooms));
+}
+
+// What cannot be written is found before the name is asked for.
+TEST_F(EditorRun, FilesThatCannotBeWrittenAreFoundBeforeTheName) {
+  const std::filesystem::path list = dir / "MAZES.DAT";
+  const std::filesystem::path room_file = dir / "1.MAZ";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"the room file is a directory", [&] { std::filesystem::create_directory(room_file); }},
+      {"the list is a link to nothing",
+       [&] { std::filesystem::create_symlink("gone/MAZES.DAT", list); }},
+  };
+  std::string page;
+  console.on_present = [&](const platform::Screen&) {
+    if (Row(1).starts_with("The maze could not be saved: ")) {
+      page.clear();
+      for (int r = 1; r <= 5; ++r) page += platform::TrimRight(Row(r)) + "\n";
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    page.clear();
+    EXPECT_FALSE(Run(Script{}.Right().Press(Plain(13)).Type(" ")));
+    EXPECT_NE(page.find("The maze files were left as they were.\n"
+                        "Press any key to go back to the maze."),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("What is the name"), std::string::npos);
+    // The key in the script left the page: the grid is back.
+    EXPECT_EQ(At(editor::WallCell(editor::PosOfRoom(1), editor::Side::East)), ' ');
+    EXPECT_TRUE(std::filesystem::is_symlink(list) || !std::filesystem::exists(list));
+    std::filesystem::remove(list);
+    std::filesystem::remove_all(room_file);
+  }
 }
 
 }  // namespace
