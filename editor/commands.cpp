@@ -62,6 +62,7 @@ Outcome HandleKey(Editor& e, platform::Key key) {
     }
     if (IsPlainCode(key, kEnter)) return SaveMaze(e);
     if (IsPlainCode(key, kEscape) && AbortQuestion(e, true)) return Outcome::Quit;
+    if (IsExtended(key, platform::scan::kAltC)) MazeCheckBox(e);
     if (!IsExtended(key, platform::scan::kAltH)) return Outcome::Continue;
     key = CommandList(e);
   }

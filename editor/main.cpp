@@ -1,19 +1,71 @@
 // roomwright: the sysop's maze editor, at the console only. Works on the
 // maze list and room files of the current directory.
+//
+//   roomwright              the editor
+//   roomwright --check [N]  checks maze N (or every listed maze), no terminal needed
+//   roomwright --version    prints the release
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "editor/check_command.h"
 #include "editor/editor.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/errors.h"
 #include "platform/random.h"
 #include "platform/screen.h"
+#include "platform/version.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage = "usage: roomwright [--check [N] | --version]\n";
+
+// A maze number as typed: digits only, 1 to 32767.
+std::optional<int> MazeNumberArgument(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int n = std::stoi(text);
+  if (n < 1 || n > 32767) return std::nullopt;
+  return n;
+}
+
+// What the command line asks for; the editor unless an option says otherwise.
+// Returns an exit status when the run is over without the editor.
+std::optional<int> Options(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return std::nullopt;
+  if (args.size() == 1 && args[0] == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "roomwright " << platform::kReleaseVersion << "\n";
+    return 0;
+  }
+  if (args[0] == "--check" && args.size() <= 2) {
+    std::optional<int> only;
+    if (args.size() == 2) {
+      only = MazeNumberArgument(args[1]);
+      if (!only) {
+        std::cerr << "roomwright: " << args[1] << " is no maze number.\n" << kUsage;
+        return 2;
+      }
+    }
+    return editor::CheckMazes(".", only, std::cout, std::cerr);
+  }
+  std::cerr << kUsage;
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::optional<int> status = Options(argc, argv)) return *status;
   platform::Screen screen;
   std::unique_ptr<platform::Console> console = platform::MakeTerminalConsole(false);
   if (console->Headless()) {

@@ -4,9 +4,12 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/grid.h"
 #include "editor/keyboard.h"
+#include "editor/save_maze.h"
+#include "mazefile/maze_check.h"
 
 namespace editor {
 namespace {
@@ -54,7 +57,7 @@ struct ListRow {
   std::string_view key, description;
 };
 
-constexpr std::array<ListRow, 16> kCommandRows = {{
+constexpr std::array<ListRow, 17> kCommandRows = {{
     {" W - ", "Write Passage Toggle    "},
     {" P - ", "Pen Up/Down Toggle      "},
     {" S - ", "Place Start of Maze     "},
@@ -71,13 +74,15 @@ constexpr std::array<ListRow, 16> kCommandRows = {{
     {" SPACEBAR - ", "Empty a Room     "},
     {" ARROW KEYS - ", "Move Cursor    "},
     {" ALT-L - ", "Load/Edit maze      "},
+    {" ALT-C - ", "Check the Maze      "},
 }};
 
 constexpr int kListColumn = 25, kListInner = 29;
 
-// A row of the list whose middle has its own colours: "│ " text " │".
-void BannerRow(platform::Screen& s, int row, std::string_view text, int fg, int bg) {
-  s.MoveTo(row, kListColumn);
+// A row of a box whose middle has its own colours: "│ " text " │".
+void BannerRow(platform::Screen& s, int row, std::string_view text, int fg, int bg,
+               int column = kListColumn) {
+  s.MoveTo(row, column);
   s.SetColour(kBrightWhite);
   s.PutGlyph(kVertical);
   s.PutGlyph(' ');
@@ -88,7 +93,42 @@ void BannerRow(platform::Screen& s, int row, std::string_view text, int fg, int 
   s.PutGlyph(kVertical);
 }
 
+// The maze check's box: as wide as its longest finding needs, centred on
+// the grid, as high as the report.
+constexpr int kCheckColumn = 18, kCheckInner = 44;
+
+std::string Centred(std::string_view text, size_t width) {
+  const size_t left = (width - text.size()) / 2;
+  return std::string(left, ' ') + std::string(text) + std::string(width - left - text.size(), ' ');
+}
+
 }  // namespace
+
+void MazeCheckBox(Editor& e) {
+  platform::Screen& s = e.screen;
+  s.CopyToSpare();
+  const mazefile::MazeCheck check = mazefile::CheckMaze(ReadGrid(e));
+  constexpr size_t kText = kCheckInner - 2;
+  const std::vector<std::string> lines = mazefile::CheckReport(check, kText);
+  const int height = static_cast<int>(lines.size()) + 6;
+  const int top = (23 - height) / 2 + 1;
+  s.SetColour(kBrightWhite, 0);
+  Edge(s, top, kCheckColumn, kCheckInner, kTopLeft, kTopRight);
+  BannerRow(s, top + 1, Centred("Maze Check", kText), 14, 1, kCheckColumn);
+  for (int i = 0; i <= static_cast<int>(lines.size()) + 1; ++i) {
+    const bool text = i >= 1 && i <= static_cast<int>(lines.size());
+    const std::string line = text ? lines[static_cast<size_t>(i - 1)] : "";
+    // The verdict first, in green when the maze can be won.
+    const int colour = i == 1 ? (check.Winnable() ? 10 : 12) : 14;
+    BannerRow(s, top + 2 + i, line + std::string(kText - line.size(), ' '), colour, 0,
+              kCheckColumn);
+  }
+  BannerRow(s, top + height - 2, Centred(" Press any key to continue ", kText), kBrightWhite, 4,
+            kCheckColumn);
+  Edge(s, top + height - 1, kCheckColumn, kCheckInner, kBottomLeft, kBottomRight);
+  WaitKey(e);
+  s.CopyFromSpare();
+}
 
 void PlacementMenu(Editor& e, Placement kind) {
   platform::Screen& s = e.screen;
@@ -132,8 +172,11 @@ platform::Key CommandList(Editor& e) {
     s.SetColour(kBrightWhite);
     s.PutGlyph(kVertical);
   }
-  BannerRow(s, 21, " Press any key to continue ", kBrightWhite, 4);
-  Edge(s, 22, kListColumn, kListInner, kBottomLeft, kBottomRight);
+  // The box reaches down over the grid's last wall row, which comes back
+  // with the rest of the grid when it closes.
+  const int foot = 5 + static_cast<int>(kCommandRows.size());
+  BannerRow(s, foot, " Press any key to continue ", kBrightWhite, 4);
+  Edge(s, foot + 1, kListColumn, kListInner, kBottomLeft, kBottomRight);
   platform::Key key = WaitKey(e);
   if (key == platform::Plain(kEnter)) key = platform::Plain('A');
   s.CopyFromSpare();

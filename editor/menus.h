@@ -20,6 +20,10 @@ void PlacementMenu(Editor& e, Placement kind);
 // carried out as a command (ENTER becomes the plain key "A", no command).
 platform::Key CommandList(Editor& e);
 
+// ALT-C: checks the maze on the grid and shows what the check found in a
+// box until a key is pressed; the key does nothing more.
+void MazeCheckBox(Editor& e);
+
 // "Abort and Exit to DOS? (Y/n) ": true when the program is to end. Only N
 // keeps editing, with the screen as it was when `keep_screen` saved it.
 bool AbortQuestion(Editor& e, bool keep_screen);

@@ -20,6 +20,12 @@ bool Valid(int room) {
   return room >= 1 && room <= kRoomCount;
 }
 
+bool InUse(const RoomTable& t, int r) {
+  return t.NorthRoom[r] != 0 || t.SouthRoom[r] != 0 || t.EastRoom[r] != 0 || t.WestRoom[r] != 0 ||
+         t.UpRoom[r] != 0 || t.DownRoom[r] != 0 || t.Contents[r] != 0 || r == t.StartRoom ||
+         r == t.EndRoom;
+}
+
 // Items as comma-separated lines of at most `width` characters, indented;
 // past kMostLines lines the rest is counted instead ("and 7 more").
 constexpr size_t kMostLines = 3;
@@ -91,6 +97,7 @@ MazeCheck CheckMaze(const RoomTable& t) {
     }
   }
   for (int r = 1; r <= kRoomCount; ++r) {
+    if (InUse(t, r)) ++c.rooms_in_use;
     if (seen[r]) {
       ++c.rooms_reached;
       continue;
@@ -116,7 +123,8 @@ std::vector<std::string> CheckReport(const MazeCheck& c, size_t width) {
                                    : "The goal cannot be reached from the start!");
   }
   if (c.has_start) {
-    lines.push_back("Rooms reached from the start: " + std::to_string(c.rooms_reached));
+    lines.push_back("Rooms reached from the start: " + std::to_string(c.rooms_reached) + " of " +
+                    std::to_string(c.rooms_in_use));
     if (!c.unreached.empty()) {
       lines.push_back("Rooms with a marker never reached:");
       std::vector<std::string> rooms;

@@ -1,5 +1,5 @@
 // The editor's screens and the cursor: golden screens of the title page, the
-// empty grid, a placement menu and the command list, and the moves with
+// empty grid, a placement menu, the command list and the maze check, and the moves with
 // Write and Pen.
 #include <gtest/gtest.h>
 
@@ -21,11 +21,16 @@ TEST_F(EditorRun, GoldenScreens) {
   };
   Script carve_then_menu;
   carve_then_menu.Right(2).Down().Type("M");
+  // A start with a passage, and a goal, a monster and a hole out of reach.
+  Script check;
+  check.Type("S").Right().Type("P").To(50).Type("E").To(51).Type("M1").To(52).Type("U").To(100);
+  check.Press(Plain(13)).Press(Extended(platform::scan::kAltC));
   const Case cases[] = {
       {"title_page", Script{}, false},
       {"empty_grid", Script{}, true},
       {"monster_menu", carve_then_menu, true},
       {"command_list", Script{}.Press(Extended(platform::scan::kAltH)), true},
+      {"maze_check", check, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);

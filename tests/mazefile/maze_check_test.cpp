@@ -77,12 +77,12 @@ TEST(MazeCheck, OnlyTheTeleporterThePitAndTheHoleToNowhereStopTheWalk) {
 TEST(MazeCheck, ReportSaysWhatIsWrongInLinesThatFit) {
   EXPECT_EQ(CheckReport(CheckMaze(MazeFromFile("winnable")), 44),
             (std::vector<std::string>{"The goal can be reached from the start.",
-                                      "Rooms reached from the start: 6"}));
+                                      "Rooms reached from the start: 6 of 6"}));
   EXPECT_EQ(CheckReport(CheckMaze(MazeFromFile("no_start")), 44),
             (std::vector<std::string>{"There is no start room (S)."}));
   EXPECT_EQ(CheckReport(CheckMaze(MazeFromFile("lone_holes")), 44),
             (std::vector<std::string>{
-                "The goal can be reached from the start.", "Rooms reached from the start: 2",
+                "The goal can be reached from the start.", "Rooms reached from the start: 2 of 5",
                 "Rooms with a marker never reached:", "  5, 6, 301",
                 "Holes with no hole back:", "  5 up to 300, 6 down to 301, 301 up to 7"}));
 
