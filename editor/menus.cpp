@@ -186,7 +186,22 @@ platform::Key CommandList(Editor& e) {
 void FileFailure(Editor& e, const std::string& what) {
   platform::Screen& s = e.screen;
   s.SetColour(12);
-  s.Print(what);
+  // Broken between words: a file name and the system's reason are often
+  // longer than a row.
+  std::string line;
+  std::string_view rest = what;
+  while (!rest.empty()) {
+    const size_t end = rest.find(' ');
+    const std::string_view word = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (!line.empty() && line.size() + 1 + word.size() >= platform::kColumns) {
+      s.Print(line);
+      s.NewLine();
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+  }
+  s.Print(line);
   s.NewLine();
   s.SetColour(kBrightWhite);
   s.Print("The maze files were left as they were.");

@@ -156,6 +156,18 @@ class EditorRun : public ::testing::Test {
     return frames.size();
   }
 
+  // Rows `first` to `last` with their trailing blanks cut, joined by
+  // blanks: a text that wraps reads as it was written.
+  std::string RowsText(int first, int last) const {
+    std::string out;
+    for (int r = first; r <= last; ++r) {
+      std::string row = Row(r);
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      out += (out.empty() ? "" : " ") + row;
+    }
+    return out;
+  }
+
   static std::filesystem::path FreshDir() {
     std::filesystem::path d = std::filesystem::temp_directory_path() /
                               ("roomwright_test_" + std::to_string(::getpid()) + "_" +

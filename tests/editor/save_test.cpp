@@ -8,7 +8,6 @@
 
 #include "editor/grid.h"
 #include "editor_fixture.h"
-#include "platform/basic_text.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
 
@@ -177,8 +176,7 @@ TEST_F(EditorRun, AFailedSaveShowsWhyAndGoesBackToTheGrid) {
   PutFile("1.MAZ", rooms);
   std::string failure_page;
   console.on_present = [&](const platform::Screen&) {
-    if (Row(3).starts_with("The maze could not be saved: "))
-      failure_page = Row(3) + Row(4) + Row(5);
+    if (Row(3).starts_with("The maze could not be saved: ")) failure_page = RowsText(3, 10);
   };
   platform::SetWriteFault([](const std::string&) { return ENOSPC; });
   Script s;
@@ -236,17 +234,14 @@ TEST_F(EditorRun, FilesThatCannotBeWrittenAreFoundBeforeTheName) {
   };
   std::string page;
   console.on_present = [&](const platform::Screen&) {
-    if (Row(1).starts_with("The maze could not be saved: ")) {
-      page.clear();
-      for (int r = 1; r <= 5; ++r) page += platform::TrimRight(Row(r)) + "\n";
-    }
+    if (Row(1).starts_with("The maze could not be saved: ")) page = RowsText(1, 10);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.make();
     page.clear();
     EXPECT_FALSE(Run(Script{}.Right().Press(Plain(13)).Type(" ")));
-    EXPECT_NE(page.find("The maze files were left as they were.\n"
+    EXPECT_NE(page.find("The maze files were left as they were. "
                         "Press any key to go back to the maze."),
               std::string::npos)
         << page;
