@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #include "maze_bytes.h"
@@ -59,6 +60,31 @@ TEST_F(MazeWrite, WritesTheWholeRoomFileAndTheListRecord) {
   std::string expected = {char('A' + 80), char('B' + 80)};
   expected += std::string(8, char(' ' + 80));
   EXPECT_EQ(f.substr(At(430, 3), 10), expected);
+}
+
+// The sysop keeps the maze files elsewhere and links them in: the editor's
+// save and the game's save of the maze state write the files at the end of
+// the links and leave the links in place.
+TEST_F(MazeWrite, SavesGoThroughSymbolicLinks) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "store");
+  Put("store/MAZES.DAT", std::string(30, 'A'));
+  Put("store/1.MAZ", std::string(6880, '\0'));
+  fs::create_symlink("store/MAZES.DAT", dir / "MAZES.DAT");
+  fs::create_symlink(dir / "store/1.MAZ", dir / "1.MAZ");
+  random.Push(0.5);
+  EXPECT_EQ(mazefile::WriteMaze(1, "linked", "pw", SampleRooms(), random, dir.string()), 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "MAZES.DAT"));
+  EXPECT_TRUE(fs::is_symlink(dir / "1.MAZ"));
+  EXPECT_EQ(Get("store/MAZES.DAT"), "LINKED" + std::string(24, ' '));
+  EXPECT_EQ(ReadLe16(Get("store/1.MAZ"), At(40, 2)), 41);
+
+  mazefile::RoomTable played = SampleRooms();
+  played.Contents[41] = 0;  // the monster killed
+  mazefile::SaveMazeState("1.MAZ", played, dir.string());
+  EXPECT_TRUE(fs::is_symlink(dir / "1.MAZ"));
+  EXPECT_EQ(ReadLe16(Get("store/1.MAZ"), At(41, 6)), 0);
+  EXPECT_EQ(ReadLe16(Get("store/1.MAZ"), At(430, 2)), 80);  // the header kept
 }
 
 TEST_F(MazeWrite, ReadsBackWhatWasWrittenWithTheShiftUndone) {
