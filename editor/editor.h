@@ -43,6 +43,10 @@ enum class Outcome {
 // real run, where the editor waits for the author instead.
 struct ScriptEnded {};
 
+// Thrown by a key wait once the author's terminal has hung up: no key can
+// come, so the run ends instead of waiting for ever.
+struct TerminalGone {};
+
 // A running hole command: the room where U or D was pressed.
 struct HoleState {
   int source_room = 0;

@@ -17,6 +17,7 @@ struct CellPos {
 }  // namespace
 
 void IdleTurn(Editor& e) {
+  if (e.console.Gone()) throw TerminalGone{};
   if (e.end_when_keys_run_out) throw ScriptEnded{};
   e.console.Present(e.screen);
   const int fd = e.console.PollFd();

@@ -17,6 +17,7 @@ inline constexpr uint8_t kBackspace = 8;
 
 // Called when a poll found no key: shows the screen and waits up to a quarter
 // of a second for the console (or ends a test script that has run out).
+// Throws TerminalGone once the terminal has hung up.
 void IdleTurn(Editor& e);
 
 // Shows the screen and holds it for `ms` milliseconds, so that a text the

@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     editor::Run(e);
   } catch (const platform::FileError& error) {
     failure = std::string(error.what()) + "\nThe maze files were left as they were.";
+  } catch (const editor::TerminalGone&) {
+    failure = "the terminal has gone; the maze on the grid was not saved.";
   } catch (const std::exception& error) {
     failure = error.what();
   }

@@ -28,6 +28,8 @@ class Console {
   // Hands the terminal back in its normal mode (for a shell) and takes it again.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // True once the terminal has hung up: no key can come any more.
+  virtual bool Gone() const { return false; }
   // Whether the terminal shows at least 80x25.
   virtual bool BigEnough() const { return true; }
 };
@@ -54,6 +56,7 @@ class FakeConsole final : public Console {
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   bool BigEnough() const override { return big_enough; }
+  bool Gone() const override { return gone; }
 
   void Press(Key k) { keys.push_back(k); }
   void Type(std::string_view text) {
@@ -63,6 +66,7 @@ class FakeConsole final : public Console {
   std::deque<Key> keys;
   bool headless = false;
   bool big_enough = true;
+  bool gone = false;
   int presents = 0, suspends = 0, resumes = 0;
   // Sees every screen as it would reach the terminal.
   std::function<void(const Screen&)> on_present;

@@ -56,6 +56,7 @@ class TerminalConsole final : public Console {
   void Present(const Screen& screen) override;
   std::optional<Key> PollKey() override;
   int PollFd() const override { return input_gone_ ? -1 : STDIN_FILENO; }
+  bool Gone() const override { return input_gone_; }
   void Suspend() override;
   void Resume() override;
   bool BigEnough() const override { return rows_ >= kRows && columns_ >= kColumns; }

@@ -1,11 +1,18 @@
 // roomwright's command-line options, run as a script runs them: no
-// terminal, standard output and the exit status read.
+// terminal, standard output and the exit status read; and the editor's end
+// when its terminal goes away.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/version.h"
 #include "tests/support/data_dir.h"
@@ -77,6 +84,60 @@ TEST_F(RoomwrightOptions, WrongOptionsGetTheUsageLine) {
     const Result r = Roomwright(dir, c.args);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+}
+
+// The terminal closes while the editor waits for a key, at the title page
+// and on the grid. Under a wrapper (make, a script) no hang-up signal comes:
+// the editor must see the closed terminal itself and end.
+TEST_F(RoomwrightOptions, AVanishedTerminalEndsTheEditorEvenWithoutAHangUpSignal) {
+  for (bool on_grid : {false, true}) {
+    SCOPED_TRACE(on_grid ? "on the grid" : "at the title page");
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGHUP, SIG_IGN);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::setenv("TERM", "xterm", 1);
+      ::execl(VORREL_BINARY_DIR "/roomwright", "roomwright", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Reads what the editor draws until `text` shows, for up to 10 s.
+    std::string seen;
+    auto wait_for = [&](const std::string& text) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<size_t>(n));
+      }
+      return seen.find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(wait_for("Press any key"));
+    if (on_grid) {
+      ASSERT_EQ(::write(master, " ", 1), 1);
+      EXPECT_TRUE(wait_for("Alt-H for Help"));
+    }
+    ::close(master);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 200 && done == 0; ++i) {
+      done = ::waitpid(pid, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(done, pid) << "still waiting 10 s after its terminal closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
   }
 }
 
