@@ -8,7 +8,8 @@
 // Checks: every name is 30 characters; a short room file is refused with
 // error 62, a whole one reads with every link, occupant, start and end in
 // range, ten progress dots; the editor's reader agrees with the door's; a
-// maze-state save reads back as the same tables and keeps the header.
+// maze-state save reads back as the same tables and keeps the header; the
+// maze check stays within the maze and its report within its width.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "mazefile/maze_check.h"
 #include "mazefile/maze_files.h"
 #include "platform/errors.h"
 #include "platform/record_file.h"
@@ -121,6 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loaded) return 0;
   FUZZ_CHECK(dots == 10);
   CheckTable(table);
+
+  const mazefile::MazeCheck check = mazefile::CheckMaze(table);
+  FUZZ_CHECK(check.rooms_reached <= check.rooms_in_use &&
+             check.rooms_in_use <= mazefile::kRoomCount);
+  FUZZ_CHECK(!check.goal_reached || (check.has_start && check.has_end));
+  for (int r : check.unreached) FUZZ_CHECK(r >= 1 && r <= mazefile::kRoomCount);
+  for (const std::string& line : mazefile::CheckReport(check, 42)) {
+    FUZZ_CHECK(line.size() <= 42);
+  }
 
   mazefile::SaveMazeState("1.MAZ", table, dir);
   std::optional<std::string> saved = platform::ReadWholeFile(dir + "/1.MAZ");

@@ -97,7 +97,8 @@ MazeCheck CheckMaze(const RoomTable& t) {
     }
   }
   for (int r = 1; r <= kRoomCount; ++r) {
-    if (InUse(t, r)) ++c.rooms_in_use;
+    // A room only a one-way link leads into is in use as well.
+    if (InUse(t, r) || seen[r]) ++c.rooms_in_use;
     if (seen[r]) {
       ++c.rooms_reached;
       continue;

@@ -27,7 +27,8 @@ struct MazeCheck {
   bool goal_reached = false;
   // Rooms the walk enters, the start and the trap rooms it stops in included.
   int rooms_reached = 0;
-  // Rooms with a passage, a hole or an occupant, the start and goal included.
+  // Rooms with a passage, a hole or an occupant, the start and goal, and
+  // any room the walk enters.
   int rooms_in_use = 0;
   // Rooms with an occupant, a hole or the goal that the walk never enters.
   std::vector<int> unreached;
