@@ -171,6 +171,9 @@ Outcome SaveMaze(Editor& e) {
     ShowAndHold(e, 2 * e.hold_ms);
   }
   StatusText(e, kBrightWhite, "Working... ");
+  // Kept for a failed save: the editing goes on as if ENTER had not been
+  // pressed (S and E still place a new maze's start and goal).
+  const mazefile::RoomTable before = e.rooms;
   e.rooms = grid;
   s.MoveTo(kStatusRow, 13);
   s.Print("Done... ");
@@ -185,8 +188,10 @@ Outcome SaveMaze(Editor& e) {
     // record; another editor's save meanwhile cannot be overwritten.
     number = mazefile::WriteMaze(e.loaded_maze, name, password, e.rooms, e.random, e.dir);
   } catch (const platform::FileError& error) {
+    e.rooms = before;
     return SaveFailed(e, error.what());
   } catch (const std::invalid_argument& error) {
+    e.rooms = before;
     return SaveFailed(e, error.what());
   }
   s.Print("Saving maze # " + platform::Digits(number));

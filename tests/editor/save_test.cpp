@@ -180,7 +180,7 @@ TEST_F(EditorRun, AFailedSaveShowsWhyAndGoesBackToTheGrid) {
   };
   platform::SetWriteFault([](const std::string&) { return ENOSPC; });
   Script s;
-  s.Right().Save("new", "pw", ' ');  // the last key leaves the failure page
+  s.Type("S").Right().Save("new", "pw", ' ');  // the last key leaves the failure page
   EXPECT_FALSE(Run(s));
   EXPECT_EQ(File("MAZES.DAT"), list);
   EXPECT_TRUE(SameBytes(File("1.MAZ"), rooms));
@@ -192,10 +192,13 @@ TEST_F(EditorRun, AFailedSaveShowsWhyAndGoesBackToTheGrid) {
   EXPECT_EQ(At(editor::WallCell(editor::PosOfRoom(1), editor::Side::East)), ' ');
   EXPECT_EQ(RoomChar(2), 2);
   EXPECT_EQ(Row(24).substr(0, 8), "Room: 2 ");
+  EXPECT_EQ(editor.rooms.StartRoom, 0);  // nothing was saved: S still places the start
   platform::SetWriteFault(nullptr);
   EXPECT_TRUE(Continue(Script{}.Save("new", "pw")));
   EXPECT_EQ(File("MAZES.DAT"), MazeList({"KEEP ME", "NEW"}));
-  EXPECT_TRUE(SameBytes(File("2.MAZ"), ExpectedMaze{}.Passage(1, 2).RoomFile(kKey, "PW        ")));
+  ExpectedMaze want;
+  want.Passage(1, 2).t.StartRoom = 1;
+  EXPECT_TRUE(SameBytes(File("2.MAZ"), want.RoomFile(kKey, "PW        ")));
 }
 
 TEST_F(EditorRun, AListThatCannotBeWrittenLeavesTheRoomFilesAsTheyWere) {
