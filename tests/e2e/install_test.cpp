@@ -179,6 +179,21 @@ TEST_F(Installed, InitMakesADataDirectoryAndAgainKeepsEveryFileThatIsThere) {
   EXPECT_NE(again.out.find("copied  SCR.VRL"), std::string::npos) << again.out;
 }
 
+TEST_F(Installed, EveryMazeInitCopiedCanBeWon) {
+  const fs::path dir = root_ / "mazes";
+  ASSERT_EQ(Init(dir).status, 0);
+  const fs::path roomwright = prefix_ / "games" / "roomwright";
+  const std::string cd_and_check =
+      "cd '" + dir.string() + "' && '" + roomwright.string() + "' --check";
+  const Ran all = RunProgram({"/bin/sh", "-c", cd_and_check}, Scratch());
+  EXPECT_EQ(all.status, 0) << all.out << all.err;
+  EXPECT_NE(all.out.find("every one can be won"), std::string::npos) << all.out;
+  // A room file gone is a maze that cannot be played: the check says so.
+  fs::remove(dir / "2.MAZ");
+  const Ran broken = RunProgram({"/bin/sh", "-c", cd_and_check + " 2"}, Scratch());
+  EXPECT_EQ(broken.status, 1) << broken.out << broken.err;
+}
+
 TEST_F(Installed, InitRefusesWithoutTheShareFolderOrWithAFileInTheWay) {
   // The program moved away from its share folder finds no sample data.
   const fs::path lone = root_ / "elsewhere" / "games" / "vorrel";
