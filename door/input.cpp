@@ -21,7 +21,7 @@ bool HangUpSignalled(const Session& s) {
 }
 
 // The next key of the answer: the type-ahead stack first, then the sysop's
-// keyboard, then the caller's line. A sysop key that is a function or cursor
+// keyboards, then the caller's line. A sysop key that is a function or cursor
 // key comes back as 0, which sorts before the blank and is ignored.
 std::optional<uint8_t> TakeKey(Session& s) {
   if (!s.TypeAhead.empty()) {
@@ -30,13 +30,10 @@ std::optional<uint8_t> TakeKey(Session& s) {
     return k;
   }
   CheckCarrier(s);
-  if (!s.LocalKeys.empty()) {
-    platform::Key key = s.LocalKeys.front();
-    s.LocalKeys.pop_front();
-    return key.extended ? uint8_t{0} : key.code;
+  if (std::optional<platform::Key> key = TakeSysopKey(s)) {
+    return key->extended ? uint8_t{0} : key->code;
   }
-  if (Remote(s) && s.line->BytesWaiting() > 0) return s.line->ReadByte();
-  return std::nullopt;
+  return TakeCallerByte(s);
 }
 
 // After Enter: "N;E;E" answers N and leaves E, CR, E, CR for the next calls.
@@ -53,15 +50,6 @@ void StackTypeAhead(Session& s) {
 
 }  // namespace
 
-void WaitForInput(Session& s, bool& woke) {
-  Flush(s);
-  // A source that polls readable and then yields nothing (a partial key
-  // sequence, a hang-up not yet seen as one) must not turn into a spin.
-  if (woke) s.clock.Sleep(20);
-  int fds[2] = {s.line ? s.line->PollFd() : -1, s.console.PollFd()};
-  woke = s.clock.WaitReadable(fds, 1000);
-}
-
 void ReadAnswer(Session& s) {
   // Taken now: the prompt's own page pause reads an answer of its own.
   const int max_length = s.AnswerMaxLength;
@@ -74,21 +62,25 @@ void ReadAnswer(Session& s) {
   bool woke = false;
   uint8_t k = 0;
   for (;;) {
-    PollHotKeys(s);
-    if (Remote(s) && s.clock.Now() > s.IdleDeadline) {
+    PollSysopKeys(s);
+    // Only a local game waits for ever. A door start waits 5 minutes even
+    // before its line is open (a failed start's pause at an unwatched
+    // console must not hold the node).
+    if (!s.LocalMode && s.clock.Now() > s.IdleDeadline) {
       s.NoticeText =
           "No input in " + s.IdleMinutes + " minutes! You will now be returned to the BBS.";
       ShowNotice(s);
       ReturnToBbs(s);
     }
     std::optional<uint8_t> key = TakeKey(s);
-    if (!key && !s.line && s.console.Headless()) {
+    if (!key && !AnyoneCanAnswer(s)) {
       // Nobody can answer (a door start that failed before its port was
-      // open, with no sysop terminal): take it as Enter instead of hanging.
+      // open, with no sysop terminal; a local game whose terminal has gone):
+      // take it as Enter instead of hanging.
       key = kEnter;
     }
     if (!key) {
-      WaitForInput(s, woke);
+      WaitForKeys(s, woke);
       continue;
     }
     woke = false;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ansi_interpreter.h"
 #include "platform/caller_line.h"
@@ -90,7 +91,8 @@ struct Session {
         clock(clock),
         random(random),
         shell(shell),
-        ansi(screen) {}
+        ansi(screen),
+        SysopKeyboards{&console} {}
 
   // The machine.
   platform::Screen& screen;
@@ -166,7 +168,11 @@ struct Session {
   std::string TypeAhead;
   std::string IdleMinutes = "5";
   int64_t IdleDeadline = 0;             // on the clock's Now(), so it holds across midnight
-  std::deque<platform::Key> LocalKeys;  // sysop keys read while polling for hot keys
+  std::deque<platform::Key> LocalKeys;  // sysop keys read and not yet taken
+  // Every keyboard of the sysop's that the key source reads: the console
+  // first, then any terminal attached later (see door/key_source.h).
+  std::vector<platform::SysopKeyboard*> SysopKeyboards;
+  bool ConsoleLost = false;  // the console's terminal has hung up and was dealt with
 
   // Sysop controls and time limit (on the clock's Now()).
   int64_t TimeLimitEnd = 0;
@@ -176,7 +182,9 @@ struct Session {
   int64_t ChatSecondsLeft = 0;
   std::string SavedOutText;
   bool ClockRunning = false;  // StartClock has run: the time checks and the figure apply
-  bool HotKeysOn = false;     // start-up has installed the hot keys
+  // Start-up has installed the hot keys: F7, F10 and Alt+D act. Keys are
+  // read before it as well; until then these three are ordinary keys.
+  bool HotKeysOn = false;
   bool InChat = false;
   bool InShell = false;
   bool InSysopReturn = false;

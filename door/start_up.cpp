@@ -42,19 +42,22 @@ std::string ReadText(const std::string& path, int location) {
 }
 
 // The one local line input of the door: the sysop's name at a "LOCAL"
-// start, read from the console before any hot key is live.
+// start, read from the sysop's keyboards before any hot key is live.
 std::string ReadLocalName(Session& s) {
   s.screen.Print("What is your name? ");
   s.console.Present(s.screen);
   std::string name;
-  int fds[1] = {s.console.PollFd()};
+  bool woke = false;
   for (;;) {
-    std::optional<platform::Key> key = s.console.PollKey();
+    // A terminal that has gone ends the start here, as a hang-up signal does.
+    PollSysopKeys(s);
+    CheckCarrier(s);
+    std::optional<platform::Key> key = TakeSysopKey(s);
     if (!key) {
-      if (s.HangUpSignal != nullptr && *s.HangUpSignal != 0) ReturnToBbs(s);
-      s.clock.WaitReadable(fds, 1000);
+      WaitForKeys(s, woke);
       continue;
     }
+    woke = false;
     if (key->extended) continue;
     if (key->code == 13) break;
     if (key->code == 8 || key->code == 127) {

@@ -1,13 +1,13 @@
 // The sysop's side of a session: the clock behind the caller's time limit,
 // the status line on rows 24 and 25 of the local screen, the notice line,
 // and the three hot keys (F7 chat, F10 send the caller back, Alt+D drop to
-// the shell), read only from the sysop's own keyboard and handled on the
-// one thread wherever the door happens to be.
+// the shell), read from the sysop's keyboards by the key source and handled
+// on the one thread wherever the door happens to be.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
+#include "door/key_source.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
@@ -150,32 +150,30 @@ void ShowNotice(Session& s) {
   Flush(s);
 }
 
-void PollHotKeys(Session& s) {
-  if (!s.HotKeysOn) return;
-  while (std::optional<platform::Key> key = s.console.PollKey()) {
-    if (key->extended && key->code == platform::scan::kF10) {
-      // Its handler never returns, so a second press while it runs is moot.
-      if (!s.InSysopReturn) SysopReturn(s);
-      continue;
-    }
-    if (key->extended && key->code == platform::scan::kF7 && Remote(s)) {
-      if (s.InChat) {
-        s.HeldChat = true;
-      } else {
-        RunHandler(s, s.InChat, s.HeldChat, [&] { ChatWithCaller(s); });
-      }
-      continue;
-    }
-    if (key->extended && key->code == platform::scan::kAltD) {
-      if (s.InShell) {
-        s.HeldShell = true;
-      } else {
-        RunHandler(s, s.InShell, s.HeldShell, [&] { DropToShell(s); });
-      }
-      continue;
-    }
-    s.LocalKeys.push_back(*key);
+bool ActOnHotKey(Session& s, platform::Key key) {
+  if (!key.extended) return false;
+  if (key.code == platform::scan::kF10) {
+    // Its handler never returns, so a second press while it runs is moot.
+    if (!s.InSysopReturn) SysopReturn(s);
+    return true;
   }
+  if (key.code == platform::scan::kF7 && Remote(s)) {
+    if (s.InChat) {
+      s.HeldChat = true;
+    } else {
+      RunHandler(s, s.InChat, s.HeldChat, [&] { ChatWithCaller(s); });
+    }
+    return true;
+  }
+  if (key.code == platform::scan::kAltD) {
+    if (s.InShell) {
+      s.HeldShell = true;
+    } else {
+      RunHandler(s, s.InShell, s.HeldShell, [&] { DropToShell(s); });
+    }
+    return true;
+  }
+  return false;
 }
 
 void ChatWithCaller(Session& s) {
@@ -202,25 +200,22 @@ void ChatWithCaller(Session& s) {
 
   bool woke = false;
   for (;;) {
-    PollHotKeys(s);
-    if (s.line->BytesWaiting() > 0) {
-      if (std::optional<uint8_t> b = s.line->ReadByte()) {
-        woke = false;
-        if (*b == kEscape) break;
-        if (*b == kBackspace || *b == kDelete) {
-          EraseBoth(s);
-        } else {
-          ChatEcho(s, std::string(1, static_cast<char>(*b)), *b == kEnter);
-        }
-        Flush(s);
-        CheckCarrier(s);
-        continue;
+    PollSysopKeys(s);
+    if (std::optional<uint8_t> b = TakeCallerByte(s)) {
+      woke = false;
+      if (*b == kEscape) break;
+      if (*b == kBackspace || *b == kDelete) {
+        EraseBoth(s);
+      } else {
+        ChatEcho(s, std::string(1, static_cast<char>(*b)), *b == kEnter);
       }
+      Flush(s);
+      CheckCarrier(s);
+      continue;
     }
     CheckCarrier(s);
-    if (!s.LocalKeys.empty()) {
-      platform::Key key = s.LocalKeys.front();
-      s.LocalKeys.pop_front();
+    if (std::optional<platform::Key> local = TakeSysopKey(s)) {
+      const platform::Key key = *local;
       woke = false;
       if (!key.extended && key.code == kEscape) break;
       if (!key.extended && key.code == kBackspace) {
@@ -231,7 +226,7 @@ void ChatWithCaller(Session& s) {
       Flush(s);
       continue;
     }
-    WaitForInput(s, woke);
+    WaitForKeys(s, woke);
   }
 
   // The chat's own minutes are not charged to the caller.
@@ -287,12 +282,9 @@ void DropToShell(Session& s) {
   sc.NewLine();
   Flush(s);
 
-  s.console.Suspend();
-  if (!s.console.Headless()) {
-    // The shell gets the terminal in its normal mode; say how to come back.
-    std::printf(" Type EXIT to return to %s\n", s.ProgramTitle.c_str());
-    std::fflush(stdout);
-  }
+  // The shell gets the terminal in its normal mode, under the banner that
+  // says how to come back, drawn as the local screen has it.
+  s.console.Suspend(s.screen);
   bool started = s.shell.Run();
   s.console.Resume();
 

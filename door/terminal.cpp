@@ -1,7 +1,7 @@
 // Terminal output: every fragment, line and picture the door shows goes out
 // here to both screens. Bytes for the caller collect in Session::CallerBuffer
 // and leave in one write at the end of each operation, after which the
-// carrier is checked and the sysop's hot keys are polled.
+// carrier is checked and the sysop's keyboards are read.
 #include "door/terminal.h"
 
 #include <cmath>
@@ -33,7 +33,7 @@ std::string LineEnd(const Session& s) {
 void EndOperation(Session& s) {
   Flush(s);
   CheckCarrier(s);
-  PollHotKeys(s);
+  PollSysopKeys(s);
 }
 
 // Prints a text on the local screen. A text that carries its own colour or
@@ -129,7 +129,7 @@ void SendLine(Session& s) {
   CheckTimeWarning(s);
   s.OutText.clear();
   s.StayOnLine = false;
-  PollHotKeys(s);
+  PollSysopKeys(s);
 }
 
 void SendPrompt(Session& s) {
@@ -210,7 +210,7 @@ void SendToCaller(Session& s, std::string_view bytes) {
 void Delay(Session& s, int milliseconds) {
   Flush(s);
   s.clock.Sleep(milliseconds);
-  PollHotKeys(s);
+  PollSysopKeys(s);
 }
 
 std::string MinutesLeftText(const Session& s) {

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "door/key_source.h"
 #include "door/session.h"
 
 namespace door {
@@ -52,9 +53,10 @@ void CheckTimeLimit(Session& s);
 void CheckTimeWarning(Session& s);
 // Prints NoticeText on both screens.
 void ShowNotice(Session& s);
-// Reads the sysop's keyboard; a hot key runs its handler here, other keys
-// wait in Session::LocalKeys for ReadAnswer.
-void PollHotKeys(Session& s);
+// Runs the handler of F10, Alt+D or (remote only) F7, or holds it while its
+// own handler runs; false for any other key. The key source calls it once
+// the hot keys are on (door/key_source.h reads the keys).
+bool ActOnHotKey(Session& s, platform::Key key);
 void ChatWithCaller(Session& s);
 [[noreturn]] void SysopReturn(Session& s);
 void DropToShell(Session& s);
@@ -64,10 +66,6 @@ void DropToShell(Session& s);
 bool Remote(const Session& s);
 // Adds bytes to what the next Flush writes to the caller (nothing in local sessions).
 void QueueForCaller(Session& s, std::string_view bytes);
-// Writes what is buffered, then waits up to a second for either key source.
-// `woke` carries over between calls so a source that polls readable without
-// yielding a key is not polled in a spin.
-void WaitForInput(Session& s, bool& woke);
 // The local foreground and background of a colour name.
 void SetLocalColour(Session& s, Colour c);
 

@@ -13,23 +13,31 @@
 
 namespace platform {
 
-class Console {
+// One keyboard of the sysop's: the console's own terminal, or another
+// terminal the sysop has attached to the session. A wait polls every
+// keyboard's descriptor together with the caller's line, then reads each.
+class SysopKeyboard {
  public:
-  virtual ~Console() = default;
-  // True when there is no sysop terminal: the Screen is still kept, nothing
-  // is drawn and no keys are read.
+  virtual ~SysopKeyboard() = default;
+  // The next key, without waiting.
+  virtual std::optional<Key> PollKey() = 0;
+  // A descriptor to poll for keys, or -1 (no terminal, or one that has gone).
+  virtual int PollFd() const = 0;
+  // True once the keyboard's terminal has hung up: no key can come from it.
+  virtual bool Gone() const { return false; }
+};
+
+class Console : public SysopKeyboard {
+ public:
+  // True when there is no sysop terminal (or it has gone): the Screen is
+  // still kept, nothing is drawn and no keys are read.
   virtual bool Headless() const = 0;
   // Draws what changed on the Screen since the last call.
   virtual void Present(const Screen& screen) = 0;
-  // The next key of the sysop's keyboard, without waiting.
-  virtual std::optional<Key> PollKey() = 0;
-  // A descriptor to poll for keys, or -1.
-  virtual int PollFd() const = 0;
-  // Hands the terminal back in its normal mode (for a shell) and takes it again.
-  virtual void Suspend() = 0;
+  // Hands the terminal back in its normal mode (for a shell), showing the
+  // rows of `shown` above its cursor as they stand there, and takes it again.
+  virtual void Suspend(const Screen& shown) = 0;
   virtual void Resume() = 0;
-  // True once the terminal has hung up: no key can come any more.
-  virtual bool Gone() const { return false; }
   // Whether the terminal shows at least 80x25.
   virtual bool BigEnough() const { return true; }
 };
@@ -41,7 +49,8 @@ std::unique_ptr<Console> MakeTerminalConsole(bool headless);
 // A console for tests: keys are scripted, presents are counted.
 class FakeConsole final : public Console {
  public:
-  bool Headless() const override { return headless; }
+  bool Headless() const override { return headless || gone; }
+  bool Gone() const override { return gone; }
   void Present(const Screen& screen) override {
     ++presents;
     if (on_present) on_present(screen);
@@ -53,10 +62,9 @@ class FakeConsole final : public Console {
     return k;
   }
   int PollFd() const override { return -1; }
-  void Suspend() override { ++suspends; }
+  void Suspend(const Screen&) override { ++suspends; }
   void Resume() override { ++resumes; }
   bool BigEnough() const override { return big_enough; }
-  bool Gone() const override { return gone; }
 
   void Press(Key k) { keys.push_back(k); }
   void Type(std::string_view text) {
@@ -65,8 +73,8 @@ class FakeConsole final : public Console {
 
   std::deque<Key> keys;
   bool headless = false;
+  bool gone = false;  // the terminal has hung up
   bool big_enough = true;
-  bool gone = false;
   int presents = 0, suspends = 0, resumes = 0;
   // Sees every screen as it would reach the terminal.
   std::function<void(const Screen&)> on_present;

@@ -9,12 +9,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -40,7 +43,7 @@ class HeadlessConsole final : public Console {
   void Present(const Screen&) override {}
   std::optional<Key> PollKey() override { return std::nullopt; }
   int PollFd() const override { return -1; }
-  void Suspend() override {}
+  void Suspend(const Screen&) override {}
   void Resume() override {}
 };
 
@@ -52,12 +55,13 @@ class TerminalConsole final : public Console {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  bool Headless() const override { return false; }
+  // A terminal that has gone is no terminal: the Screen is kept, nothing drawn.
+  bool Headless() const override { return gone_; }
+  bool Gone() const override { return gone_; }
   void Present(const Screen& screen) override;
   std::optional<Key> PollKey() override;
-  int PollFd() const override { return input_gone_ ? -1 : STDIN_FILENO; }
-  bool Gone() const override { return input_gone_; }
-  void Suspend() override;
+  int PollFd() const override { return gone_ ? -1 : STDIN_FILENO; }
+  void Suspend(const Screen& shown) override;
   void Resume() override;
   bool BigEnough() const override { return rows_ >= kRows && columns_ >= kColumns; }
 
@@ -67,9 +71,17 @@ class TerminalConsole final : public Console {
   void TakeTerminal();
   // Follows a change of the terminal's size; true when it changed.
   bool CheckSize();
+  // The curses attributes and colour pair that show a PC attribute.
+  std::pair<attr_t, short> CursesLook(const Attribute& a) const;
   void DrawCell(int row, int column, const Cell& cell);
   // Reads what standard input has without waiting, or up to `wait_ms`.
   bool ReadInput(int wait_ms);
+  // The terminal has hung up (or its descriptors fail): from now on nothing
+  // is read from it or drawn on it, so no wait can spin on it.
+  void LoseTerminal() { gone_ = true; }
+  // Draws rows 1 to the cursor's row - 1 of `shown` on the terminal in its
+  // normal mode, through terminfo, and leaves the cursor where `shown` has it.
+  void DrawPlain(const Screen& shown);
 
   SCREEN* term_;
   bool suspended_ = false;
@@ -84,7 +96,7 @@ class TerminalConsole final : public Console {
   bool bells_seen_ = false;
   uint64_t bells_ = 0;
   KeyDecoder keys_;
-  bool input_gone_ = false;
+  bool gone_ = false;
   std::chrono::steady_clock::time_point last_input_{};
 };
 
@@ -143,17 +155,22 @@ void TerminalConsole::SetUpColours() {
 
 bool TerminalConsole::CheckSize() {
   struct winsize ws {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) {
+    // EIO: the terminal was hung up under us.
+    if (errno == EIO || errno == ENOTTY || errno == EBADF) LoseTerminal();
+    return false;
+  }
+  if (ws.ws_row == 0 || ws.ws_col == 0) return false;
   if (ws.ws_row == rows_ && ws.ws_col == columns_) return false;
   resizeterm(ws.ws_row, ws.ws_col);
   getmaxyx(stdscr, rows_, columns_);
   return true;
 }
 
-void TerminalConsole::DrawCell(int row, int column, const Cell& cell) {
+std::pair<attr_t, short> TerminalConsole::CursesLook(const Attribute& a) const {
   attr_t attrs = A_NORMAL;
   short pair = 0;
-  int fg = cell.attr.foreground & 15, bg = cell.attr.background & 7;
+  int fg = a.foreground & 15, bg = a.background & 7;
   switch (colour_mode_) {
     case ColourMode::kSixteen:
       pair = static_cast<short>(bg * 16 + (fg ^ 7));
@@ -167,7 +184,12 @@ void TerminalConsole::DrawCell(int row, int column, const Cell& cell) {
       if (bg != 0) attrs |= A_REVERSE;
       break;
   }
-  if (cell.attr.blink) attrs |= A_BLINK;
+  if (a.blink) attrs |= A_BLINK;
+  return {attrs, pair};
+}
+
+void TerminalConsole::DrawCell(int row, int column, const Cell& cell) {
+  auto [attrs, pair] = CursesLook(cell.attr);
   wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
   cchar_t cc;
   setcchar(&cc, text, attrs, pair, nullptr);
@@ -175,7 +197,7 @@ void TerminalConsole::DrawCell(int row, int column, const Cell& cell) {
 }
 
 void TerminalConsole::Present(const Screen& screen) {
-  if (suspended_) return;
+  if (suspended_ || gone_) return;
   if (CheckSize()) {
     clearok(curscr, TRUE);
     drawn_valid_ = false;
@@ -225,21 +247,26 @@ void TerminalConsole::Present(const Screen& screen) {
   } else {
     curs_set(0);
   }
+  if (gone_) return;
   refresh();
 }
 
 bool TerminalConsole::ReadInput(int wait_ms) {
-  if (input_gone_) return false;
+  if (gone_) return false;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   int n = poll(&p, 1, wait_ms);
   if (n <= 0) return false;
+  if ((p.revents & (POLLERR | POLLNVAL)) || (p.revents & (POLLHUP | POLLIN)) == POLLHUP) {
+    LoseTerminal();
+    return false;
+  }
   char buf[256];
   ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   if (got <= 0) {
-    // The terminal has hung up; a descriptor that polls readable for ever
-    // would turn every wait into a spin.
-    input_gone_ = true;
+    // End of file or EIO: the terminal has hung up; a descriptor that polls
+    // readable for ever would turn every wait into a spin.
+    LoseTerminal();
     return false;
   }
   keys_.Feed(std::string_view(buf, static_cast<size_t>(got)));
@@ -258,7 +285,7 @@ std::optional<Key> TerminalConsole::PollKey() {
     auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now() - last_input_)
                      .count();
-    if (quiet >= kEscapeWaitMs || input_gone_) {
+    if (quiet >= kEscapeWaitMs || gone_) {
       keys_.Flush();
       break;
     }
@@ -267,11 +294,49 @@ std::optional<Key> TerminalConsole::PollKey() {
   return keys_.Next();
 }
 
-void TerminalConsole::Suspend() {
-  if (suspended_) return;
+void TerminalConsole::Suspend(const Screen& shown) {
+  if (suspended_ || gone_) return;
   curs_set(1);
   endwin();
   suspended_ = true;
+  DrawPlain(shown);
+}
+
+void TerminalConsole::DrawPlain(const Screen& shown) {
+  auto put = [](const char* cap) {
+    if (cap != nullptr && cap != reinterpret_cast<const char*>(-1)) putp(cap);
+  };
+  const char* move_to = tigetstr("cup");
+  auto go = [&](int row, int column) {
+    if (move_to != nullptr && move_to != reinterpret_cast<const char*>(-1))
+      putp(tiparm(move_to, row - 1, column - 1));
+  };
+  put(tigetstr("clear"));
+  const int last_row = std::min({shown.Row() - 1, rows_, kRows});
+  const int columns = std::min(columns_, kColumns);
+  for (int r = 1; r <= last_row; ++r) {
+    // Only as far as the last cell that is not a plain blank.
+    int end = columns;
+    while (end > 0 && shown.At(r, end) == Cell{}) --end;
+    if (end == 0) continue;
+    go(r, 1);
+    std::string text;
+    for (int c = 1; c <= end; ++c) {
+      const Cell& cell = shown.At(r, c);
+      if (c == 1 || cell.attr != shown.At(r, c - 1).attr) {
+        std::fputs(text.c_str(), stdout);
+        text.clear();
+        auto [attrs, pair] = CursesLook(cell.attr);
+        vid_attr(attrs, pair, nullptr);
+      }
+      AppendUtf8(text, Cp437ToUnicode(cell.ch));
+    }
+    std::fputs(text.c_str(), stdout);
+    vid_attr(A_NORMAL, 0, nullptr);
+  }
+  go(std::clamp(shown.Row(), 1, std::max(rows_, 1)),
+     std::clamp(shown.Column(), 1, std::max(columns_, 1)));
+  std::fflush(stdout);
 }
 
 void TerminalConsole::Resume() {

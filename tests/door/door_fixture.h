@@ -86,7 +86,8 @@ class TimedLine final : public platform::CallerLine {
 class TimedConsole final : public platform::Console {
  public:
   explicit TimedConsole(const platform::Clock& clock) : clock_(clock) {}
-  bool Headless() const override { return headless; }
+  bool Headless() const override { return headless || gone; }
+  bool Gone() const override { return gone; }
   void Present(const platform::Screen&) override { ++presents; }
   std::optional<platform::Key> PollKey() override {
     for (auto it = keys_.begin(); it != keys_.end(); ++it) {
@@ -99,7 +100,7 @@ class TimedConsole final : public platform::Console {
     return std::nullopt;
   }
   int PollFd() const override { return -1; }
-  void Suspend() override { ++suspends; }
+  void Suspend(const platform::Screen&) override { ++suspends; }
   void Resume() override { ++resumes; }
 
   void PressAt(int64_t at, platform::Key k) { keys_.push_back({at, k}); }
@@ -109,6 +110,7 @@ class TimedConsole final : public platform::Console {
   }
 
   bool headless = false;
+  bool gone = false;  // the sysop's terminal has hung up
   int presents = 0, suspends = 0, resumes = 0;
 
  private:

@@ -111,7 +111,7 @@ TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   console.PressAt(clock.Now() + 300, platform::Plain('S'));
   line->TypeAt(clock.Now() + 600, "\x1b");  // ten minutes of chat
   s.OutText = "kept";
-  door::PollHotKeys(s);
+  door::PollSysopKeys(s);
   EXPECT_EQ(s.TimeLimitEnd - clock.Now(), left);
   EXPECT_EQ(s.IdleDeadline, clock.Now() + 240);
   EXPECT_TRUE(s.WarningArmed);
@@ -145,7 +145,7 @@ TEST_F(Sysop, F7DuringAChatIsHeldUntilItEnds) {
   console.PressAt(clock.Now() + 5, Extended(kF7));
   line->TypeAt(clock.Now() + 10, "\x1b");
   line->TypeAt(clock.Now() + 20, "\x1b");
-  door::PollHotKeys(s);
+  door::PollSysopKeys(s);
   std::string sent = Sent();
   EXPECT_EQ(Count(sent, "<Chat Mode Activated>"), 2);
   EXPECT_LT(sent.find("<Chat Mode Deactivated>"), sent.rfind("<Chat Mode Activated>"));
@@ -189,7 +189,7 @@ TEST_F(Sysop, F10DuringAChatEndsTheSession) {
   s.StorePlayer = [&] { ++stored; };
   console.Press(Extended(kF7));
   console.PressAt(clock.Now() + 5, Extended(kF10));
-  EXPECT_TRUE(Ends([&] { door::PollHotKeys(s); }));
+  EXPECT_TRUE(Ends([&] { door::PollSysopKeys(s); }));
   EXPECT_EQ(stored, 1);
   EXPECT_TRUE(ScreenHas("Sysop has requested that you return to MyBBS . . ."));
 }
@@ -197,7 +197,7 @@ TEST_F(Sysop, F10DuringAChatEndsTheSession) {
 TEST_F(Sysop, AltDRunsTheShellAndComesBack) {
   StartRemote();
   console.Press(Extended(kAltD));
-  door::PollHotKeys(s);
+  door::PollSysopKeys(s);
   EXPECT_EQ(shell.runs, 1);
   EXPECT_EQ(console.suspends, 1);
   EXPECT_EQ(console.resumes, 1);
@@ -223,7 +223,7 @@ TEST_F(Sysop, AShellThatCannotStartIsTrapped) {
   StartRemote();
   shell.works = false;
   console.Press(Extended(kAltD));
-  EXPECT_EQ(door::RunSession(s, [&] { door::PollHotKeys(s); }), 0);
+  EXPECT_EQ(door::RunSession(s, [&] { door::PollSysopKeys(s); }), 0);
   EXPECT_NE(ReadFile("VORREL.ERR").find("Vorrel! ERROR 75 at line 700 on "), std::string::npos);
   EXPECT_NE(Sent().find("Error  75 in line  700\r\n"), std::string::npos);
 }

@@ -154,7 +154,7 @@ class SlowConsole final : public platform::Console {
     return k;
   }
   int PollFd() const override { return -1; }
-  void Suspend() override {}
+  void Suspend(const platform::Screen&) override {}
   void Resume() override {}
 
   static constexpr int kSilentPolls = 4;

@@ -163,7 +163,7 @@ class ScriptedConsole final : public platform::Console {
     return k;
   }
   int PollFd() const override { return -1; }
-  void Suspend() override {}
+  void Suspend(const platform::Screen&) override {}
   void Resume() override {}
 
   std::deque<platform::Key> keys;

@@ -1,0 +1,101 @@
+// The one key source: the sysop's keyboards and the caller's line, read in
+// one place and waited on in one poll. See key_source.h for the seam a
+// second sysop keyboard plugs into.
+#include "door/key_source.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "door/session_end.h"
+#include "door/terminal.h"
+
+namespace door {
+namespace {
+
+bool HangUpSignalled(const Session& s) {
+  return s.HangUpSignal != nullptr && *s.HangUpSignal != 0;
+}
+
+// The console's terminal has hung up. A local game has nobody left to play
+// it: it ends as F10 would end it, the record stored and the maze-save
+// question taken as N (nobody can answer it now). A remote caller plays on;
+// the console is simply headless from here.
+void ConsoleLost(Session& s) {
+  if (s.ConsoleLost || !s.console.Gone()) return;
+  s.ConsoleLost = true;
+  s.LocalKeys.clear();
+  if (!s.LocalMode || s.Ending) return;
+  if (!s.HotKeysOn) ReturnToBbs(s);  // still starting: nothing to keep yet
+  SessionEnd(s);
+}
+
+}  // namespace
+
+void AddSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard) {
+  if (std::find(s.SysopKeyboards.begin(), s.SysopKeyboards.end(), &keyboard) ==
+      s.SysopKeyboards.end()) {
+    s.SysopKeyboards.push_back(&keyboard);
+  }
+}
+
+void RemoveSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard) {
+  std::erase(s.SysopKeyboards, &keyboard);
+}
+
+void PollSysopKeys(Session& s) {
+  // A handler run from here (the chat, the shell) polls again inside; it
+  // works on a copy, so a keyboard added or removed meanwhile is harmless.
+  const std::vector<platform::SysopKeyboard*> keyboards = s.SysopKeyboards;
+  for (platform::SysopKeyboard* keyboard : keyboards) {
+    if (std::find(s.SysopKeyboards.begin(), s.SysopKeyboards.end(), keyboard) ==
+        s.SysopKeyboards.end()) {
+      continue;
+    }
+    while (!keyboard->Gone()) {
+      std::optional<platform::Key> key = keyboard->PollKey();
+      if (!key) break;
+      if (s.HotKeysOn && ActOnHotKey(s, *key)) continue;
+      s.LocalKeys.push_back(*key);
+    }
+  }
+  ConsoleLost(s);
+}
+
+std::optional<platform::Key> TakeSysopKey(Session& s) {
+  if (s.LocalKeys.empty()) return std::nullopt;
+  platform::Key key = s.LocalKeys.front();
+  s.LocalKeys.pop_front();
+  return key;
+}
+
+std::optional<uint8_t> TakeCallerByte(Session& s) {
+  if (Remote(s) && s.line->BytesWaiting() > 0) return s.line->ReadByte();
+  return std::nullopt;
+}
+
+bool AnyoneCanAnswer(const Session& s) {
+  if (HangUpSignalled(s)) return false;
+  if (s.line) return true;
+  return std::any_of(s.SysopKeyboards.begin(), s.SysopKeyboards.end(),
+                     [&](const platform::SysopKeyboard* k) {
+                       // A headless console reads no keys, though it has not "gone".
+                       if (k == &s.console && s.console.Headless()) return false;
+                       return !k->Gone();
+                     });
+}
+
+void WaitForKeys(Session& s, bool& woke) {
+  Flush(s);
+  // A source that polls readable and then yields nothing (a partial key
+  // sequence, a hang-up not yet seen as one) must not turn into a spin.
+  if (woke) s.clock.Sleep(20);
+  std::vector<int> fds;
+  fds.reserve(s.SysopKeyboards.size() + 1);
+  if (s.line) fds.push_back(s.line->PollFd());
+  for (const platform::SysopKeyboard* keyboard : s.SysopKeyboards) {
+    if (!keyboard->Gone()) fds.push_back(keyboard->PollFd());
+  }
+  woke = s.clock.WaitReadable(fds, 1000);
+}
+
+}  // namespace door

@@ -1,0 +1,43 @@
+// The door's one key source: every keyboard of the sysop's and the caller's
+// line, read in one place. Keys are always read, from start-up on; whether
+// F7, F10 and Alt+D act on what they stand for is Session::HotKeysOn alone.
+//
+// A keyboard is a platform::SysopKeyboard: a descriptor to poll and a key
+// read that does not wait. The console is the first. Another terminal the
+// sysop attaches to a running session plugs in with AddSysopKeyboard and is
+// read in every wait and every operation exactly as the console is (its hot
+// keys act too); RemoveSysopKeyboard takes it out before it is destroyed. A
+// keyboard that reports Gone is skipped from then on; only the console's
+// own going away ends a local game.
+#pragma once
+
+#include <optional>
+
+#include "door/session.h"
+#include "platform/console.h"
+#include "platform/key.h"
+
+namespace door {
+
+void AddSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard);
+void RemoveSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard);
+
+// Reads every sysop keyboard without waiting. With the hot keys on, F10 and
+// Alt+D (and F7 in a remote session) run their handlers here; every other
+// key waits in Session::LocalKeys. A console whose terminal has gone ends a
+// local game through SessionEnd (before start-up is done, through
+// ReturnToBbs); in a remote call the caller plays on without it.
+void PollSysopKeys(Session& s);
+// The oldest sysop key read and not yet taken.
+std::optional<platform::Key> TakeSysopKey(Session& s);
+// One byte from the caller, when the session is remote and one is waiting.
+std::optional<uint8_t> TakeCallerByte(Session& s);
+// True while a key can still come: the caller's line is open, or a sysop
+// keyboard is there, and no hang-up signal has come.
+bool AnyoneCanAnswer(const Session& s);
+// Writes what is buffered, then waits up to a second for any key source.
+// `woke` carries over between calls so a source that polls readable without
+// yielding a key is not polled in a spin.
+void WaitForKeys(Session& s, bool& woke);
+
+}  // namespace door

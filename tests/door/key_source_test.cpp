@@ -1,0 +1,126 @@
+// The one key source: the sysop's keyboards are read from the start, the
+// hot-key switch decides only whether F7, F10 and Alt+D act, a second
+// keyboard is read like the console, and a console that goes away ends a
+// local game (and only a local game).
+#include <gtest/gtest.h>
+
+#include "door_fixture.h"
+
+namespace door_test {
+namespace {
+
+// A second sysop keyboard, as an attached terminal would be.
+struct SecondKeyboard final : platform::SysopKeyboard {
+  std::optional<platform::Key> PollKey() override {
+    if (keys.empty()) return std::nullopt;
+    platform::Key k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  int PollFd() const override { return -1; }
+  bool Gone() const override { return gone; }
+  std::deque<platform::Key> keys;
+  bool gone = false;
+};
+
+class KeySource : public DoorTest {
+ protected:
+  // A door start that failed before its line was open: the trap's pause.
+  void FailedDoorStart() {
+    s.LocalMode = false;
+    s.HotKeysOn = false;
+  }
+  // A local game under way, its record stored by the hook.
+  void LocalGame() {
+    s.LocalMode = true;
+    s.HotKeysOn = true;
+    s.BbsName = "DOS";
+    s.StorePlayer = [&] { ++stored; };
+    s.SaveMazeState = [&] { maze_saved = true; };
+  }
+  int stored = 0;
+  bool maze_saved = false;
+};
+
+TEST_F(KeySource, TheSysopAnswersAFailedStartsPauseBeforeTheHotKeysAreOn) {
+  FailedDoorStart();
+  console.PressAt(clock.Now() + 30, platform::Extended(platform::scan::kF10));
+  console.PressAt(clock.Now() + 40, platform::Plain('k'));
+  const int64_t start = clock.Now();
+  EXPECT_FALSE(Ends([&] { door::PauseForKey(s); }));
+  // F10 was an ordinary key there, ignored; the printable key ended the wait.
+  EXPECT_EQ(clock.Now() - start, 40);
+  EXPECT_EQ(s.LastKey, "k");
+}
+
+TEST_F(KeySource, AFailedDoorStartsPauseEndsAtTheIdleLimitWithoutALine) {
+  FailedDoorStart();
+  const int64_t start = clock.Now();
+  EXPECT_TRUE(Ends([&] { door::PauseForKey(s); }));
+  EXPECT_LE(clock.Now() - start, 5 * 60 + 2);
+  EXPECT_TRUE(ScreenHas("No input in 5 minutes!"));
+}
+
+TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
+  SecondKeyboard second;
+  door::AddSysopKeyboard(s, second);
+  door::AddSysopKeyboard(s, second);  // once is enough
+  EXPECT_EQ(s.SysopKeyboards.size(), 2u);
+  Remote();
+  second.keys = {platform::Plain('h'), platform::Plain('i'), platform::Plain('\r')};
+  s.OutText = "? ";
+  door::ReadAnswer(s);
+  EXPECT_EQ(s.AnswerLine, "hi");
+
+  s.StorePlayer = [&] { ++stored; };
+  second.keys = {platform::Extended(platform::scan::kF10), platform::Plain(' ')};
+  EXPECT_TRUE(Ends([&] { door::PollSysopKeys(s); }));
+  EXPECT_EQ(stored, 1);
+  EXPECT_NE(line->sent.find("has requested that you "), std::string::npos);
+
+  door::RemoveSysopKeyboard(s, second);
+  EXPECT_EQ(s.SysopKeyboards.size(), 1u);
+}
+
+TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
+  SecondKeyboard second;
+  door::AddSysopKeyboard(s, second);
+  second.gone = true;
+  second.keys = {platform::Plain('x')};
+  s.LocalMode = true;
+  console.Type("y");
+  door::PollSysopKeys(s);
+  ASSERT_EQ(s.LocalKeys.size(), 1u);
+  EXPECT_EQ(s.LocalKeys.front(), platform::Plain('y'));
+}
+
+TEST_F(KeySource, ALocalGameWhoseTerminalGoesEndsThroughSessionEnd) {
+  LocalGame();
+  s.OutText = "Your Command: ";
+  console.gone = true;
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_EQ(stored, 1);
+  EXPECT_FALSE(maze_saved) << "nobody can answer the maze question: it counts as N";
+  EXPECT_TRUE(ScreenHas("Closing the "));
+}
+
+TEST_F(KeySource, ALocalStartWhoseTerminalGoesEndsWithNothingStored) {
+  LocalGame();
+  s.HotKeysOn = false;
+  console.gone = true;
+  EXPECT_TRUE(Ends([&] { door::PollSysopKeys(s); }));
+  EXPECT_EQ(stored, 0);
+}
+
+TEST_F(KeySource, ARemoteCallerPlaysOnWhenTheConsoleGoes) {
+  Remote();
+  console.gone = true;
+  line->TypeAt(clock.Now() + 10, "go\r");
+  s.OutText = "? ";
+  EXPECT_FALSE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_EQ(s.AnswerLine, "go");
+  EXPECT_TRUE(s.console.Headless());
+}
+
+}  // namespace
+}  // namespace door_test
