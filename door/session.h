@@ -196,6 +196,9 @@ struct Session {
   bool Ending = false;  // SessionEnd has begun at least once
   bool Trapping = false;
   bool PortOpen = false;
+  // Why the start failed, said once on standard error by main when the run
+  // is over (what is wrong and what to do); empty when the start went well.
+  std::string StartFailure;
 
   // Hooks that the layers above hand the door, so that no call points up.
   // SessionEnd step 1: store the player record (set once it is loaded).

@@ -75,13 +75,27 @@ std::string ReadLocalName(Session& s) {
   return name;
 }
 
-// A local session needs the sysop's terminal: without one nobody could
-// answer, so it ends at once instead of waiting for keys that cannot come.
-void RequireConsole(Session& s) {
-  if (!s.console.Headless()) return;
-  std::cerr << "vorrel: a local session needs the sysop's terminal, and standard output is not "
-               "a terminal; start it from a terminal or pass the door configuration file.\n";
+// The start cannot go on: `why` becomes the line main prints on standard
+// error once the terminal is handed back, and the run ends at once.
+[[noreturn]] void RefuseStart(Session& s, const std::string& why) {
+  if (s.StartFailure.empty()) s.StartFailure = why;
   ReturnToBbs(s);
+}
+
+// A local game needs the sysop's terminal: without one nobody could answer,
+// so it ends at once instead of waiting for keys that cannot come. The play
+// screen and the status line need all of 80x25.
+void RequireConsole(Session& s) {
+  if (s.console.Headless()) {
+    RefuseStart(s,
+                "a local game needs the sysop's terminal, and standard output is not a terminal; "
+                "start it from a terminal, or give the door configuration file for a caller");
+  }
+  if (!s.console.BigEnough()) {
+    RefuseStart(s,
+                "a local game needs a terminal of at least 80 columns by 25 rows; enlarge "
+                "this one and start again");
+  }
 }
 
 // The "LOCAL" start's mode: local colours, nothing for a caller.
@@ -104,7 +118,7 @@ void Note(Session& s, const std::string& text) {
 // Nothing can go on: the reason goes to standard error for the sysop and,
 // through the error trap, into the error log, and the session ends.
 [[noreturn]] void StartUpFailure(Session& s, int number, const std::string& why) {
-  std::cerr << "vorrel: " << why << "\n";
+  if (s.StartFailure.empty()) s.StartFailure = why;
   throw platform::FileError(number, why, s.ErrorLocation);
 }
 
@@ -131,13 +145,11 @@ std::unique_ptr<platform::CallerLine> OpenPlatformLine(const LineRequest& r) {
 }
 
 // Opens a line other than a named serial port. A line that cannot be had
-// is a device error for the trap, said plainly on standard error as well,
-// since a door without a console shows nothing else.
+// is a device error for the trap (StartFailureText says it plainly).
 void OpenLinkLine(Session& s, const LineRequest& r) {
   try {
     s.line = s.OpenLink ? s.OpenLink(r) : OpenPlatformLine(r);
   } catch (const platform::FileError& e) {
-    std::cerr << "vorrel: the caller's line: " << e.what() << "\n";
     throw platform::FileError(e.number, e.what(), where::kSerialPort);
   }
   WrapForUtf8(s);
@@ -311,6 +323,48 @@ void DoorFileStart(Session& s) {
   }
 }
 
+// The one line standard error gets for a start that failed with `e`: what
+// is wrong and what to do about it.
+std::string StartFailureText(const Session& s, const platform::FileError& e) {
+  const bool missing = e.number == platform::err::kFileNotFound;
+  switch (e.location >= 0 ? e.location : s.ErrorLocation) {
+    case where::kConfigFile:
+      if (missing) {
+        return "the door configuration file " + s.Argument +
+               " is not there; give its path as the last argument (see vorrel --help), or "
+               "LOCAL for a game at the console";
+      }
+      return "the door configuration file " + s.Argument + " cannot be read (" + e.what() +
+             "); check its path and permissions";
+    case where::kDropFile:
+      if (missing) {
+        return "the drop file " + DropFilePath(s) + " is not there; " +
+               (s.DropFileOverride.empty()
+                    ? "line 4 of " + s.Argument + " must name the drop file the BBS writes"
+                    : std::string("--drop must name the drop file the BBS writes"));
+      }
+      if (e.number == platform::err::kBadSpeedCode) {
+        return "the drop file " + DropFilePath(s) + " has " + e.what() +
+               " on its line 2; the BBS must write 0 (2400), 1 (300), 2 (1200) or 3 (9600)";
+      }
+      return "the drop file " + DropFilePath(s) + " cannot be read (" + e.what() +
+             "); check its path and permissions";
+    case where::kSerialPort:
+      if (s.Link == CallerLink::Connect) {
+        return "cannot reach the caller's line at " + s.ComPortName + " (" + e.what() +
+               "); check that the BBS listens there before it starts the door";
+      }
+      if (s.Door32) {
+        return std::string("the caller's line from DOOR32.SYS cannot be used (") + e.what() +
+               "); check that the BBS hands the door its socket or line";
+      }
+      return "the caller's port " + s.ComPortName + " cannot be opened (" + e.what() +
+             "); check entry 29 of the drop file and the port's permissions";
+    default:
+      return e.what();
+  }
+}
+
 }  // namespace
 
 std::string ScrambleBanner(const std::string& line1, const std::string& line2) {
@@ -338,7 +392,12 @@ void StartSession(Session& s, const std::string& argument) {
   s.ErrorLocation = where::kStartUp;
 
   if (s.Argument != "LOCAL") {
-    DoorFileStart(s);
+    try {
+      DoorFileStart(s);
+    } catch (const platform::FileError& e) {
+      if (s.StartFailure.empty()) s.StartFailure = StartFailureText(s, e);
+      throw;
+    }
   } else {
     s.LocalMode = true;
     RequireConsole(s);

@@ -7,6 +7,8 @@
 //
 // Environment: VORREL_SEED=<number> fixes the dice, so scripted end-to-end
 // runs repeat exactly.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -24,6 +26,7 @@
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
+#include "platform/version.h"
 #include "players/data_access.h"
 #include "players/messages.h"
 #include "players/players.h"
@@ -63,6 +66,7 @@ const char kUsage[] =
     "  --league-export DIR  write this BBS's league packet into DIR (alone)\n"
     "  --league-import DIR  take the league packets found in DIR (alone)\n"
     "  --help               this text\n"
+    "  --version            the program's version\n"
     "Without --stdio or --socket the drop file says where the caller is: the\n"
     "serial port of a classic drop file, or DOOR32.SYS's inherited socket or line.\n";
 
@@ -132,6 +136,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
   return true;
 }
 
+// The line that says why the start failed, for the sysop. Under standard
+// I/O a terminal on standard error is the caller's screen: it is left out.
+void SayStartFailure(const door::Session& s) {
+  if (s.StartFailure.empty()) return;
+  if (s.Link == door::CallerLink::Stdio && ::isatty(STDERR_FILENO)) return;
+  std::cerr << "vorrel: " << s.StartFailure << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,14 +157,22 @@ int main(int argc, char** argv) {
     std::cerr << "vorrel: --init takes one argument, the data directory to make\n" << kUsage;
     return 2;
   }
-  // An option alone has lost its configuration file; as a file name it
-  // would only end in "not found".
-  if (args.size() == 1 && (args[0] == "--stdio" || args[0] == "--utf8" || args[0] == "--socket" ||
-                           args[0] == "--drop")) {
-    std::cerr << "vorrel: " << args[0] << " goes before the door configuration file\n" << kUsage;
-    return 2;
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "vorrel " << platform::kReleaseVersion << "\n";
+    return 0;
   }
   if (std::optional<int> status = league::RunLeagueCommand(args)) return *status;
+  // An option alone has lost its configuration file; as a file name it
+  // would only end in "not found". (A file whose name begins with "-" is
+  // still reached as ./-name.)
+  if (args.size() == 1 && args[0].size() > 1 && args[0][0] == '-') {
+    const bool known =
+        args[0] == "--stdio" || args[0] == "--utf8" || args[0] == "--socket" || args[0] == "--drop";
+    std::cerr << "vorrel: " << args[0]
+              << (known ? " goes before the door configuration file" : ": no such option") << "\n"
+              << kUsage;
+    return 2;
+  }
   Options options;
   if (!ParseOptions(args, options)) {
     std::cerr << kUsage;
@@ -185,7 +205,7 @@ int main(int argc, char** argv) {
   // hook that refers to it after a failure has unwound the body.
   game::Game g(s, p);
 
-  return door::RunSession(s, [&] {
+  const int status = door::RunSession(s, [&] {
     door::StartSession(s, argument);
     players::CheckDataWritable(s, p.Directory);
     players::LoadRoster(s, p);
@@ -193,4 +213,8 @@ int main(int argc, char** argv) {
     players::CheckMailbox(s, p);
     game::GameEntry(g);
   });
+  // The terminal is handed back before anything is said on it.
+  console.reset();
+  SayStartFailure(s);
+  return s.StartFailure.empty() ? status : 1;
 }

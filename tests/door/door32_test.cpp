@@ -269,31 +269,27 @@ TEST_F(Door32StartUp, WhatNothingCanGoOnWithEndsTheStartClearly) {
     requests.clear();
     WriteDoorFiles(c.lines, c.name);
     CallerAnswers();
-    testing::internal::CaptureStderr();
     const int number = Start();
-    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(number, c.number);
     EXPECT_TRUE(requests.empty());
-    EXPECT_NE(err.find("vorrel: "), std::string::npos);
+    EXPECT_FALSE(s.StartFailure.empty()) << "main says why on standard error";
     // A nameless remote caller never becomes SYSOP.
     EXPECT_NE(s.PlayerName, "SYSOP");
   }
 }
 
-TEST_F(Door32StartUp, ALineThatCannotBeHadIsADeviceErrorSaidOnStandardError) {
+TEST_F(Door32StartUp, ALineThatCannotBeHadIsADeviceErrorWithItsReasonForStandardError) {
   WriteDoorFiles(Good());
   s.OpenLink = [](const door::LineRequest&) -> std::unique_ptr<platform::CallerLine> {
     throw platform::FileError(platform::err::kDeviceUnavailable, "descriptor 5 is not open");
   };
-  testing::internal::CaptureStderr();
   try {
     door::StartSession(s, "door.cfg");
     FAIL() << "the start went on";
   } catch (const platform::FileError& e) {
     EXPECT_EQ(e.location, door::where::kSerialPort);
   }
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("descriptor 5 is not open"),
-            std::string::npos);
+  EXPECT_NE(s.StartFailure.find("descriptor 5 is not open"), std::string::npos) << s.StartFailure;
 }
 
 TEST_F(Door32StartUp, AUtf8CallerGetsUtf8WhateverTheLine) {

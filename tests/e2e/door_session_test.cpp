@@ -159,7 +159,7 @@ TEST_F(DoorSession, AFullDiskIsTrappedLoggedAndEndsTheCall) {
 
 TEST_F(DoorSession, ALocalStartWithoutATerminalEndsAtOnce) {
   h.Start("LOCAL");
-  EXPECT_EQ(h.WaitForExit(2000), std::optional<int>(0));
+  EXPECT_EQ(h.WaitForExit(2000), std::optional<int>(1));
   EXPECT_NE(h.DoorStderr().find("needs the sysop's terminal"), std::string::npos) << h.DoorStderr();
 }
 

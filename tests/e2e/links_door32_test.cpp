@@ -259,7 +259,7 @@ TEST(LinksBadInput, WhatCannotGoOnEndsCleanlyWithAReason) {
     Prepare(h);
     h.WriteFile("door32.sys", c.door32);
     h.Start();
-    EXPECT_EQ(h.WaitForExit(3000), std::optional<int>(0)) << h.Describe();
+    EXPECT_EQ(h.WaitForExit(3000), std::optional<int>(1)) << h.Describe();
     EXPECT_NE(h.DoorStderr().find(c.says), std::string::npos) << h.DoorStderr();
     EXPECT_TRUE(h.ReadFile("VORREL.ERR")) << "the error log has the reason's number";
   }

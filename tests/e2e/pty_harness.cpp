@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -39,6 +40,27 @@ int MsLeft(Clock::time_point deadline) {
   auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// The wrapper of DoorStart::under_wrapper: it leads the session, so a hang-up
+// of the terminal signals only it, and it ignores that; the door runs as its
+// child in the foreground process group and its exit status is passed on.
+void RunUnderWrapper(char** argv) {
+  ::signal(SIGHUP, SIG_IGN);
+  pid_t door = fork();
+  if (door < 0) _exit(124);
+  if (door == 0) {
+    ::signal(SIGHUP, SIG_DFL);
+    execvp(argv[0], argv);
+    _exit(127);
+  }
+  // The harness's descriptors (the master side above all) would otherwise
+  // live on in the wrapper, which never execs, and keep the line up.
+  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+  int st = 0;
+  while (waitpid(door, &st, 0) < 0 && errno == EINTR) {
+  }
+  _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
 }
 
 }  // namespace
@@ -154,6 +176,12 @@ void PtyHarness::StartDoor(const DoorStart& how) {
   args.push_back(binary);
   args.insert(args.end(), how.args.begin(), how.args.end());
   const std::string out = PathOf("door.stdout"), err = PathOf("door.stderr");
+  if (how.stdio_on_pty) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(how.rows);
+    ws.ws_col = static_cast<unsigned short>(how.columns);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+  }
 
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
@@ -172,6 +200,8 @@ void PtyHarness::StartDoor(const DoorStart& how) {
       ::ioctl(t, TIOCSCTTY, 0);
       dup2(t, 0);
       dup2(t, 1);
+      if (how.stderr_on_pty) dup2(t, e);
+      setenv("TERM", "xterm-256color", 1);
     } else {
       int in = ::open("/dev/null", O_RDONLY);
       int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -183,6 +213,7 @@ void PtyHarness::StartDoor(const DoorStart& how) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (how.under_wrapper) RunUnderWrapper(argv.data());
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -264,8 +295,13 @@ bool PtyHarness::Pump(int wait_ms) {
 void PtyHarness::Reap(bool block) {
   if (pid_ <= 0 || status_) return;
   int st = 0;
-  pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
-  if (r == pid_) status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  struct rusage usage {};
+  pid_t r = wait4(pid_, &st, block ? 0 : WNOHANG, &usage);
+  if (r != pid_) return;
+  status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  // A wrapper's figures include the door it waited for.
+  cpu_seconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 bool PtyHarness::WaitForText(const std::string& text, int timeout_ms) {

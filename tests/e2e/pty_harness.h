@@ -45,8 +45,18 @@ struct DoorStart {
   // Descriptors of the harness the door inherits: {harness fd, door's fd}.
   std::vector<std::pair<int, int>> inherit;
   // The pseudo-terminal's slave is the door's standard input and output and
-  // its controlling terminal, as a BBS's standard I/O door has it.
+  // its controlling terminal, as a BBS's standard I/O door has it, or as the
+  // sysop's own terminal is (without --stdio the door draws its console on
+  // it, for TERM=xterm-256color unless `env` says otherwise).
   bool stdio_on_pty = false;
+  // Standard error on the pseudo-terminal too (else the file door.stderr).
+  bool stderr_on_pty = false;
+  // The terminal's size, as TIOCGWINSZ reports it to the door.
+  int rows = 25, columns = 80;
+  // The door runs under a parent that leads the terminal's session and
+  // ignores SIGHUP, as under make or a wrapper script: a hang-up of the
+  // terminal sends the door no signal, it sees only the descriptors.
+  bool under_wrapper = false;
 };
 
 // A TCP socket listening on 127.0.0.1 at a free port.
@@ -118,6 +128,8 @@ class PtyHarness {
   std::optional<int> WaitForExit(int timeout_ms = 5000);
   bool Running() const { return pid_ > 0 && !status_; }
   pid_t Pid() const { return pid_; }
+  // The CPU seconds (user and system) the door used, once it has ended.
+  double CpuSeconds() const { return cpu_seconds_; }
 
   // Everything received on the line so far.
   const std::string& Raw() const { return raw_; }
@@ -143,6 +155,7 @@ class PtyHarness {
   pid_t client_ = -1;
   bool utf8_ = false;
   std::optional<int> status_;
+  double cpu_seconds_ = 0;
   std::string raw_;
   size_t mark_ = 0;
   VTerm* vt_ = nullptr;
