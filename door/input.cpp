@@ -3,6 +3,7 @@
 // the BBS. Every wait is one poll on both sources with a timeout of a
 // second, so the watches keep running and an idle door uses no CPU.
 #include <cmath>
+#include <csignal>
 #include <optional>
 #include <string>
 
@@ -129,9 +130,20 @@ void CheckCarrier(Session& s) {
   bool signalled = HangUpSignalled(s);
   if (!Remote(s)) {
     // A local session has no carrier, but a hang-up or terminate signal
-    // still means nobody is left to play.
-    if (signalled) ReturnToBbs(s);
+    // still means nobody is left to play. When it is the terminal's own
+    // hang-up, the game ends in order first (the record kept).
+    if (signalled) {
+      ConsoleHasGone(s);
+      ReturnToBbs(s);
+    }
     return;
+  }
+  // The door's controlling terminal may be the sysop's while the caller is
+  // on a line of its own: its hang-up signal is the console's going away,
+  // not the caller's.
+  if (signalled && *s.HangUpSignal == SIGHUP && ConsoleHasGone(s)) {
+    *s.HangUpSignal = 0;
+    signalled = false;
   }
   if (!signalled && s.line->Carrier()) return;
   s.CallerBuffer.clear();

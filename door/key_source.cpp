@@ -31,6 +31,16 @@ void ConsoleLost(Session& s) {
 
 }  // namespace
 
+bool ConsoleHasGone(Session& s) {
+  while (!s.console.Gone()) {
+    std::optional<platform::Key> key = s.console.PollKey();
+    if (!key) break;
+    s.LocalKeys.push_back(*key);
+  }
+  ConsoleLost(s);
+  return s.console.Gone();
+}
+
 void AddSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard) {
   if (std::find(s.SysopKeyboards.begin(), s.SysopKeyboards.end(), &keyboard) ==
       s.SysopKeyboards.end()) {

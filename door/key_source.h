@@ -28,6 +28,9 @@ void RemoveSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard);
 // local game through SessionEnd (before start-up is done, through
 // ReturnToBbs); in a remote call the caller plays on without it.
 void PollSysopKeys(Session& s);
+// Whether the console's terminal has hung up, read now (its keys are queued,
+// none acted on); the first time, a local game ends as PollSysopKeys says.
+bool ConsoleHasGone(Session& s);
 // The oldest sysop key read and not yet taken.
 std::optional<platform::Key> TakeSysopKey(Session& s);
 // One byte from the caller, when the session is remote and one is waiting.

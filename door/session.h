@@ -110,8 +110,10 @@ struct Session {
       OpenLine;
   // Opens a caller's line of another kind; unset means the platform's own.
   std::function<std::unique_ptr<platform::CallerLine>(const LineRequest&)> OpenLink;
-  // Set by main's SIGHUP/SIGTERM handler: the line or the terminal is gone.
-  const volatile std::sig_atomic_t* HangUpSignal = nullptr;
+  // Set by main's SIGHUP/SIGTERM handler to the signal's number: the line or
+  // the terminal is gone. The door clears a SIGHUP that was the sysop's
+  // terminal closing in a remote call (the caller plays on).
+  volatile std::sig_atomic_t* HangUpSignal = nullptr;
 
   // Start-up.
   std::string Argument;  // the command line's one argument ("LOCAL" when empty)

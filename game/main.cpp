@@ -33,11 +33,12 @@
 
 namespace {
 
-// Set on SIGHUP or SIGTERM: the caller's line or the terminal is gone.
+// Set to the signal on SIGHUP or SIGTERM: the caller's line or the terminal
+// is gone.
 volatile std::sig_atomic_t hang_up = 0;
 
-void OnHangUp(int) {
-  hang_up = 1;
+void OnHangUp(int sig) {
+  hang_up = sig;
 }
 
 void InstallSignals() {

@@ -390,6 +390,16 @@ std::string PtyHarness::Row(int row) const {
   return out;
 }
 
+std::pair<int, int> PtyHarness::ColoursAt(int row, int column) const {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  auto index = [](const VTermColor& c) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    return VTERM_COLOR_IS_INDEXED(&c) ? static_cast<int>(c.indexed.idx) : -1;
+  };
+  return {index(cell.fg), index(cell.bg)};
+}
+
 std::string PtyHarness::Screen() const {
   std::string out;
   for (int r = 1; r <= kRows; ++r) out += Row(r) + "\n";

@@ -136,6 +136,9 @@ class PtyHarness {
   // The emulated 80x25 screen as UTF-8, one line per row, trailing blanks cut.
   std::string Screen() const;
   std::string Row(int row) const;  // 1-based
+  // The palette numbers of a cell's foreground and background (1-based
+  // position), -1 for a colour that is not from the palette (the default).
+  std::pair<int, int> ColoursAt(int row, int column) const;
   // The door's standard error (its headless console says why it stopped).
   std::string DoorStderr() const { return ReadFile("door.stderr").value_or(""); }
   // A failure message for tests: the screen and the door's stderr.

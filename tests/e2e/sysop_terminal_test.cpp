@@ -56,15 +56,61 @@ std::vector<std::string> VorrelLines(const std::string& err) {
   return lines;
 }
 
+// The caller on a socket the door connects back to, so the pseudo-terminal
+// is the sysop's alone.
+struct SocketCaller {
+  // Reads until `text` has arrived (true) or the time is up.
+  bool WaitFor(const std::string& text, int timeout_ms = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (seen.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  void Type(const std::string& keys) const {
+    ASSERT_EQ(::write(fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  ~SocketCaller() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+  std::string seen;
+};
+
+// Starts a remote call from the drop file whose caller is on `bbs`, with
+// the sysop's console on the pseudo-terminal.
+void StartRemoteWithConsole(PtyHarness& h, LocalListener& bbs, SocketCaller& caller,
+                            DoorStart how) {
+  CopySampleData(h);
+  h.WriteDoorFiles();
+  how.args = {"--socket", std::to_string(bbs.port), "DOOR.CFG"};
+  how.stdio_on_pty = true;
+  h.StartDoor(how);
+  caller.fd = bbs.Accept();
+}
+
 class SysopTerminal : public ::testing::TestWithParam<Sysop> {};
+
+// What needs a terminal to be seen at all runs on it and under the wrapper.
+class OnATerminal : public SysopTerminal {};
+
+std::string ModeName(const ::testing::TestParamInfo<Sysop>& info) {
+  return info.param == Sysop::kHeadless   ? "Headless"
+         : info.param == Sysop::kTerminal ? "Terminal"
+                                          : "Wrapped";
+}
 
 INSTANTIATE_TEST_SUITE_P(Each, SysopTerminal,
                          ::testing::Values(Sysop::kHeadless, Sysop::kTerminal, Sysop::kWrapped),
-                         [](const auto& info) {
-                           return std::string(info.param == Sysop::kHeadless   ? "Headless"
-                                              : info.param == Sysop::kTerminal ? "Terminal"
-                                                                               : "Wrapped");
-                         });
+                         ModeName);
+INSTANTIATE_TEST_SUITE_P(Each, OnATerminal, ::testing::Values(Sysop::kTerminal, Sysop::kWrapped),
+                         ModeName);
 
 // A start that cannot go on says why in one line, ends with a failure
 // status, and never holds the node: headless at once, at a terminal on the
@@ -135,8 +181,7 @@ TEST_P(SysopTerminal, WrongInvocationsAreAnswered) {
 
 // A local game whose terminal goes away: before the name there is nothing
 // to keep; later the game ends through its orderly end, the record stored.
-TEST_P(SysopTerminal, ALocalGameWhoseTerminalGoesAwayEnds) {
-  if (GetParam() == Sysop::kHeadless) GTEST_SKIP() << "a local game needs a terminal";
+TEST_P(OnATerminal, ALocalGameWhoseTerminalGoesAwayEnds) {
   for (bool named : {false, true}) {
     SCOPED_TRACE(named ? "at the mailbox pause" : "at the name");
     PtyHarness h;
@@ -162,10 +207,10 @@ TEST_P(SysopTerminal, ALocalGameWhoseTerminalGoesAwayEnds) {
   }
 }
 
-// Under --stdio the caller's terminal is the door's: its going away is a
-// lost carrier, whether or not a hang-up signal comes.
-TEST_P(SysopTerminal, UnderStdioTheCallersTerminalGoingAwayIsALostCarrier) {
-  if (GetParam() == Sysop::kHeadless) GTEST_SKIP() << "the caller's terminal is the pty";
+// Under --stdio the caller's terminal is the door's and the console is
+// headless: its going away is a lost carrier, whether or not a hang-up
+// signal comes.
+TEST_P(OnATerminal, UnderStdioTheCallersTerminalGoingAwayIsALostCarrier) {
   PtyHarness h;
   CopySampleData(h);
   h.WriteDoorFiles();
@@ -176,6 +221,100 @@ TEST_P(SysopTerminal, UnderStdioTheCallersTerminalGoingAwayIsALostCarrier) {
   EXPECT_LT(h.CpuSeconds(), kMostCpu);
   EXPECT_EQ(h.ReadFile("VORREL.USR").value_or(""), "");
   EXPECT_FALSE(h.ReadFile("VORREL.ERR"));
+}
+
+// A local game needs the whole 80x25 for its play screen and status line;
+// a remote caller is never turned away for the sysop's terminal.
+TEST_P(OnATerminal, ALocalGameIsRefusedASmallTerminal) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* drop;  // written as DROP.TXT, or empty for the classic one
+  };
+  const Case cases[] = {
+      {"LOCAL", {"LOCAL"}, ""},
+      {"drop-file entry 28", {"DOOR.CFG"}, ""},
+      {"DOOR32.SYS comm type 0",
+       {"DOOR.CFG"},
+       "0\r\n0\r\n38400\r\nTest BBS\r\n1\r\nSy Sop\r\nSYSOP\r\n100\r\n60\r\n1\r\n1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto [rows, columns] : {std::pair{20, 70}, std::pair{25, 79}, std::pair{24, 80}}) {
+      SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+      PtyHarness h;
+      CopySampleData(h);
+      e2e::Call local;
+      local.local = "LOCAL";
+      h.WriteDoorFiles(local);
+      if (*c.drop) h.WriteFile("DROP.TXT", c.drop);
+      DoorStart how = StartFor(GetParam(), c.args);
+      how.rows = rows;
+      how.columns = columns;
+      h.StartDoor(how);
+      EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(1)) << h.Describe();
+      const std::vector<std::string> lines = VorrelLines(h.DoorStderr());
+      ASSERT_EQ(lines.size(), 1u) << h.DoorStderr();
+      EXPECT_NE(lines[0].find("at least 80 columns by 25 rows"), std::string::npos) << lines[0];
+      EXPECT_EQ(h.Raw().find("What is your name?"), std::string::npos);
+    }
+  }
+}
+
+TEST_P(OnATerminal, ARemoteCallerPlaysWhateverTheSysopsTerminal) {
+  PtyHarness h;
+  LocalListener bbs;
+  SocketCaller caller;
+  DoorStart how = StartFor(GetParam(), {});
+  how.rows = 20;
+  how.columns = 70;
+  StartRemoteWithConsole(h, bbs, caller, how);
+  ASSERT_GE(caller.fd, 0) << h.Describe();
+  ASSERT_TRUE(caller.WaitFor("Continue anyway? (Y/n) ")) << caller.seen << h.Describe();
+  // The sysop's terminal goes away: the console is headless from now on
+  // and the caller plays on.
+  h.HangUp();
+  caller.Type("\r");
+  EXPECT_TRUE(caller.WaitFor("Please make sure your NUM LOCK key is on.")) << caller.seen;
+  caller.Type(" n");
+  EXPECT_TRUE(caller.WaitFor("Checking your mailbox...")) << caller.seen;
+  ::close(caller.fd);
+  caller.fd = -1;
+  EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(0)) << h.Describe();
+  EXPECT_LT(h.CpuSeconds(), kMostCpu);
+}
+
+// Alt+D hands the sysop's terminal to the shell under the banner of the
+// local screen: row 1, centred on the title, yellow and white on blue.
+TEST_P(OnATerminal, TheShellGetsTheTerminalUnderTheBanner) {
+  PtyHarness h;
+  LocalListener bbs;
+  SocketCaller caller;
+  DoorStart how = StartFor(GetParam(), {});
+  how.env = {{"SHELL", "/bin/sh"}, {"PS1", "shell> "}};
+  how.stderr_on_pty = true;  // where the shell prompts
+  h.SetLineCooked();         // as a sysop's terminal starts
+  StartRemoteWithConsole(h, bbs, caller, how);
+  ASSERT_GE(caller.fd, 0) << h.Describe();
+  ASSERT_TRUE(caller.WaitFor("Continue anyway? (Y/n) ")) << caller.seen;
+  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
+  h.SendKeys(
+      "\x1b"
+      "d");
+  ASSERT_TRUE(caller.WaitFor("Sysop has dropped to DOS.  Please wait...")) << caller.seen;
+  ASSERT_TRUE(h.WaitForText("shell>")) << h.Describe();
+  // INT((54 - 7) / 2) = 23.
+  EXPECT_EQ(h.Row(1), std::string(22, ' ') + " Type EXIT to return to Vorrel!") << h.Describe();
+  EXPECT_EQ(h.ColoursAt(1, 23), std::make_pair(11, 4)) << "\" Type\" in 14 on 1";
+  EXPECT_EQ(h.ColoursAt(1, 29), std::make_pair(15, 4)) << "\" EXIT \" in 15 on 1";
+  EXPECT_EQ(h.ColoursAt(1, 34), std::make_pair(11, 4)) << "\"to return to ...\" in 14 on 1";
+  EXPECT_EQ(h.ColoursAt(1, 54), std::make_pair(11, 4)) << "its closing blank";
+  EXPECT_NE(h.Row(2).find("shell>"), std::string::npos) << h.Describe();
+  h.SendKeys("exit\r");
+  EXPECT_TRUE(caller.WaitFor("Sysop has returned from DOS, You may now resume...")) << caller.seen;
+  ::close(caller.fd);
+  caller.fd = -1;
+  EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(0)) << h.Describe();
 }
 
 // With standard error on the caller's terminal the start failure's line is
