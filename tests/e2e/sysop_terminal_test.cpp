@@ -6,6 +6,7 @@
 // signal, as make does, so the door sees only its descriptors.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,7 +75,9 @@ struct SocketCaller {
     return true;
   }
   void Type(const std::string& keys) const {
-    ASSERT_EQ(::write(fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    // A door that has ended must fail the test, not kill it with SIGPIPE.
+    EXPECT_EQ(::send(fd, keys.data(), keys.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(keys.size()));
   }
   ~SocketCaller() {
     if (fd >= 0) ::close(fd);
