@@ -225,7 +225,8 @@ void Door32SetUp(Session& s, std::string_view text) {
   if (!d.comm_type) {
     StartUpFailure(s, platform::err::kPastEnd,
                    "the drop file " + DropFilePath(s) +
-                       " is a DOOR32.SYS without a comm type (0, 1 or 2) on its first line");
+                       " is a DOOR32.SYS without a comm type on its first line; the BBS must "
+                       "write 0 (local), 1 (serial) or 2 (telnet) there");
   }
   s.PlayerName = d.caller_name;
   s.DropFileLines[1] = d.caller_name;
@@ -249,7 +250,8 @@ void Door32SetUp(Session& s, std::string_view text) {
   // rights: that is for the console only.
   if (d.caller_name.empty()) {
     StartUpFailure(s, platform::err::kPastEnd,
-                   "DOOR32.SYS has no caller name (lines 6 and 7 are empty or missing)");
+                   "DOOR32.SYS has no caller name (lines 6 and 7 are empty or missing); the "
+                   "BBS must write the caller's real name or handle there");
   }
   s.TimeAllowance = std::to_string(RemoteAllowance(d));
   if (WantsColour(d)) {
