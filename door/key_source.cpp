@@ -83,15 +83,18 @@ std::optional<uint8_t> TakeCallerByte(Session& s) {
   return std::nullopt;
 }
 
-bool AnyoneCanAnswer(const Session& s) {
-  if (HangUpSignalled(s)) return false;
-  if (s.line) return true;
+bool SysopPresent(const Session& s) {
   return std::any_of(s.SysopKeyboards.begin(), s.SysopKeyboards.end(),
                      [&](const platform::SysopKeyboard* k) {
                        // A headless console reads no keys, though it has not "gone".
                        if (k == &s.console && s.console.Headless()) return false;
                        return !k->Gone();
                      });
+}
+
+bool AnyoneCanAnswer(const Session& s) {
+  if (HangUpSignalled(s)) return false;
+  return s.line != nullptr || SysopPresent(s);
 }
 
 void WaitForKeys(Session& s, bool& woke) {

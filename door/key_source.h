@@ -35,6 +35,8 @@ bool ConsoleHasGone(Session& s);
 std::optional<platform::Key> TakeSysopKey(Session& s);
 // One byte from the caller, when the session is remote and one is waiting.
 std::optional<uint8_t> TakeCallerByte(Session& s);
+// True while a sysop keyboard is there to type on.
+bool SysopPresent(const Session& s);
 // True while a key can still come: the caller's line is open, or a sysop
 // keyboard is there, and no hang-up signal has come.
 bool AnyoneCanAnswer(const Session& s);

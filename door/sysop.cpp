@@ -201,6 +201,9 @@ void ChatWithCaller(Session& s) {
   bool woke = false;
   for (;;) {
     PollSysopKeys(s);
+    // A chat has no time-out: one whose sysop has gone would hold the
+    // caller until ESC, so it ends as ESC would end it.
+    if (!SysopPresent(s)) break;
     if (std::optional<uint8_t> b = TakeCallerByte(s)) {
       woke = false;
       if (*b == kEscape) break;

@@ -86,8 +86,8 @@ class TimedLine final : public platform::CallerLine {
 class TimedConsole final : public platform::Console {
  public:
   explicit TimedConsole(const platform::Clock& clock) : clock_(clock) {}
-  bool Headless() const override { return headless || gone; }
-  bool Gone() const override { return gone; }
+  bool Headless() const override { return headless || Gone(); }
+  bool Gone() const override { return gone || (gone_at && clock_.Now() >= *gone_at); }
   void Present(const platform::Screen&) override { ++presents; }
   std::optional<platform::Key> PollKey() override {
     for (auto it = keys_.begin(); it != keys_.end(); ++it) {
@@ -110,7 +110,8 @@ class TimedConsole final : public platform::Console {
   }
 
   bool headless = false;
-  bool gone = false;  // the sysop's terminal has hung up
+  bool gone = false;               // the sysop's terminal has hung up
+  std::optional<int64_t> gone_at;  // ... or will, at this clock time
   int presents = 0, suspends = 0, resumes = 0;
 
  private:

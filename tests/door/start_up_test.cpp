@@ -165,8 +165,9 @@ TEST_F(StartUp, GraphicsModes) {
     bool ansi;
     std::string clear;
   };
-  for (const Case& c : {Case{"COLOR", true, kEsc + "[2J" + kEsc + "[H"}, Case{"MONO", false, "\r\n\r\n"},
-                        Case{"color", false, ""}, Case{"", false, ""}}) {
+  for (const Case& c :
+       {Case{"COLOR", true, kEsc + "[2J" + kEsc + "[H"}, Case{"MONO", false, "\r\n\r\n"},
+        Case{"color", false, ""}, Case{"", false, ""}}) {
     SCOPED_TRACE(c.entry);
     Fresh();
     WriteConfig(DropFile(Caller({{6, c.entry}})));

@@ -128,6 +128,19 @@ TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   EXPECT_EQ(ScreenText(hi + 1, 1, 2), "S ");
 }
 
+TEST_F(Sysop, AChatEndsWhenTheSysopsTerminalGoes) {
+  StartRemote();
+  console.Press(Extended(kF7));
+  line->Type("hi");
+  console.gone_at = clock.Now() + 30;
+  s.OutText = "kept";
+  door::PollSysopKeys(s);
+  const std::string sent = Sent();
+  EXPECT_LT(sent.find("hi"), sent.find("<Chat Mode Deactivated>")) << sent;
+  EXPECT_NE(sent.find("<Chat Mode Deactivated>"), std::string::npos) << sent;
+  EXPECT_TRUE(line->carrier) << "the caller plays on";
+}
+
 TEST_F(Sysop, AfterAChatTheWaitingPromptTimesOutInFourMinutes) {
   StartRemote();
   const int64_t t0 = clock.Now();
