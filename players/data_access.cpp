@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 
 #include "door/session_end.h"
 #include "door/terminal.h"
@@ -38,12 +37,6 @@ int WriteError(const std::string& dir, const std::string& name, int flags) {
   if (errno != ENOENT) return errno;
   const std::string where = dir.empty() ? "." : dir;
   return ::faccessat(AT_FDCWD, where.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-// Standard error is the sysop's, unless standard I/O is the caller's line
-// and standard error a terminal: then it is the caller's screen.
-bool SysopHasStderr(const door::Session& s) {
-  return !(s.Link == door::CallerLink::Stdio && ::isatty(2));
 }
 
 }  // namespace
@@ -77,10 +70,12 @@ void CheckDataWritable(door::Session& s, const std::string& dir) {
   std::optional<DataProblem> problem = FindDataProblem(dir);
   if (!problem) return;
 
-  if (SysopHasStderr(s)) {
-    std::cerr << "vorrel: no game can be kept, since " << problem->file << " cannot be written ("
-              << problem->why
-              << "); the BBS's user needs write access to the data directory and its files\n";
+  // Said on standard error by main once the terminal is handed back (and
+  // not where standard error is the caller's screen).
+  if (s.StartFailure.empty()) {
+    s.StartFailure = "no game can be kept, since " + problem->file + " cannot be written (" +
+                     problem->why +
+                     "); the BBS's user needs write access to the data directory and its files";
   }
   // A screen of its own, the trap's report below the line, all of it clear
   // of the closing banner's rows.
