@@ -369,13 +369,6 @@ std::string StartFailureText(const Session& s, const platform::FileError& e) {
 
 }  // namespace
 
-std::string ScrambleBanner(const std::string& line1, const std::string& line2) {
-  const char key = 'A';
-  std::string stored(1, key);
-  for (char c : line1 + line2) stored.push_back(static_cast<char>(static_cast<uint8_t>(c) + key));
-  return stored;
-}
-
 void PrepareBanner(Session& s) {
   const std::string_view stored(kStoredBanner, sizeof kStoredBanner - 1);
   const uint8_t key = static_cast<uint8_t>(stored[0]);

@@ -8,9 +8,7 @@
 
 namespace door {
 
-// The banner lines as the program stores them: key character first, then
-// every character shifted up by the key.
-std::string ScrambleBanner(const std::string& line1, const std::string& line2);
+// Decodes the two banner lines the program carries scrambled.
 void PrepareBanner(Session& s);
 
 // Start-up steps 1 to 9.7: banner, command line, door configuration and drop

@@ -17,17 +17,18 @@
 #include "platform/caller_line.h"
 #include "platform/caller_links.h"
 #include "platform/cp437.h"
+#include "tests/support/fake_line.h"
 
 namespace {
 
 struct Link {
-  platform::FakeLine* inner;
+  test_support::FakeLine* inner;
   std::unique_ptr<platform::CallerLine> line;
 };
 
 Link MakeLink() {
-  auto fake = std::make_unique<platform::FakeLine>();
-  platform::FakeLine* inner = fake.get();
+  auto fake = std::make_unique<test_support::FakeLine>();
+  test_support::FakeLine* inner = fake.get();
   return {inner, platform::Utf8Line(std::move(fake))};
 }
 

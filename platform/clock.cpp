@@ -1,11 +1,10 @@
-// System and fake clocks.
+// The system clock.
 #include "platform/clock.h"
 
 #include <poll.h>
 #include <time.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -31,14 +30,6 @@ struct tm LocalNow(double* fraction) {
   return t;
 }
 
-// The fake clock keeps local time as if it were UTC, so it needs no time zone.
-struct tm FakeTm(double now) {
-  time_t secs = static_cast<time_t>(std::floor(now));
-  struct tm t;
-  gmtime_r(&secs, &t);
-  return t;
-}
-
 }  // namespace
 
 int64_t SystemClock::Now() const {
@@ -53,8 +44,12 @@ double SystemClock::SecondsSinceMidnight() const {
   return t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec + fraction;
 }
 
-std::string SystemClock::DateText() const { return Format(LocalNow(nullptr), true); }
-std::string SystemClock::TimeText() const { return Format(LocalNow(nullptr), false); }
+std::string SystemClock::DateText() const {
+  return Format(LocalNow(nullptr), true);
+}
+std::string SystemClock::TimeText() const {
+  return Format(LocalNow(nullptr), false);
+}
 
 bool SystemClock::WaitReadable(std::span<const int> fds, int ms) {
   std::vector<pollfd> p;
@@ -66,45 +61,11 @@ bool SystemClock::WaitReadable(std::span<const int> fds, int ms) {
 }
 
 void SystemClock::Sleep(int ms) {
-  struct timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  struct timespec ts {
+    ms / 1000, (ms % 1000) * 1000000L
+  };
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
-}
-
-FakeClock::FakeClock(int year, int month, int day, int hour, int minute, int second) {
-  Set(year, month, day, hour, minute, second);
-}
-
-void FakeClock::Set(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  now_ = static_cast<double>(timegm(&t));
-}
-
-int64_t FakeClock::Now() const { return static_cast<int64_t>(std::floor(now_)); }
-
-double FakeClock::SecondsSinceMidnight() const {
-  double whole = std::floor(now_);
-  struct tm t = FakeTm(now_);
-  return t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec + (now_ - whole);
-}
-
-std::string FakeClock::DateText() const { return Format(FakeTm(now_), true); }
-std::string FakeClock::TimeText() const { return Format(FakeTm(now_), false); }
-
-bool FakeClock::WaitReadable(std::span<const int> fds, int ms) {
-  std::vector<pollfd> p;
-  for (int fd : fds) {
-    if (fd >= 0) p.push_back(pollfd{fd, POLLIN, 0});
-  }
-  if (!p.empty() && ::poll(p.data(), p.size(), 0) > 0) return true;
-  Advance(ms / 1000.0);
-  return false;
 }
 
 }  // namespace platform

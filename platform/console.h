@@ -3,8 +3,6 @@
 // only the Screen's cells are drawn, each CP437 glyph as its Unicode form.
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,39 +43,5 @@ class Console : public SysopKeyboard {
 // The console of the real terminal on standard input and output, through
 // ncurses; headless when standard output is not a terminal or `headless`.
 std::unique_ptr<Console> MakeTerminalConsole(bool headless);
-
-// A console for tests: keys are scripted, presents are counted.
-class FakeConsole final : public Console {
- public:
-  bool Headless() const override { return headless || gone; }
-  bool Gone() const override { return gone; }
-  void Present(const Screen& screen) override {
-    ++presents;
-    if (on_present) on_present(screen);
-  }
-  std::optional<Key> PollKey() override {
-    if (keys.empty()) return std::nullopt;
-    Key k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  int PollFd() const override { return -1; }
-  void Suspend(const Screen&) override { ++suspends; }
-  void Resume() override { ++resumes; }
-  bool BigEnough() const override { return big_enough; }
-
-  void Press(Key k) { keys.push_back(k); }
-  void Type(std::string_view text) {
-    for (unsigned char c : text) keys.push_back(Plain(c));
-  }
-
-  std::deque<Key> keys;
-  bool headless = false;
-  bool gone = false;  // the terminal has hung up
-  bool big_enough = true;
-  int presents = 0, suspends = 0, resumes = 0;
-  // Sees every screen as it would reach the terminal.
-  std::function<void(const Screen&)> on_present;
-};
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Random sources.
+// The system random source.
 #include "platform/random.h"
 
 #include <cstring>
@@ -16,14 +16,6 @@ void SystemRandom::Seed(double seed) {
 double SystemRandom::Rnd() {
   // 24 bits, like a single-precision RND, so INT(RND * n) never reaches n.
   return static_cast<double>(engine_() >> 40) / static_cast<double>(1ULL << 24);
-}
-
-double FakeRandom::Rnd() {
-  ++draws;
-  if (values.empty()) return fallback;
-  double v = values.front();
-  values.pop_front();
-  return v;
 }
 
 }  // namespace platform

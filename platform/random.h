@@ -1,7 +1,6 @@
 // The one random source: RND, uniform in [0, 1).
 #pragma once
 
-#include <deque>
 #include <random>
 
 namespace platform {
@@ -30,18 +29,6 @@ class SystemRandom final : public Random {
  private:
   std::mt19937_64 engine_{12345};
   bool fixed_ = false;
-};
-
-// Hands out scripted values in order; once they run out, `fallback`.
-class FakeRandom final : public Random {
- public:
-  void Seed(double) override { ++seeds; }
-  double Rnd() override;
-  void Push(double v) { values.push_back(v); }
-  std::deque<double> values;
-  double fallback = 0.0;
-  int seeds = 0;
-  int draws = 0;
 };
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 // The sysop's command interpreter, started on Alt+D.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -18,18 +17,6 @@ class Shell {
 class SystemShell final : public Shell {
  public:
   bool Run() override;
-};
-
-class FakeShell final : public Shell {
- public:
-  bool Run() override {
-    ++runs;
-    if (while_running) while_running();
-    return works;
-  }
-  int runs = 0;
-  bool works = true;
-  std::function<void()> while_running;  // e.g. the sysop's time in the shell
 };
 
 }  // namespace platform

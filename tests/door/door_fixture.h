@@ -24,6 +24,9 @@
 #include "door/terminal.h"
 #include "platform/caller_line.h"
 #include "platform/console.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/fake_shell.h"
 
 namespace door_test {
 
@@ -206,10 +209,10 @@ class DoorTest : public ::testing::Test {
   }
 
   platform::Screen screen;
-  platform::FakeClock clock{1991, 6, 14, 12, 0, 0};
+  test_support::FakeClock clock{1991, 6, 14, 12, 0, 0};
   TimedConsole console;
-  platform::FakeRandom random;
-  platform::FakeShell shell;
+  test_support::FakeRandom random;
+  test_support::FakeShell shell;
   door::Session s;
   TimedLine* line = nullptr;
   std::filesystem::path dir, old_dir;

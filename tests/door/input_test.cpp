@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door_fixture.h"
+#include "tests/support/fake_clock.h"
 
 namespace door_test {
 namespace {
@@ -118,7 +119,7 @@ TEST_F(Input, IdleTimeOutAtFiveMinutes) {
 TEST_F(Input, WaitsArePollsOfASecondNotSpins) {
   // The fixture's clock, counted.
   struct CountingClock final : platform::Clock {
-    explicit CountingClock(platform::FakeClock& c) : inner(c) {}
+    explicit CountingClock(test_support::FakeClock& c) : inner(c) {}
     int64_t Now() const override { return inner.Now(); }
     double SecondsSinceMidnight() const override { return inner.SecondsSinceMidnight(); }
     std::string DateText() const override { return inner.DateText(); }
@@ -129,7 +130,7 @@ TEST_F(Input, WaitsArePollsOfASecondNotSpins) {
       return inner.WaitReadable(fds, ms);
     }
     void Sleep(int ms) override { inner.Sleep(ms); }
-    platform::FakeClock& inner;
+    test_support::FakeClock& inner;
     int waits = 0;
   } counting(clock);
   door::Session t(screen, console, counting, random, shell);

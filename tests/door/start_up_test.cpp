@@ -336,21 +336,5 @@ TEST_F(StartUp, MissingInstructionsAreError53) {
   }
 }
 
-TEST_F(StartUp, BannerLinesAreStoredScrambledWithTheKeyFirst) {
-  door::PrepareBanner(s);
-  EXPECT_EQ(s.BannerLine1.size(), 41u);
-  EXPECT_EQ(s.BannerLine2.size(), 14u);
-  EXPECT_NE(s.BannerLine2.find("Vanterro"), std::string::npos);
-  std::string stored = door::ScrambleBanner(s.BannerLine1, s.BannerLine2);
-  ASSERT_EQ(stored.size(), 56u);
-  const uint8_t key = static_cast<uint8_t>(stored[0]);
-  for (size_t i = 1; i < stored.size(); ++i) {
-    EXPECT_GE(static_cast<uint8_t>(stored[i]), key);
-    EXPECT_EQ(static_cast<uint8_t>(stored[i]) - key,
-              static_cast<uint8_t>((s.BannerLine1 + s.BannerLine2)[i - 1]));
-  }
-  EXPECT_EQ(stored.find("Vanterro"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace door_test

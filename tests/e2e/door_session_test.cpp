@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "pty_harness.h"
@@ -93,6 +95,28 @@ TEST_F(DoorSession, ThePlayScreenLandsOnItsRowsOnTheCallersTerminal) {
   EXPECT_NE(h.Row(2).find("Points: 0 "), std::string::npos) << h.Describe();
   EXPECT_NE(h.Row(6).find("Room: "), std::string::npos) << h.Describe();
   EXPECT_EQ(h.Row(20).find("Your Command:"), 2u) << h.Describe();
+  QuitToTheBbs();
+}
+
+// The banner lines reach the caller centred on the title screen, while the
+// program file does not carry them as plain text.
+TEST_F(DoorSession, TheTitleScreenShowsTheBannerTheProgramKeepsScrambled) {
+  const std::string line1 = "A multi-player maze adventure for the BBS";
+  const std::string line2 = "Vanterro, 1990";
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();  // the mailbox
+  Answer(" ", " to continue: ");                                  // the title screen
+  EXPECT_EQ(h.Row(18), std::string(19, ' ') + line1) << h.Describe();
+  EXPECT_EQ(h.Row(19), std::string(33, ' ') + line2) << h.Describe();
+
+  std::ifstream file(VORREL_BINARY_DIR "/vorrel", std::ios::binary);
+  const std::string program{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ(program.find(line1), std::string::npos);
+  EXPECT_EQ(program.find(line2), std::string::npos);
+  Answer(" ", "Maze # to run: ");
+  Answer("1\r", "Your Command: ");
   QuitToTheBbs();
 }
 

@@ -21,6 +21,9 @@
 #include "platform/key.h"
 #include "platform/random.h"
 #include "platform/screen.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_random.h"
 
 namespace editor_test {
 
@@ -184,9 +187,9 @@ class EditorRun : public ::testing::Test {
 
   std::filesystem::path dir = FreshDir();
   platform::Screen screen;
-  platform::FakeConsole console;
-  platform::FakeClock clock;
-  platform::FakeRandom random;
+  test_support::FakeConsole console;
+  test_support::FakeClock clock;
+  test_support::FakeRandom random;
   editor::Editor editor{screen, console, clock, random, dir.string()};
 };
 

@@ -5,6 +5,9 @@
 
 #include "editor/grid.h"
 #include "editor_fixture.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_random.h"
 
 namespace editor_test {
 namespace {
@@ -35,7 +38,7 @@ TEST_F(EditorRun, GoldenScreens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     platform::Screen fresh;
-    platform::FakeConsole keys;
+    test_support::FakeConsole keys;
     editor::Editor e{fresh, keys, clock, random, dir.string()};
     e.end_when_keys_run_out = true;
     if (c.past_title) keys.Press(Plain(' '));
@@ -166,8 +169,8 @@ class SlowConsole final : public platform::Console {
 TEST(EditorIdle, EveryIdleTurnShowsTheScreenAndWaitsAQuarterSecond) {
   platform::Screen screen;
   SlowConsole console;
-  platform::FakeClock clock;
-  platform::FakeRandom random;
+  test_support::FakeClock clock;
+  test_support::FakeRandom random;
   editor::Editor e{screen, console, clock, random, "."};
   // Title page, a move, the abort question answered.
   console.keys = {Plain(' '), Extended(platform::scan::kRight), Plain(27), Plain('Y')};

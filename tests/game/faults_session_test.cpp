@@ -19,6 +19,7 @@
 
 #include "tests/e2e/data_check.h"
 #include "tests/game/whole_session.h"
+#include "tests/support/fake_random.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ GoodRun RunGood(bool local, const std::string& keys) {
     data_check::AddVersions(good.versions, data_check::Take(dir.Path()));
     return 0;
   });
-  platform::FakeRandom random;
+  test_support::FakeRandom random;
   Call call(random, local);
   EXPECT_EQ(call.Run(keys), 0);
   platform::SetWriteFault(nullptr);
@@ -90,7 +91,7 @@ void RunFaulted(bool local, const std::string& keys, const GoodRun& good, const 
     ++count;
     return count == k || (stays && count > k) ? kind.errno_value : 0;
   });
-  platform::FakeRandom random;
+  test_support::FakeRandom random;
   Call call(random, local);
   EXPECT_EQ(call.Run(keys), 0);
   platform::SetWriteFault(nullptr);

@@ -39,6 +39,11 @@
 #include "platform/shell.h"
 #include "players/messages.h"
 #include "players/players.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/fake_shell.h"
 
 namespace game_test {
 
@@ -62,7 +67,7 @@ class GameFixture : public ::testing::Test {
     door::SetColourMode(s);
     s.LocalMode = false;
     s.SendLineFeed = true;
-    auto fake = std::make_unique<platform::FakeLine>();
+    auto fake = std::make_unique<test_support::FakeLine>();
     line = fake.get();
     s.line = std::move(fake);
     s.PortOpen = true;
@@ -266,15 +271,15 @@ class GameFixture : public ::testing::Test {
 
   std::filesystem::path dir;
   platform::Screen screen;
-  platform::FakeConsole console;
-  platform::FakeClock clock;
-  platform::FakeRandom random;
-  platform::FakeShell shell;
+  test_support::FakeConsole console;
+  test_support::FakeClock clock;
+  test_support::FakeRandom random;
+  test_support::FakeShell shell;
   door::Session s{screen, console, clock, random, shell};
   players::PlayerContext p;
   game::Game g{s, p};
-  platform::FakeLine* line = nullptr;  // owned by s.line
-  int stores = 0;                      // SessionEnd's stores of the player record
+  test_support::FakeLine* line = nullptr;  // owned by s.line
+  int stores = 0;                          // SessionEnd's stores of the player record
   bool view_ready = false;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/game/whole_session.h"
+#include "tests/support/fake_random.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(MailPlace, AResumedCharacterKeepsWhatTheSessionStartRead) {
                                            players::EncodeMessage(Public(2)) +
                                            players::EncodeMessage(Public(3)));
   dir.WriteDropFile("OLD TIMER");
-  platform::FakeRandom random;
+  test_support::FakeRandom random;
   Call call(random);
 
   // The start-up, three messages passed by with N, the title, Q, and a key

@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "tests/game/whole_session.h"
+#include "tests/support/fake_random.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST(TwoScreens, TheSysopSeesRowsOneToTwentyThreeAsTheCallerDoes) {
   for (const Game& game : kGames) {
     SCOPED_TRACE(game.name);
     whole_session::DataDir dir;
-    platform::FakeRandom random;
+    test_support::FakeRandom random;
     whole_session::Call call(random);
     ComparingLine* line = nullptr;
     call.s.OpenLine = [&](const std::string&, int, bool) {
@@ -254,7 +255,7 @@ TEST(TwoScreens, APlainCallerSeesWholePicturesAndEachValueBehindItsLabel) {
   std::string drop = dir.Read("DROP.TXT");
   drop.replace(drop.find("COLOR"), 5, "MONO");
   dir.Write("DROP.TXT", drop);
-  platform::FakeRandom random;
+  test_support::FakeRandom random;
   whole_session::Call call(random);
   ComparingLine* line = nullptr;
   call.s.OpenLine = [&](const std::string&, int, bool) {

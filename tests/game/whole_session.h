@@ -44,6 +44,9 @@
 #include "players/messages.h"
 #include "players/player_file.h"
 #include "players/players.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/fake_shell.h"
 
 namespace whole_session {
 
@@ -182,7 +185,7 @@ struct Call {
     console.headless = !local;
     if (local) s.HangUpSignal = &console.gone;
     s.OpenLine = [this](const std::string&, int, bool) {
-      auto fake = std::make_unique<platform::FakeLine>();
+      auto fake = std::make_unique<test_support::FakeLine>();
       fake->hang_up_when_empty = true;
       fake->Type(keys);
       line = fake.get();
@@ -218,14 +221,14 @@ struct Call {
   platform::Random& random;
   bool local;
   platform::Screen screen;
-  platform::FakeClock clock{1991, 6, 14, 20, 0, 0};
+  test_support::FakeClock clock{1991, 6, 14, 20, 0, 0};
   ScriptedConsole console{clock};
-  platform::FakeShell shell;
+  test_support::FakeShell shell;
   door::Session s{screen, console, clock, random, shell};
   players::PlayerContext p;
   // Outside the body, as in main: the trap's end calls its maze-save hook.
   game::Game g{s, p};
-  platform::FakeLine* line = nullptr;  // owned by s.line
+  test_support::FakeLine* line = nullptr;  // owned by s.line
 };
 
 }  // namespace whole_session

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/random.h"
 #include "platform/record_file.h"
+#include "tests/support/fake_random.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ mazefile::RoomTable SampleRooms() {
 class MazeWrite : public maze_test::DataDir {
  protected:
   ~MazeWrite() override { platform::SetWriteFault(nullptr); }
-  platform::FakeRandom random;
+  test_support::FakeRandom random;
 };
 
 TEST_F(MazeWrite, WritesTheWholeRoomFileAndTheListRecord) {
@@ -129,11 +130,11 @@ TEST(PasswordKey, KeepsEveryShiftedByteWithinOneByte) {
       {"\xC8", 0.999, 55},     {"\xFE", 0.999, 1},  // only K = 1 fits
   };
   for (const Case& c : cases) {
-    platform::FakeRandom random;
+    test_support::FakeRandom random;
     random.Push(c.rnd);
     EXPECT_EQ(mazefile::DrawPasswordKey(c.password, random), c.key) << c.password;
   }
-  platform::FakeRandom random;
+  test_support::FakeRandom random;
   EXPECT_THROW(mazefile::DrawPasswordKey("A\xFF", random), std::invalid_argument);
 }
 

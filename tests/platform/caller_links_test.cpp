@@ -16,9 +16,12 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "tests/support/fake_line.h"
 
 namespace platform {
 namespace {
+
+using test_support::FakeLine;
 
 constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '\xfb';
 

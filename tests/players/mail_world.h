@@ -25,6 +25,11 @@
 #include "players/player_file.h"
 #include "players/players.h"
 #include "tests/support/fake_caller.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/fake_shell.h"
 
 namespace mail_test {
 
@@ -95,12 +100,12 @@ class MailWorld {
 
   std::string dir;
   platform::Screen screen;
-  platform::FakeConsole console;
-  platform::FakeClock clock{1991, 6, 14, 21, 5, 40};
-  platform::FakeRandom random;
-  platform::FakeShell shell;
+  test_support::FakeConsole console;
+  test_support::FakeClock clock{1991, 6, 14, 21, 5, 40};
+  test_support::FakeRandom random;
+  test_support::FakeShell shell;
   door::Session s{screen, console, clock, random, shell};
-  platform::FakeLine* line = nullptr;
+  test_support::FakeLine* line = nullptr;
   players::PlayerContext p;
 };
 

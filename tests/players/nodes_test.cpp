@@ -33,6 +33,11 @@
 #include "players/messages.h"
 #include "players/player_file.h"
 #include "players/players.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/fake_shell.h"
 
 namespace {
 
@@ -46,20 +51,20 @@ struct Node {
     s.SendLineFeed = true;
     s.PlayerName = name;
     s.TimeLimitEnd = clock.Now() + 10 * 3600;
-    auto fake = std::make_unique<platform::FakeLine>();
+    auto fake = std::make_unique<test_support::FakeLine>();
     fake->hang_up_when_empty = true;
     line = fake.get();
     s.line = std::move(fake);
     p.Directory = dir;
   }
 
-  platform::FakeClock clock{1991, 6, 14, 20, 0, 0};
+  test_support::FakeClock clock{1991, 6, 14, 20, 0, 0};
   platform::Screen screen;
-  platform::FakeConsole console;
-  platform::FakeRandom random;
-  platform::FakeShell shell;
+  test_support::FakeConsole console;
+  test_support::FakeRandom random;
+  test_support::FakeShell shell;
   door::Session s{screen, console, clock, random, shell};
-  platform::FakeLine* line = nullptr;
+  test_support::FakeLine* line = nullptr;
   players::PlayerContext p;
 };
 

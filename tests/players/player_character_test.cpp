@@ -11,15 +11,19 @@
 #include "platform/shell.h"
 #include "player_bytes.h"
 #include "players/players.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/fake_shell.h"
 
 namespace {
 
 TEST(NewCharacter, RollsSixAttributesAndStartsFromNothing) {
   platform::Screen screen;
-  platform::FakeConsole console;
-  platform::FakeClock clock;
-  platform::FakeRandom random;
-  platform::FakeShell shell;
+  test_support::FakeConsole console;
+  test_support::FakeClock clock;
+  test_support::FakeRandom random;
+  test_support::FakeShell shell;
   door::Session s{screen, console, clock, random, shell};
   for (double v : {0.0, 0.999, 0.5, 0.1, 0.95, 0.3}) random.Push(v);  // 8 18 13 9 18 11
 

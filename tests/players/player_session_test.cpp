@@ -16,6 +16,11 @@
 #include "players/messages.h"
 #include "players/players.h"
 #include "tests/support/fake_caller.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/fake_line.h"
+#include "tests/support/fake_random.h"
+#include "tests/support/fake_shell.h"
 
 namespace {
 
@@ -23,7 +28,8 @@ using namespace player_test;
 
 // One door session of a remote caller on the shared clock and data directory.
 struct Call {
-  Call(platform::FakeClock& clock, const std::string& dir, const std::string& name) : clock(clock) {
+  Call(test_support::FakeClock& clock, const std::string& dir, const std::string& name)
+      : clock(clock) {
     door::SetPlainMode(s);
     s.PlayerName = name;
     s.BbsName = "TEST BBS";
@@ -45,13 +51,13 @@ struct Call {
   // The orderly end's first step.
   void End() { s.StorePlayer(); }
 
-  platform::FakeClock& clock;
+  test_support::FakeClock& clock;
   platform::Screen screen;
-  platform::FakeConsole console;
-  platform::FakeRandom random;
-  platform::FakeShell shell;
+  test_support::FakeConsole console;
+  test_support::FakeRandom random;
+  test_support::FakeShell shell;
   door::Session s{screen, console, clock, random, shell};
-  platform::FakeLine* line = nullptr;
+  test_support::FakeLine* line = nullptr;
   players::PlayerContext p;
 };
 
@@ -65,7 +71,7 @@ class PlayerSession : public PlayerDir {
     return Get("VORREL.USR").substr(static_cast<size_t>(n - 1) * 88, 88);
   }
 
-  platform::FakeClock clock{1991, 6, 14, 20, 0, 0};
+  test_support::FakeClock clock{1991, 6, 14, 20, 0, 0};
 };
 
 TEST_F(PlayerSession, TheFirstCallerIsRecordOneWrittenAtOnce) {

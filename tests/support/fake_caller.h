@@ -6,20 +6,21 @@
 
 #include "door/session.h"
 #include "platform/caller_line.h"
+#include "tests/support/fake_line.h"
 
 namespace test_support {
 
 // Makes `s` a remote session with an open line and hours of time left; the
 // returned line is the caller. A script that runs out hangs up, so a test
 // ends instead of waiting for keys that never come.
-inline platform::FakeLine* AttachFakeCaller(door::Session& s) {
+inline test_support::FakeLine* AttachFakeCaller(door::Session& s) {
   s.LocalMode = false;
   s.PortOpen = true;
   s.SendLineFeed = true;
   s.TimeLimitEnd = s.clock.Now() + 10 * 3600;
-  auto fake = std::make_unique<platform::FakeLine>();
+  auto fake = std::make_unique<test_support::FakeLine>();
   fake->hang_up_when_empty = true;
-  platform::FakeLine* line = fake.get();
+  test_support::FakeLine* line = fake.get();
   s.line = std::move(fake);
   return line;
 }

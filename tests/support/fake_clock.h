@@ -1,0 +1,30 @@
+// A clock for tests: starts at a set local date and time and moves only when
+// advanced, or when something waits on it (a wait advances it by its timeout
+// unless an fd is ready).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace test_support {
+
+class FakeClock final : public platform::Clock {
+ public:
+  // year, month, day, hour, minute, second of local time.
+  FakeClock(int year = 1991, int month = 6, int day = 14, int hour = 12, int minute = 0,
+            int second = 0);
+  void Advance(double seconds) { now_ += seconds; }
+  void Set(int year, int month, int day, int hour, int minute, int second);
+  int64_t Now() const override;
+  double SecondsSinceMidnight() const override;
+  std::string DateText() const override;
+  std::string TimeText() const override;
+  bool WaitReadable(std::span<const int> fds, int ms) override;
+  void Sleep(int ms) override { Advance(ms / 1000.0); }
+  double now_ = 0;  // seconds since the epoch, treated as local time
+};
+
+}  // namespace test_support
