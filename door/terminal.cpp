@@ -163,11 +163,35 @@ void SendAt(Session& s, int row, int column, std::string_view text) {
   SendAt(s);
 }
 
+void SendLine(Session& s, std::string_view text) {
+  s.OutText = text;
+  SendLine(s);
+}
+
+void SendPrompt(Session& s, std::string_view text) {
+  s.OutText = text;
+  SendPrompt(s);
+}
+
+void SendColoured(Session& s, Colour c, std::string_view text) {
+  s.OutText = text;
+  SendColoured(s, c);
+}
+
+void SetColour(Session& s, Colour c) {
+  SendColoured(s, c, "");
+}
+
 void ClearScreen(Session& s) {
   if (s.LocalColours) s.screen.ClearWindow();
   s.PendingSequence = s.ClearSequence;
   s.LineCount = 0;
   SendFragment(s);
+}
+
+void ClearScreen(Session& s, std::string_view text) {
+  s.OutText = text;
+  ClearScreen(s);
 }
 
 void PauseForKey(Session& s) {

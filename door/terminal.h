@@ -23,6 +23,13 @@ void SendColoured(Session& s, Colour c);
 void SendAt(Session& s);
 // Shorthand: CursorRow = row, CursorColumn = column, OutText = text, SendAt.
 void SendAt(Session& s, int row, int column, std::string_view text);
+// The same operations on their own text: OutText = text, then the operation.
+void SendLine(Session& s, std::string_view text);
+void SendPrompt(Session& s, std::string_view text);
+void SendColoured(Session& s, Colour c, std::string_view text);
+// Switches both screens to a colour and sends no text.
+void SetColour(Session& s, Colour c);
+void ClearScreen(Session& s, std::string_view text);
 // Clears both screens, then sends OutText as a fragment.
 void ClearScreen(Session& s);
 // "Press ANY KEY to continue: ", one key, the prompt erased.

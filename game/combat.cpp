@@ -29,11 +29,6 @@ constexpr int kLongPauseMs = 600;
 const std::string kBlanks26(26, ' ');
 const std::string kBlanks27(27, ' ');
 
-void SetColour(Game& g, Colour c) {
-  g.s.OutText.clear();
-  door::SendColoured(g.s, c);
-}
-
 // The first word of a stored name, as the announcements show it.
 std::string StoredFirstWord(const std::string& stored) {
   return platform::FirstWord(platform::TrimRight(stored));
@@ -249,10 +244,10 @@ Continue MonsterReaction(Game& g) {
     const MonsterSlot& m = g.MonsterTable[slot];
     if (r > m.HitPoints * 1.25 / 100) {
       g.TargetRoom = 0;
-      SetColour(g, Colour::Warning);
+      door::SetColour(g.s, Colour::Warning);
       door::SendAt(g.s, 15, 3, " He won't let you pass! ");
       ShortPause(g);
-      SetColour(g, Colour::White);
+      door::SetColour(g.s, Colour::White);
       door::SendAt(g.s, 15, 3, kBlanks26);
     } else {
       g.TargetRoom = 0;

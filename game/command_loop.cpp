@@ -37,11 +37,6 @@ enum class Step {
   kArrivalStep4,  // step 4: the goal, fatigue, the turn's end
 };
 
-void SetColour(Game& g, Colour c) {
-  g.s.OutText.clear();
-  door::SendColoured(g.s, c);
-}
-
 // "The Ogre" is announced as "Ogre".
 std::string WithoutFirstWord(const std::string& name) {
   size_t blank = name.find(' ');
@@ -108,8 +103,7 @@ void Fatigue(Game& g) {
 }
 
 void ClearPlayScreen(Game& g) {
-  g.s.OutText.clear();
-  door::ClearScreen(g.s);
+  door::ClearScreen(g.s, "");
 }
 
 // The commands. Each carries out its key and says where the turn goes on:
@@ -274,8 +268,7 @@ Step Dispatch(Game& g, char key) {
 
 void Beep(Game& g) {
   g.s.PendingSequence = "\a";
-  g.s.OutText.clear();
-  door::SendLine(g.s);
+  door::SendLine(g.s, "");
 }
 
 void CommandLoop(Game& g) {
@@ -318,13 +311,13 @@ void CommandLoop(Game& g) {
       case Step::kAnnouncements:
         Announce(g);
         if (me.HitPoints <= 0) {
-          SetColour(g, Colour::Blue);
+          door::SetColour(s, Colour::Blue);
           door::SendAt(s, 15, 3, "You are DEAD!");
           LoseGame(g);
         }
-        SetColour(g, Colour::LightRed);
+        door::SetColour(s, Colour::LightRed);
         door::SendAt(s, 20, 3, "Your Command: ");
-        SetColour(g, Colour::BrightWhite);
+        door::SetColour(s, Colour::BrightWhite);
         s.AnswerMaxLength = 1;
         s.NoEcho = true;
         s.OutText.clear();

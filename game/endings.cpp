@@ -34,8 +34,7 @@ std::string DataPath(const Game& g, const std::string& name) {
 }  // namespace
 
 void WinGame(Game& g) {
-  g.s.OutText.clear();
-  door::SendColoured(g.s, door::Colour::BlinkingWhite);
+  door::SetColour(g.s, door::Colour::BlinkingWhite);
   door::SendAt(g.s, 16, 3, "Congradulations - You WON!");
   door::SendAt(g.s, 20, 3, "");
   door::PauseForKey(g.s);

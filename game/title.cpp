@@ -21,16 +21,6 @@ constexpr int kMonogramRows = 13;  // rows 1..13
 constexpr int kStrokeColumn = 40;
 constexpr int kStrokeBottom = 21;
 
-void SetColour(Game& g, Colour c) {
-  g.s.OutText.clear();
-  door::SendColoured(g.s, c);
-}
-
-void Line(Game& g, const std::string& text) {
-  g.s.OutText = text;
-  door::SendLine(g.s);
-}
-
 // Column that centres `text` by the title screen's rule, never off the screen.
 int Centred(int span, const std::string& text) {
   int column = (span - static_cast<int>(text.size())) / 2;
@@ -76,8 +66,7 @@ std::vector<std::string> MonogramRows() {
 
 void TitleScreen(Game& g) {
   door::Session& s = g.s;
-  s.OutText.clear();
-  door::ClearScreen(s);
+  door::ClearScreen(s, "");
   if (!s.AnsiMode) {
     // Plain and unset modes clear nothing (CR LF CR LF, or nothing at
     // all), and the title is drawn by position: its rows are erased first,
@@ -87,7 +76,7 @@ void TitleScreen(Game& g) {
       erase += "\x1b[" + std::to_string(row) + "H\x1b[K";
     door::SendPicture(s, erase, false);
   }
-  SetColour(g, Colour::Blue);
+  door::SetColour(s, Colour::Blue);
   std::vector<std::string> rows = MonogramRows();
   for (int r = 0; r < kMonogramRows; ++r) {
     const std::string& row = rows[r];
@@ -106,31 +95,30 @@ void TitleScreen(Game& g) {
   }
   for (int row = kMonogramRows + 1; row <= kStrokeBottom; ++row)
     door::SendAt(s, row, kStrokeColumn, std::string(1, static_cast<char>(219)));
-  SetColour(g, Colour::Red);
+  door::SetColour(s, Colour::Red);
   door::SendAt(s, 7, 48, "anterro");
-  SetColour(g, Colour::Green);
+  door::SetColour(s, Colour::Green);
   door::SendAt(s, 14, 36, "Presents:");
-  SetColour(g, Colour::Reverse);
+  door::SetColour(s, Colour::Reverse);
   door::SendAt(s, 15, Centred(80, s.ProgramTitle), " " + s.ProgramTitle + " ");
-  SetColour(g, Colour::Green);
+  door::SetColour(s, Colour::Green);
   door::SendAt(s, 16, Centred(82, s.VersionText), s.VersionText);
-  SetColour(g, Colour::LightRed);
+  door::SetColour(s, Colour::LightRed);
   door::SendAt(s, 18, Centred(82, s.BannerLine1), s.BannerLine1);
   door::SendAt(s, 19, Centred(82, s.BannerLine2), s.BannerLine2);
-  SetColour(g, Colour::White);
+  door::SetColour(s, Colour::White);
   s.random.Seed(s.clock.SecondsSinceMidnight());
   door::SendAt(s, 21, 27, "");
   door::PauseForKey(s);
-  s.OutText.clear();
-  door::ClearScreen(s);
+  door::ClearScreen(s, "");
 }
 
-void ShowMazeList(Game& g, const std::vector<std::string>& names) {
-  Line(g, "Maze list");
-  Line(g, "");
+void ShowMazeList(door::Session& s, const std::vector<std::string>& names) {
+  door::SendLine(s, "Maze list");
+  door::SendLine(s, "");
   for (size_t n = 1; n <= names.size(); ++n)
-    Line(g, platform::NumberText(static_cast<double>(n)) + " - " + names[n - 1]);
-  Line(g, "");
+    door::SendLine(s, platform::NumberText(static_cast<double>(n)) + " - " + names[n - 1]);
+  door::SendLine(s, "");
 }
 
 // Reads "Maze # to run: " until the answer is a whole number of a listed maze.
@@ -142,7 +130,7 @@ int ReadMazeNumber(Game& g) {
     door::ReadAnswer(s);
     // An answer that filled the field ends without Enter; end its line so
     // the next prompt or the loading message starts on a line of its own.
-    if (s.LastKey != "\r") Line(g, "");
+    if (s.LastKey != "\r") door::SendLine(s, "");
     double v = platform::Val(platform::UpperCase(s.AnswerLine));
     if (v >= 1 && v <= g.MazeCount && v == std::floor(v)) return static_cast<int>(v);
   }
@@ -190,9 +178,9 @@ void GameEntry(Game& g) {
   if (p.Me.MazeInPlay != 0 && !mazefile::RoomFileComplete(p.Me.MazeInPlay, dir)) {
     // The maze was removed or emptied since the character entered it: the
     // character cannot go on there and starts afresh in another.
-    Line(g, "Maze #" + platform::Digits(p.Me.MazeInPlay) + " can no longer be loaded.");
-    Line(g, "Please choose another maze.");
-    Line(g, "");
+    door::SendLine(s, "Maze #" + platform::Digits(p.Me.MazeInPlay) + " can no longer be loaded.");
+    door::SendLine(s, "Please choose another maze.");
+    door::SendLine(s, "");
     p.Me.MazeInPlay = 0;
     p.Me.CurrentRoom = 0;
     p.Me.Facing = 0;
@@ -203,15 +191,16 @@ void GameEntry(Game& g) {
     g.MazeNumber = p.Me.MazeInPlay;
   } else {
     for (;;) {
-      ShowMazeList(g, names);
+      ShowMazeList(s, names);
       int n = ReadMazeNumber(g);
       if (mazefile::RoomFileComplete(n, dir)) {
         g.MazeNumber = n;
         break;
       }
-      Line(g, "");
-      Line(g, "Maze #" + platform::Digits(n) + " has no rooms yet. Please choose another maze.");
-      Line(g, "");
+      door::SendLine(s, "");
+      door::SendLine(
+          s, "Maze #" + platform::Digits(n) + " has no rooms yet. Please choose another maze.");
+      door::SendLine(s, "");
     }
   }
 
@@ -224,15 +213,13 @@ void GameEntry(Game& g) {
     players::WritePlayer(s, p, p.RecordNumber);
   }
 
-  s.OutText = "Loading maze... Please hold";
-  door::SendPrompt(s);
+  door::SendPrompt(s, "Loading maze... Please hold");
   s.ErrorLocation = door::where::kRoomFile;
   mazefile::LoadMaze(
       g.MazeNumber, g.Maze,
       [&s] {
         s.LineCount = 0;
-        s.OutText = ".";
-        door::SendPrompt(s);
+        door::SendPrompt(s, ".");
       },
       dir);
   g.MazeLoaded = true;

@@ -226,8 +226,7 @@ void WeaponShop(Game& g) {
   std::string key;
   while (key.empty()) {
     Message(g, 20, std::string(26, ' '));
-    g.s.OutText.clear();
-    door::SendColoured(g.s, door::Colour::BrightWhite);
+    door::SetColour(g.s, door::Colour::BrightWhite);
     Message(g, 20, "Your selection: ");
     g.s.AnswerMaxLength = 1;
     g.s.NoEcho = true;

@@ -55,11 +55,6 @@ void ReadInto(Game& g, const std::string& name, std::array<std::string, N>& tabl
     table[first + k] = k < static_cast<int>(lines.size()) ? lines[k] : std::string();
 }
 
-void SetColour(Game& g, Colour c) {
-  g.s.OutText.clear();
-  door::SendColoured(g.s, c);
-}
-
 void At(Game& g, int row, int column, const std::string& text) {
   door::SendAt(g.s, row, column, text);
 }
@@ -141,8 +136,7 @@ void ViewSetup(Game& g) {
   g.MonsterTable[5] = {"The Demon", 25, 80};
   ReadInto(g, "RMVIEWS.VRL", g.RoomViews, 1, 36, 36);
   ReadInto(g, "MONSTERS.VRL", g.MonsterPictures, 1, 6, 6);
-  g.s.OutText.clear();
-  door::ClearScreen(g.s);
+  door::ClearScreen(g.s, "");
   // A stored facing outside 1..4 can only come from a damaged record; it is
   // drawn anew like a new player's.
   if (g.p.Me.Facing < 1 || g.p.Me.Facing > 4) g.p.Me.Facing = g.s.random.Between(4, 1);
@@ -153,8 +147,7 @@ void ViewSetup(Game& g) {
 }
 
 void DrawFrame(Game& g) {
-  g.s.OutText.clear();
-  door::ClearScreen(g.s);
+  door::ClearScreen(g.s, "");
   int first = g.AltLayout ? 24 : 1;
   // The 23rd line goes without its line break: on the local screen, whose
   // scrolling window ends at row 23, that break would scroll the whole frame
@@ -253,7 +246,7 @@ void DrawPicture(Game& g, const std::string& code) {
   for (int i = 1; i <= 36; ++i)
     if (codes[i] == code) k = i;
   door::SendPicture(g.s, g.RoomViews[k], false);
-  SetColour(g, Colour::White);
+  door::SetColour(g.s, Colour::White);
 }
 
 void DrawMarkers(Game& g) {
@@ -262,34 +255,34 @@ void DrawMarkers(Game& g) {
   if (v.RightOpen) At(g, 6, 18, ">");
   if (v.LeftOpen) At(g, 6, 2, "<");
   for (int row = 13; row <= 18; ++row) At(g, row, 3, std::string(27, ' '));
-  SetColour(g, Colour::White);
+  door::SetColour(g.s, Colour::White);
   if (v.HoleUpHere) At(g, 2, 7, Codes({223, 220, 220, 220, 220, 220, 223}));
   if (v.HoleDownHere) At(g, 9, 7, Codes({220, 223, 223, 223, 223, 223, 220}));
-  SetColour(g, Colour::Blue);
+  door::SetColour(g.s, Colour::Blue);
   if (v.HoleUpAhead) At(g, 4, 9, Repeat(223, 3));
   if (v.HoleDownAhead) At(g, 7, 9, Repeat(220, 3));
-  SetColour(g, Colour::Red);
+  door::SetColour(g.s, Colour::Red);
   if (v.ChestAhead) {
     At(g, 6, 9, Codes({220, 219, 220}));
     At(g, 7, 9, Repeat(223, 3));
   }
-  SetColour(g, Colour::LightRed);
+  door::SetColour(g.s, Colour::LightRed);
   if (v.ChestHere) {
     At(g, 7, 7, Codes({220}) + Repeat(219, 5) + Codes({220}));
     At(g, 8, 7, Repeat(219, 3) + Codes({254}) + Repeat(219, 3));
     At(g, 9, 7, Repeat(219, 7));
   }
-  SetColour(g, Colour::BlinkingWhite);
+  door::SetColour(g.s, Colour::BlinkingWhite);
   if (v.EndAhead) At(g, 5, 9, "END");
   if (v.EndHere) At(g, 5, 8, "E N D");
-  SetColour(g, Colour::BrightWhite);
+  door::SetColour(g.s, Colour::BrightWhite);
   if (v.StartAhead) At(g, 5, 8, "START");
   if (v.StartHere && !v.AheadOpen) At(g, 5, 6, "S T A R T");
   if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 5)
     door::SendPicture(g.s, g.MonsterPictures[v.MonsterType], false);
   if (v.OtherPlayerHere != 0) door::SendPicture(g.s, g.MonsterPictures[6], false);
-  SetColour(g, Colour::LightGreen);
-  SetColour(g, Colour::BrightWhite);
+  door::SetColour(g.s, Colour::LightGreen);
+  door::SetColour(g.s, Colour::BrightWhite);
 
   v.AheadOpen = v.LeftOpen = v.RightOpen = false;
   if (g.p.Me.Gold > 999999) g.p.Me.Gold = 999999;

@@ -316,25 +316,25 @@ void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
     return pa > pb;
   });
 
-  s.OutText.clear();
-  door::ClearScreen(s);
-  players::Say(s, door::Colour::Blue, "League Table: " + players::Shown(settings->League));
-  players::Line(s);
-  players::Say(s, door::Colour::Green, std::string(75, '='));
-  players::Line(s);
+  door::ClearScreen(s, "");
+  door::SendColoured(s, door::Colour::Blue, "League Table: " + players::Shown(settings->League));
+  door::SendLine(s, "");
+  door::SendColoured(s, door::Colour::Green, std::string(75, '='));
+  door::SendLine(s, "");
   for (const TableRow& row : rows) {
-    players::Line(s);
-    players::Say(s, door::Colour::Yellow,
-                 platform::PadRight(players::Shown(row.name), kBbsNameWidth) + "  " + row.reported);
-    players::Line(s);
-    players::Say(s, door::Colour::BrightWhite, "");
-    if (row.best.empty()) players::Line(s, "    Nobody has scored yet");
+    door::SendLine(s, "");
+    door::SendColoured(
+        s, door::Colour::Yellow,
+        platform::PadRight(players::Shown(row.name), kBbsNameWidth) + "  " + row.reported);
+    door::SendLine(s, "");
+    door::SetColour(s, door::Colour::BrightWhite);
+    if (row.best.empty()) door::SendLine(s, "    Nobody has scored yet");
     for (size_t i = 0; i < row.best.size() && i < kShownPerBbs; ++i)
-      players::Line(s, "    " +
-                           platform::PadRight(players::Shown(row.best[i].Name), kPlayerNameWidth) +
-                           "    " + std::to_string(row.best[i].Points));
+      door::SendLine(s, "    " +
+                            platform::PadRight(players::Shown(row.best[i].Name), kPlayerNameWidth) +
+                            "    " + std::to_string(row.best[i].Points));
   }
-  players::Line(s);
+  door::SendLine(s, "");
   door::PauseForKey(s);
 }
 

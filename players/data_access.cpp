@@ -79,11 +79,9 @@ void CheckDataWritable(door::Session& s, const std::string& dir) {
   }
   // A screen of its own, the trap's report below the line, all of it clear
   // of the closing banner's rows.
-  s.OutText.clear();
-  door::ClearScreen(s);
+  door::ClearScreen(s, "");
   door::SendAt(s, kReportRow, 1, "");
-  s.OutText = "Sorry, no game can be played now: " + problem->file + " cannot be written.";
-  door::SendLine(s);
+  door::SendLine(s, "Sorry, no game can be played now: " + problem->file + " cannot be written.");
   throw platform::FileError(problem->number, problem->why, door::where::kDataFiles);
 }
 

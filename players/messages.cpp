@@ -70,15 +70,14 @@ class MailLocation {
 
 // One answer read in bright white, upper-cased.
 std::string Ask(door::Session& s, int max_length) {
-  Say(s, door::Colour::BrightWhite, "");
+  door::SetColour(s, door::Colour::BrightWhite);
   s.AnswerMaxLength = max_length;
   door::ReadAnswer(s);
   return platform::UpperCase(s.AnswerLine);
 }
 
 void NewScreen(door::Session& s) {
-  s.OutText.clear();
-  door::ClearScreen(s);
+  door::ClearScreen(s, "");
 }
 
 // Frees slot n: only the recipient changes, every other stored byte stays.
@@ -109,13 +108,13 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
       public_reply = false;
       p.Roster = LoadPlayerList(p.Directory);
       NewScreen(s);
-      Say(s, door::Colour::Green, "Input the Name of the user you wish");
-      Line(s);
-      Say(s, door::Colour::Green,
-          "to send a message to? (L to List Users, Q to Quit or A for ALL): ");
+      door::SendColoured(s, door::Colour::Green, "Input the Name of the user you wish");
+      door::SendLine(s, "");
+      door::SendColoured(s, door::Colour::Green,
+                         "to send a message to? (L to List Users, Q to Quit or A for ALL): ");
       answer = Ask(s, 20);
       if (answer.empty() || answer == "Q") {
-        Line(s);
+        door::SendLine(s, "");
         return;
       }
       if (answer == "L") {
@@ -126,8 +125,8 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
     }
 
     if (to.empty()) {
-      Say(s, door::Colour::Red, "Checking Users...");
-      Line(s);
+      door::SendColoured(s, door::Colour::Red, "Checking Users...");
+      door::SendLine(s, "");
       // The answer is compared as typed: a trailing blank finds nobody.
       const RosterEntry* found = nullptr;
       for (const RosterEntry& e : p.Roster) {
@@ -137,7 +136,7 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
         }
       }
       if (!found) {
-        Line(s, "User not found... Try again!");
+        door::SendLine(s, "User not found... Try again!");
         // The dialogue clears the screen at once; without a moment here the
         // caller would never read why.
         door::Delay(s, 2000);
@@ -145,25 +144,26 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
       }
       to = found->Name;
       NewScreen(s);
-      Line(s, "Sending message to " + Shown(to));
-      Line(s);
+      door::SendLine(s, "Sending message to " + Shown(to));
+      door::SendLine(s, "");
       if (public_reply) to = "ALL";
     }
 
     for (;;) {
-      Say(s, door::Colour::Blue, "Enter up to 3 lines of text at 75 characters in length.");
-      Line(s);
-      Say(s, door::Colour::Red, std::string(78, '='));
-      Line(s);
+      door::SendColoured(s, door::Colour::Blue,
+                         "Enter up to 3 lines of text at 75 characters in length.");
+      door::SendLine(s, "");
+      door::SendColoured(s, door::Colour::Red, std::string(78, '='));
+      door::SendLine(s, "");
       std::array<std::string, 3> lines;
       for (int i = 0; i < 3; ++i) {
-        Say(s, door::Colour::Yellow, std::to_string(i + 1) + "> ");
+        door::SendColoured(s, door::Colour::Yellow, std::to_string(i + 1) + "> ");
         Ask(s, 75);
         lines[i] = s.AnswerLine;
         // A full line ends without Enter, so the break is ours to print.
-        if (lines[i].size() >= 75) Line(s);
+        if (lines[i].size() >= 75) door::SendLine(s, "");
       }
-      Say(s, door::Colour::Red, "Is this what you want? (Y/n/Abort): ");
+      door::SendColoured(s, door::Colour::Red, "Is this what you want? (Y/n/Abort): ");
       std::string key = Ask(s, 1);
       if (key == "N") continue;
       if (key == "A") break;
@@ -185,29 +185,30 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
                  const Showing& how) {
   for (;;) {
     NewScreen(s);
-    Say(s, door::Colour::Green, "To  : ");
-    Say(s, door::Colour::BrightWhite,
-        Shown(how.heading) + "     Msg #: " + platform::Digits(m.MessageNumber));
-    Line(s);
-    Say(s, door::Colour::Green, "From: ");
-    Say(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
-    Line(s);
-    Say(s, door::Colour::Green, "Time: ");
-    Say(s, door::Colour::BrightWhite, Shown(m.MessageTime) + "/" + Shown(m.MessageDate));
-    Line(s);
-    Say(s, door::Colour::Blue, std::string(75, '='));
-    Line(s);
-    Say(s, door::Colour::White, "");
-    Line(s, Shown(m.MessageLine1));
-    Line(s, Shown(m.MessageLine2));
-    Line(s, Shown(m.MessageLine3));
-    Line(s);
-    Say(s, door::Colour::Yellow,
-        how.may_delete ? "Reply, Again, Delete, or Next?  (N/d/r/a): "
-                       : "Reply, Again, or Next?  (N/r/a): ");
+    door::SendColoured(s, door::Colour::Green, "To  : ");
+    door::SendColoured(s, door::Colour::BrightWhite,
+                       Shown(how.heading) + "     Msg #: " + platform::Digits(m.MessageNumber));
+    door::SendLine(s, "");
+    door::SendColoured(s, door::Colour::Green, "From: ");
+    door::SendColoured(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
+    door::SendLine(s, "");
+    door::SendColoured(s, door::Colour::Green, "Time: ");
+    door::SendColoured(s, door::Colour::BrightWhite,
+                       Shown(m.MessageTime) + "/" + Shown(m.MessageDate));
+    door::SendLine(s, "");
+    door::SendColoured(s, door::Colour::Blue, std::string(75, '='));
+    door::SendLine(s, "");
+    door::SetColour(s, door::Colour::White);
+    door::SendLine(s, Shown(m.MessageLine1));
+    door::SendLine(s, Shown(m.MessageLine2));
+    door::SendLine(s, Shown(m.MessageLine3));
+    door::SendLine(s, "");
+    door::SendColoured(s, door::Colour::Yellow,
+                       how.may_delete ? "Reply, Again, Delete, or Next?  (N/d/r/a): "
+                                      : "Reply, Again, or Next?  (N/r/a): ");
     std::string key = Ask(s, 1);
     // Enter has ended the line already.
-    if (s.LastKey != "\r") Line(s);
+    if (s.LastKey != "\r") door::SendLine(s, "");
 
     if (key == "A") continue;
     if (key == "R")
@@ -325,8 +326,8 @@ void SendMail(door::Session& s, PlayerContext& p) {
 void CheckMailbox(door::Session& s, PlayerContext& p) {
   MailLocation location(s);
   NewScreen(s);
-  Say(s, door::Colour::LightRed, "Checking your mailbox...");
-  Line(s);
+  door::SendColoured(s, door::Colour::LightRed, "Checking your mailbox...");
+  door::SendLine(s, "");
   p.Roster = LoadPlayerList(p.Directory);
   HighestMessageNumber(p);
   platform::RecordFile file = platform::RecordFile::ReadOnly(MessagePath(p), kMessageRecordLength);
@@ -371,11 +372,11 @@ void CheckMailbox(door::Session& s, PlayerContext& p) {
   }
 
   if (shown == 0) {
-    Line(s, "Sorry, no new mail.");
-    Line(s);
+    door::SendLine(s, "Sorry, no new mail.");
+    door::SendLine(s, "");
     door::PauseForKey(s);
   }
-  Line(s);
+  door::SendLine(s, "");
 }
 
 }  // namespace players

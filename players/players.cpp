@@ -127,8 +127,7 @@ void WritePlayer(door::Session& s, PlayerContext& p, int n) {
   // Told after the lock is given back: a line to the caller can wait on the
   // sysop's hot keys.
   if (killed_off) {
-    s.OutText = "Another player killed off your character while you played!";
-    door::SendLine(s);
+    door::SendLine(s, "Another player killed off your character while you played!");
   }
 }
 
@@ -233,8 +232,7 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
     p.Me.PlaysToday = 1;
   }
   if (p.Me.PlaysToday > kDailySessions && !IsSysop(p)) {
-    s.OutText = "You cannot play anymore today... try again tomorrow!";
-    door::SendLine(s);
+    door::SendLine(s, "You cannot play anymore today... try again tomorrow!");
     door::SessionEnd(s);
   }
 }

@@ -12,35 +12,34 @@
 namespace players {
 
 void ShowScoreboard(door::Session& s, PlayerContext& p) {
-  s.OutText.clear();
-  door::ClearScreen(s);
-  Say(s, door::Colour::Blue, "User List");
-  Line(s);
-  Say(s, door::Colour::Green, std::string(75, '='));
-  Line(s);
-  Line(s);
+  door::ClearScreen(s, "");
+  door::SendColoured(s, door::Colour::Blue, "User List");
+  door::SendLine(s, "");
+  door::SendColoured(s, door::Colour::Green, std::string(75, '='));
+  door::SendLine(s, "");
+  door::SendLine(s, "");
 
   p.Roster = LoadPlayerList(p.Directory);
-  Say(s, door::Colour::BrightWhite, "");
+  door::SetColour(s, door::Colour::BrightWhite);
   const RosterEntry* leader = nullptr;
   float best = 0;
   for (const RosterEntry& e : p.Roster) {
     // Only a character in a maze counts; the record keeps its points.
     float points = e.MazeInPlay == 0 ? 0.0f : e.Points;
-    Line(s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(points));
+    door::SendLine(s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(points));
     if (points > best) {
       best = points;
       leader = &e;
     }
   }
 
-  Line(s);
+  door::SendLine(s, "");
   if (leader)
-    Line(s, "Man to Beat is " + platform::TrimRight(Shown(leader->Name)) + " who has " +
-                platform::Digits(best) + " pts.");
+    door::SendLine(s, "Man to Beat is " + platform::TrimRight(Shown(leader->Name)) + " who has " +
+                          platform::Digits(best) + " pts.");
   else
-    Line(s, "Nobody wants to play... <POUT!>");
-  Line(s);
+    door::SendLine(s, "Nobody wants to play... <POUT!>");
+  door::SendLine(s, "");
   door::PauseForKey(s);
 }
 
