@@ -18,11 +18,6 @@
 namespace door {
 namespace {
 
-void SendColouredText(Session& s, const std::string& text, Colour c) {
-  s.OutText = text;
-  SendColoured(s, c);
-}
-
 const char* ExtraMessage(int number) {
   switch (number) {
     case platform::err::kFileNotFound:
@@ -85,18 +80,18 @@ void SessionEnd(Session& s) {
   s.CursorRow = 22;
   s.CursorColumn = 1;
   SendAt(s);
-  SendColouredText(s, "\r\rClosing the ", Colour::LightCyan);
-  SendColouredText(s, s.ProgramTitle, Colour::LightGreen);
-  SendColouredText(s, " DOOR . . .", Colour::LightCyan);
-  SendColouredText(s, " Are we having fun YET?", Colour::BrightWhite);
-  SendLine(s);
-  SendColouredText(s, "Returning to ", Colour::Yellow);
-  SendColouredText(s, s.BbsName, Colour::LightRed);
-  SendColouredText(s, ".", Colour::Yellow);
-  SendColouredText(s, "  Please wait while the ", Colour::LightGreen);
-  SendColouredText(s, "BBS ", Colour::Yellow);
-  SendColouredText(s, "reloads . . .", Colour::Green);
-  SendLine(s);
+  SendColoured(s, Colour::LightCyan, "\r\rClosing the ");
+  SendColoured(s, Colour::LightGreen, s.ProgramTitle);
+  SendColoured(s, Colour::LightCyan, " DOOR . . .");
+  SendColoured(s, Colour::BrightWhite, " Are we having fun YET?");
+  SendLine(s, "");
+  SendColoured(s, Colour::Yellow, "Returning to ");
+  SendColoured(s, Colour::LightRed, s.BbsName);
+  SendColoured(s, Colour::Yellow, ".");
+  SendColoured(s, Colour::LightGreen, "  Please wait while the ");
+  SendColoured(s, Colour::Yellow, "BBS ");
+  SendColoured(s, Colour::Green, "reloads . . .");
+  SendLine(s, "");
   ReturnToBbs(s);
 }
 
@@ -112,8 +107,7 @@ void TrapError(Session& s, const platform::FileError& e) {
   bool logged = false;
   try {
     if (const char* extra = ExtraMessage(number)) {
-      s.OutText = extra;
-      SendLine(s);
+      SendLine(s, extra);
     }
     const std::string number_text = platform::NumberText(number);
     const std::string location_text = platform::NumberText(location);

@@ -286,14 +286,13 @@ void ApplyNameRule(Session& s) {
 }
 
 void Instructions(Session& s) {
-  ClearScreen(s);
+  ClearScreen(s, "");
   s.ErrorLocation = where::kInstructions;
   for (const std::string& line : SplitLines(ReadText("INSTR.VRL", where::kInstructions))) {
-    s.OutText = line;
-    SendLine(s);
+    SendLine(s, line);
   }
   PauseForKey(s);
-  ClearScreen(s);
+  ClearScreen(s, "");
 }
 
 // A door start: the door configuration file, then the drop file it names.
@@ -416,8 +415,7 @@ void StartSession(Session& s, const std::string& argument) {
   ReadAnswer(s);
   if (platform::UpperCase(s.AnswerLine) == "N") SessionEnd(s);
 
-  s.OutText = "Please make sure your NUM LOCK key is on.";
-  SendLine(s);
+  SendLine(s, "Please make sure your NUM LOCK key is on.");
   PauseForKey(s);
 
   s.OutText = "Would you like instructions? (y/N) ";

@@ -77,11 +77,6 @@ void ChatEcho(Session& s, const std::string& text, bool enter) {
   if (enter) QueueForCaller(s, "\n");
 }
 
-void SendColouredText(Session& s, const std::string& text, Colour c) {
-  s.OutText = text;
-  SendColoured(s, c);
-}
-
 }  // namespace
 
 void StartClock(Session& s) {
@@ -117,9 +112,8 @@ void DrawStatusLine(Session& s) {
             "<ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On");
   sc.SetWindow(1, 23);
   sc.MoveTo(1, 1);
-  s.OutText = blanks;
-  SendColoured(s, Colour::Yellow);
-  SendLine(s);
+  SendColoured(s, Colour::Yellow, blanks);
+  SendLine(s, "");
   sc.MoveTo(1, 1);
   sc.ShowCursor(true);
   Flush(s);
@@ -181,11 +175,10 @@ void ChatWithCaller(Session& s) {
   s.ChatSecondsLeft = s.TimeLimitEnd - s.clock.Now();
   s.SavedOutText = s.OutText;
   s.StayOnLine = false;
-  s.OutText.clear();
-  SendLine(s);
-  SendLine(s);
-  SendColouredText(s, "<Chat Mode Activated>", Colour::Green);
-  SendLine(s);
+  SendLine(s, "");
+  SendLine(s, "");
+  SendColoured(s, Colour::Green, "<Chat Mode Activated>");
+  SendLine(s, "");
   s.screen.SetColour(15, 0);
   s.screen.Print("Sysop, press ");
   s.screen.SetColour(14, 0);
@@ -193,7 +186,7 @@ void ChatWithCaller(Session& s) {
   s.screen.SetColour(15, 0);
   s.screen.Print("to exit.");
   s.screen.NewLine();
-  SendLine(s);
+  SendLine(s, "");
   s.screen.SetColour(11, 0);
   s.screen.MoveTo(s.screen.Row(), 1);
   CheckCarrier(s);
@@ -236,40 +229,36 @@ void ChatWithCaller(Session& s) {
   s.TimeLimitEnd = s.clock.Now() + s.ChatSecondsLeft;
   s.WarnAt = s.TimeLimitEnd - 180;
   s.IdleDeadline = s.clock.Now() + 240;
-  s.OutText.clear();
-  SendLine(s);
+  SendLine(s, "");
   s.AnswerLine.clear();
-  SendColouredText(s, "<Chat Mode Deactivated>", Colour::Green);
-  SendLine(s);
-  SendLine(s);
-  s.OutText = s.SavedOutText;
-  SendLine(s);
+  SendColoured(s, Colour::Green, "<Chat Mode Deactivated>");
+  SendLine(s, "");
+  SendLine(s, "");
+  SendLine(s, s.SavedOutText);
 }
 
 void SysopReturn(Session& s) {
   s.InSysopReturn = true;
-  s.OutText.clear();
-  SendLine(s);
-  SendLine(s);
+  SendLine(s, "");
+  SendLine(s, "");
   int indent = static_cast<int>(std::floor((37.0 - static_cast<double>(s.BbsName.size())) / 2));
-  SendColouredText(s, std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + "Sysop ",
-                   Colour::Yellow);
-  SendColouredText(s, "has requested that you ", Colour::Red);
-  SendColouredText(s, "return ", Colour::White);
-  SendColouredText(s, "to ", Colour::LightRed);
-  SendColouredText(s, s.BbsName, Colour::Yellow);
-  SendColouredText(s, " . . .", Colour::Yellow);
-  SendLine(s);
-  SendLine(s);
+  SendColoured(s, Colour::Yellow,
+               std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + "Sysop ");
+  SendColoured(s, Colour::Red, "has requested that you ");
+  SendColoured(s, Colour::White, "return ");
+  SendColoured(s, Colour::LightRed, "to ");
+  SendColoured(s, Colour::Yellow, s.BbsName);
+  SendColoured(s, Colour::Yellow, " . . .");
+  SendLine(s, "");
+  SendLine(s, "");
   SessionEnd(s);
 }
 
 void DropToShell(Session& s) {
   SendLine(s);
-  s.OutText.clear();
-  SendLine(s);
-  SendColouredText(s, "Sysop has dropped to DOS.  Please wait...", Colour::Yellow);
-  SendLine(s);
+  SendLine(s, "");
+  SendColoured(s, Colour::Yellow, "Sysop has dropped to DOS.  Please wait...");
+  SendLine(s, "");
 
   platform::Screen& sc = s.screen;
   sc.Clear();
@@ -302,10 +291,10 @@ void DropToShell(Session& s) {
   // The caller waited for the sysop, not the other way round: as after a
   // chat, the prompt that was waiting gets 240 seconds from now.
   s.IdleDeadline = s.clock.Now() + 240;
-  SendLine(s);
-  SendColouredText(s, "Sysop has returned from DOS, You may now resume...", Colour::Yellow);
-  SendLine(s);
-  SendLine(s);
+  SendLine(s, "");
+  SendColoured(s, Colour::Yellow, "Sysop has returned from DOS, You may now resume...");
+  SendLine(s, "");
+  SendLine(s, "");
 }
 
 }  // namespace door
