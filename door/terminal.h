@@ -1,7 +1,7 @@
 // The door's terminal operations: everything the game shows and reads goes
-// through here. Each operation takes its text from Session::OutText, keeps
-// the caller's terminal and the sysop's screen in step, and polls the sysop's
-// hot keys, the carrier and the time limit as it goes.
+// through here. Each operation keeps the caller's terminal and the sysop's
+// screen in step, and polls the sysop's hot keys, the carrier and the time
+// limit as it goes.
 #pragma once
 
 #include <string_view>
@@ -11,26 +11,27 @@
 
 namespace door {
 
-// Output.
-// Sends OutText and a line break (none when StayOnLine); counts the line,
+// Output. Each operation sends the text it is given; the forms without a
+// text send what Session::OutText holds, for the steps that build a line in
+// pieces. Every one of them leaves OutText empty.
+// Sends the text and a line break (none when StayOnLine); counts the line,
 // pauses at the 24th, runs the time checks.
+void SendLine(Session& s, std::string_view text);
 void SendLine(Session& s);
 // SendLine without the line break.
-void SendPrompt(Session& s);
-// Sets a colour, then sends OutText as a fragment (no line break, not counted).
-void SendColoured(Session& s, Colour c);
-// Moves both cursors to CursorRow, CursorColumn and sends OutText there.
-void SendAt(Session& s);
-// Shorthand: CursorRow = row, CursorColumn = column, OutText = text, SendAt.
-void SendAt(Session& s, int row, int column, std::string_view text);
-// The same operations on their own text: OutText = text, then the operation.
-void SendLine(Session& s, std::string_view text);
 void SendPrompt(Session& s, std::string_view text);
+void SendPrompt(Session& s);
+// Sets a colour, then sends the text as a fragment (no line break, not counted).
 void SendColoured(Session& s, Colour c, std::string_view text);
+void SendColoured(Session& s, Colour c);
 // Switches both screens to a colour and sends no text.
 void SetColour(Session& s, Colour c);
+// Moves both cursors to row, column and sends the text there.
+void SendAt(Session& s, int row, int column, std::string_view text);
+// The same at CursorRow, CursorColumn with OutText.
+void SendAt(Session& s);
+// Clears both screens, then sends the text as a fragment.
 void ClearScreen(Session& s, std::string_view text);
-// Clears both screens, then sends OutText as a fragment.
 void ClearScreen(Session& s);
 // "Press ANY KEY to continue: ", one key, the prompt erased.
 void PauseForKey(Session& s);
