@@ -55,6 +55,24 @@ void ReadInto(Game& g, const std::string& name, std::array<std::string, N>& tabl
     table[first + k] = k < static_cast<int>(lines.size()) ? lines[k] : std::string();
 }
 
+// Where the markers land in the room picture (the art leaves these places
+// for them).
+namespace marker {
+using platform::ScreenPos;
+constexpr ScreenPos kAheadArrow{9, 10}, kRightArrow{6, 18}, kLeftArrow{6, 2};
+constexpr ScreenPos kHoleUpHere{2, 7}, kHoleDownHere{9, 7};
+constexpr ScreenPos kHoleUpAhead{4, 9}, kHoleDownAhead{7, 9};
+constexpr ScreenPos kChestAheadLid{6, 9}, kChestAheadFoot{7, 9};
+constexpr ScreenPos kChestHereLid{7, 7}, kChestHereLock{8, 7}, kChestHereFoot{9, 7};
+constexpr ScreenPos kEndAhead{5, 9}, kEndHere{5, 8}, kStartAhead{5, 8}, kStartHere{5, 6};
+// The message rows the markers clear: 13 to 18, columns 3 to 29.
+constexpr int kFirstMessageRow = 13, kLastMessageRow = 18, kMessageColumn = 3, kMessageWidth = 27;
+}  // namespace marker
+
+void At(Game& g, platform::ScreenPos at, const std::string& text) {
+  door::SendAt(g.s, at.Row, at.Column, text);
+}
+
 void At(Game& g, int row, int column, const std::string& text) {
   door::SendAt(g.s, row, column, text);
 }
@@ -250,34 +268,36 @@ void DrawPicture(Game& g, const std::string& code) {
 }
 
 void DrawMarkers(Game& g) {
+  using namespace marker;
   ViewFlags& v = g.View;
-  if (v.AheadOpen) At(g, 9, 10, Codes({18}));
-  if (v.RightOpen) At(g, 6, 18, ">");
-  if (v.LeftOpen) At(g, 6, 2, "<");
-  for (int row = 13; row <= 18; ++row) At(g, row, 3, std::string(27, ' '));
+  if (v.AheadOpen) At(g, kAheadArrow, Codes({18}));
+  if (v.RightOpen) At(g, kRightArrow, ">");
+  if (v.LeftOpen) At(g, kLeftArrow, "<");
+  for (int row = kFirstMessageRow; row <= kLastMessageRow; ++row)
+    At(g, row, kMessageColumn, std::string(kMessageWidth, ' '));
   door::SetColour(g.s, Colour::White);
-  if (v.HoleUpHere) At(g, 2, 7, Codes({223, 220, 220, 220, 220, 220, 223}));
-  if (v.HoleDownHere) At(g, 9, 7, Codes({220, 223, 223, 223, 223, 223, 220}));
+  if (v.HoleUpHere) At(g, kHoleUpHere, Codes({223, 220, 220, 220, 220, 220, 223}));
+  if (v.HoleDownHere) At(g, kHoleDownHere, Codes({220, 223, 223, 223, 223, 223, 220}));
   door::SetColour(g.s, Colour::Blue);
-  if (v.HoleUpAhead) At(g, 4, 9, Repeat(223, 3));
-  if (v.HoleDownAhead) At(g, 7, 9, Repeat(220, 3));
+  if (v.HoleUpAhead) At(g, kHoleUpAhead, Repeat(223, 3));
+  if (v.HoleDownAhead) At(g, kHoleDownAhead, Repeat(220, 3));
   door::SetColour(g.s, Colour::Red);
   if (v.ChestAhead) {
-    At(g, 6, 9, Codes({220, 219, 220}));
-    At(g, 7, 9, Repeat(223, 3));
+    At(g, kChestAheadLid, Codes({220, 219, 220}));
+    At(g, kChestAheadFoot, Repeat(223, 3));
   }
   door::SetColour(g.s, Colour::LightRed);
   if (v.ChestHere) {
-    At(g, 7, 7, Codes({220}) + Repeat(219, 5) + Codes({220}));
-    At(g, 8, 7, Repeat(219, 3) + Codes({254}) + Repeat(219, 3));
-    At(g, 9, 7, Repeat(219, 7));
+    At(g, kChestHereLid, Codes({220}) + Repeat(219, 5) + Codes({220}));
+    At(g, kChestHereLock, Repeat(219, 3) + Codes({254}) + Repeat(219, 3));
+    At(g, kChestHereFoot, Repeat(219, 7));
   }
   door::SetColour(g.s, Colour::BlinkingWhite);
-  if (v.EndAhead) At(g, 5, 9, "END");
-  if (v.EndHere) At(g, 5, 8, "E N D");
+  if (v.EndAhead) At(g, kEndAhead, "END");
+  if (v.EndHere) At(g, kEndHere, "E N D");
   door::SetColour(g.s, Colour::BrightWhite);
-  if (v.StartAhead) At(g, 5, 8, "START");
-  if (v.StartHere && !v.AheadOpen) At(g, 5, 6, "S T A R T");
+  if (v.StartAhead) At(g, kStartAhead, "START");
+  if (v.StartHere && !v.AheadOpen) At(g, kStartHere, "S T A R T");
   if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 5)
     door::SendPicture(g.s, g.MonsterPictures[v.MonsterType], false);
   if (v.OtherPlayerHere != 0) door::SendPicture(g.s, g.MonsterPictures[6], false);
