@@ -23,56 +23,13 @@
 
 #include "platform/basic_text.h"
 #include "platform/record_file.h"
+#include "tests/e2e/drained_terminal.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace e2e {
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-// The sysop's terminal: a pseudo-terminal of 80x25 drained into a buffer on
-// a thread of its own, so the door never blocks on it.
-class SysopTerminal {
- public:
-  SysopTerminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    path_ = ::ptsname(master_);
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ::ioctl(master_, TIOCSWINSZ, &ws);
-    reader_ = std::thread([this] {
-      char buf[4096];
-      while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) break;
-        std::lock_guard<std::mutex> lock(mu_);
-        bytes_.append(buf, static_cast<size_t>(n));
-      }
-    });
-  }
-  ~SysopTerminal() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (master_ >= 0) ::close(master_);
-  }
-  const std::string& Path() const { return path_; }
-  std::string Bytes() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return bytes_;
-  }
-
- private:
-  int master_ = -1;
-  std::string path_;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mu_;
-  std::string bytes_;
-};
 
 struct DoorRun {
   const char* what;
@@ -104,7 +61,7 @@ TEST(ReadOnlyData, TheDoorSaysSoBeforeTheCallerPlaysAndEndsCleanly) {
   for (const DoorRun& run : runs) {
     SCOPED_TRACE(run.what);
     PtyHarness h;
-    SysopTerminal sysop;
+    DrainedTerminal sysop;
     h.WriteDoorFiles();
     std::string record(88, ' ');
     platform::PutInt16(record, 20, 0);

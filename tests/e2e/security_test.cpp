@@ -22,6 +22,7 @@
 #include "platform/basic_text.h"
 #include "platform/record_file.h"
 #include "tests/e2e/data_check.h"
+#include "tests/e2e/drained_terminal.h"
 #include "tests/e2e/pty_harness.h"
 
 namespace e2e {
@@ -38,50 +39,6 @@ const std::string kHostile = std::string("\x1b]0;PWNED\x07\x1b]2;X\x1b\\\x1b[2J\
 // typed ahead, and a bell would rub out what it follows.
 const std::string kHostileLine =
     "\x1b]0 PWNED\x1b[2J\x9b" + std::string("2J\x9d") + "0T\x9c\x1b[21~";
-
-// The sysop's terminal: a pseudo-terminal of 80x25 whose output is drained
-// into a buffer on a thread of its own, so the door never blocks on it.
-class SysopTerminal {
- public:
-  SysopTerminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    path_ = ::ptsname(master_);
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    ::ioctl(master_, TIOCSWINSZ, &ws);
-    reader_ = std::thread([this] {
-      char buf[4096];
-      while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        ssize_t n = ::read(master_, buf, sizeof buf);
-        if (n <= 0) break;
-        std::lock_guard<std::mutex> lock(mu_);
-        bytes_.append(buf, static_cast<size_t>(n));
-      }
-    });
-  }
-  ~SysopTerminal() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (master_ >= 0) ::close(master_);
-  }
-  const std::string& Path() const { return path_; }
-  std::string Bytes() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return bytes_;
-  }
-
- private:
-  int master_ = -1;
-  std::string path_;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mu_;
-  std::string bytes_;
-};
 
 // Code points of a UTF-8 stream; an invalid byte comes back as -1.
 std::vector<long> CodePoints(const std::string& s) {
@@ -127,7 +84,7 @@ class Security : public ::testing::Test {
   static constexpr const char* kName = "O'Brien \"%s\" ../x";
   static constexpr const char* kText = "Hi %s %n ../../etc/x \"q\" 'r' `id`";
   PtyHarness h;
-  SysopTerminal sysop;
+  DrainedTerminal sysop;
 };
 
 TEST_F(Security, HostileBytesNeverReachTheSysopsTerminalAndNamesStayInTheirFields) {
