@@ -11,16 +11,6 @@
 namespace platform {
 namespace {
 
-std::string Format(const struct tm& t, bool date) {
-  char buf[48];
-  if (date) {
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-  }
-  return buf;
-}
-
 struct tm LocalNow(double* fraction) {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -31,6 +21,24 @@ struct tm LocalNow(double* fraction) {
 }
 
 }  // namespace
+
+std::string ClockText(const struct tm& t, bool date) {
+  char buf[48];
+  if (date) {
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+  } else {
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  }
+  return buf;
+}
+
+std::vector<pollfd> ReadablePollSet(std::span<const int> fds) {
+  std::vector<pollfd> p;
+  for (int fd : fds) {
+    if (fd >= 0) p.push_back(pollfd{fd, POLLIN, 0});
+  }
+  return p;
+}
 
 int64_t SystemClock::Now() const {
   struct timespec ts;
@@ -45,17 +53,14 @@ double SystemClock::SecondsSinceMidnight() const {
 }
 
 std::string SystemClock::DateText() const {
-  return Format(LocalNow(nullptr), true);
+  return ClockText(LocalNow(nullptr), true);
 }
 std::string SystemClock::TimeText() const {
-  return Format(LocalNow(nullptr), false);
+  return ClockText(LocalNow(nullptr), false);
 }
 
 bool SystemClock::WaitReadable(std::span<const int> fds, int ms) {
-  std::vector<pollfd> p;
-  for (int fd : fds) {
-    if (fd >= 0) p.push_back(pollfd{fd, POLLIN, 0});
-  }
+  std::vector<pollfd> p = ReadablePollSet(fds);
   int n = ::poll(p.data(), p.size(), ms);
   return n > 0;
 }

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+struct pollfd;
+struct tm;
 
 namespace platform {
 
@@ -29,6 +33,11 @@ class Clock {
   // Seconds since midnight as whole seconds (hours*3600 + minutes*60 + seconds).
   int ClockSeconds() const { return static_cast<int>(SecondsSinceMidnight()); }
 };
+
+// "MM-DD-YYYY" (date) or "HH:MM:SS" of a broken-down time, for every clock.
+std::string ClockText(const struct tm& t, bool date);
+// The poll set of a readable-wait: the fds that are open (0 or more).
+std::vector<struct pollfd> ReadablePollSet(std::span<const int> fds);
 
 class SystemClock final : public Clock {
  public:

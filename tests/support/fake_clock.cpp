@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace test_support {
@@ -16,16 +15,6 @@ struct tm FakeTm(double now) {
   struct tm t;
   gmtime_r(&secs, &t);
   return t;
-}
-
-std::string Format(const struct tm& t, bool date) {
-  char buf[48];
-  if (date) {
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-  }
-  return buf;
 }
 
 }  // namespace
@@ -56,17 +45,14 @@ double FakeClock::SecondsSinceMidnight() const {
 }
 
 std::string FakeClock::DateText() const {
-  return Format(FakeTm(now_), true);
+  return platform::ClockText(FakeTm(now_), true);
 }
 std::string FakeClock::TimeText() const {
-  return Format(FakeTm(now_), false);
+  return platform::ClockText(FakeTm(now_), false);
 }
 
 bool FakeClock::WaitReadable(std::span<const int> fds, int ms) {
-  std::vector<pollfd> p;
-  for (int fd : fds) {
-    if (fd >= 0) p.push_back(pollfd{fd, POLLIN, 0});
-  }
+  std::vector<pollfd> p = platform::ReadablePollSet(fds);
   if (!p.empty() && ::poll(p.data(), p.size(), 0) > 0) return true;
   Advance(ms / 1000.0);
   return false;
