@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/data_lock.h"
+#include "platform/unique_fd.h"
 
 namespace game {
 namespace fs = std::filesystem;
@@ -34,24 +35,24 @@ enum class Made { Created, Kept };
 // Creates `path` with `contents` unless something of that name exists.
 // A file left half-written by a failure is removed again.
 Made CreateNew(const fs::path& path, const std::string& contents, mode_t mode = 0666) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) {
+  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  if (!fd) {
     if (errno == EEXIST) return Made::Kept;
     throw std::system_error(errno, std::generic_category(), path.string());
   }
   size_t done = 0;
   while (done < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    const ssize_t n = ::write(fd.Get(), contents.data() + done, contents.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int e = n < 0 ? errno : EIO;
-      ::close(fd);
+      fd.Reset();
       ::unlink(path.c_str());
       throw std::system_error(e, std::generic_category(), path.string());
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) {
+  if (!fd.Close()) {
     const int e = errno;
     ::unlink(path.c_str());
     throw std::system_error(e, std::generic_category(), path.string());

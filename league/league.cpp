@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/record_file.h"
 #include "platform/settings.h"
+#include "platform/unique_fd.h"
 #include "players/messages.h"
 #include "players/screen_text.h"
 
@@ -105,21 +106,22 @@ void WritePacketFile(const std::string& out_dir, const std::string& name,
   const std::string work = out_dir + "/.vorrel-" + std::to_string(::getpid());
   if (::mkdir(work.c_str(), 0700) != 0 && errno != EEXIST) Fail(work);
   const std::string tmp = work + "/" + name;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
+  platform::UniqueFd fd(
+      ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!fd) {
     ::rmdir(work.c_str());
     Fail(tmp);
   }
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+  const bool ok = done == bytes.size() && ::fsync(fd.Get()) == 0;
   const int e = errno;
-  ::close(fd);
+  fd.Reset();
   if (!ok || ::rename(tmp.c_str(), (out_dir + "/" + name).c_str()) != 0) {
     const int err = ok ? errno : e;
     ::unlink(tmp.c_str());

@@ -26,17 +26,17 @@ void Sleep(std::chrono::milliseconds ms) {
 
 DataLock::DataLock(const std::string& dir, std::chrono::milliseconds wait) {
   const std::string path = (dir.empty() ? std::string(".") : dir) + "/" + kLockFileName;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   // flock() needs no write access: a lock file the sysop has made read-only,
   // or one in a directory that is, serves as well.
-  if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+  if (!fd_ && (errno == EACCES || errno == EROFS)) {
     const int create_error = errno;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     // No lock file, and none may be made: what stops the door is the
     // directory's permission, not a missing file.
-    if (fd_ < 0 && errno == ENOENT) errno = create_error;
+    if (!fd_ && errno == ENOENT) errno = create_error;
   }
-  if (fd_ < 0) ThrowErrno(errno, path);
+  if (!fd_) ThrowErrno(errno, path);
 
   // A blocking flock() cannot be bounded without a signal, so the wait
   // polls: the first retries come quickly, since holds are short, and the
@@ -45,16 +45,12 @@ DataLock::DataLock(const std::string& dir, std::chrono::milliseconds wait) {
   const Clock::time_point deadline = Clock::now() + wait;
   std::chrono::milliseconds pause{1};
   for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) return;
     int e = errno;
     if (e == EINTR) continue;
-    if (e != EWOULDBLOCK) {
-      ::close(fd_);
-      ThrowErrno(e, path);
-    }
+    if (e != EWOULDBLOCK) ThrowErrno(e, path);
     Clock::time_point now = Clock::now();
     if (now >= deadline) {
-      ::close(fd_);
       throw FileError(err::kPermissionDenied,
                       path + ": the data files are held by another node for too long");
     }
@@ -62,11 +58,6 @@ DataLock::DataLock(const std::string& dir, std::chrono::milliseconds wait) {
     Sleep(std::min(pause, std::max(left, std::chrono::milliseconds{1})));
     pause = std::min(pause * 2, std::chrono::milliseconds{50});
   }
-}
-
-DataLock::~DataLock() {
-  // Closing the only descriptor of the open file releases the lock.
-  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace platform

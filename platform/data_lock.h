@@ -14,6 +14,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 inline constexpr const char* kLockFileName = "VORREL.LCK";
@@ -28,12 +30,13 @@ class DataLock {
   // denied, as a file held by another user is reported); other failures
   // throw the FileError of their errno.
   explicit DataLock(const std::string& dir, std::chrono::milliseconds wait = kLockWait);
-  ~DataLock();
+  // Closing the only descriptor of the open file releases the lock.
+  ~DataLock() = default;
   DataLock(const DataLock&) = delete;
   DataLock& operator=(const DataLock&) = delete;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace platform

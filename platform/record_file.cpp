@@ -85,43 +85,36 @@ void SetWriteFault(WriteFault fault) {
   Fault() = std::move(fault);
 }
 
-RecordFile::RecordFile(std::string path, size_t length) : path_(std::move(path)), length_(length) {
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) ThrowErrno(errno, path_);
+RecordFile::RecordFile(std::string path, size_t length)
+    : path_(std::move(path)),
+      length_(length),
+      fd_(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  if (!fd_) ThrowErrno(errno, path_);
 }
 
-RecordFile::RecordFile(std::string path, size_t length, int fd)
-    : path_(std::move(path)), length_(length), fd_(fd) {}
+RecordFile::RecordFile(std::string path, size_t length, UniqueFd fd)
+    : path_(std::move(path)), length_(length), fd_(std::move(fd)) {}
 
 RecordFile RecordFile::ReadOnly(std::string path, size_t length) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno != ENOENT) ThrowErrno(errno, path);
-  return RecordFile(std::move(path), length, fd);
-}
-
-RecordFile::~RecordFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-RecordFile::RecordFile(RecordFile&& other) noexcept
-    : path_(std::move(other.path_)), length_(other.length_), fd_(other.fd_) {
-  other.fd_ = -1;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd && errno != ENOENT) ThrowErrno(errno, path);
+  return RecordFile(std::move(path), length, std::move(fd));
 }
 
 int RecordFile::Count() const {
-  if (fd_ < 0) return 0;
+  if (!fd_) return 0;
   struct stat st;
-  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, path_);
+  if (::fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, path_);
   return static_cast<int>(static_cast<size_t>(st.st_size) / length_);
 }
 
 std::optional<std::string> RecordFile::Read(int n) const {
-  if (fd_ < 0 || n < 1) return std::nullopt;
+  if (!fd_ || n < 1) return std::nullopt;
   std::string rec(length_, '\0');
   size_t done = 0;
   off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(length_);
   while (done < length_) {
-    ssize_t got = ::pread(fd_, rec.data() + done, length_ - done, offset + done);
+    ssize_t got = ::pread(fd_.Get(), rec.data() + done, length_ - done, offset + done);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, path_);
@@ -133,19 +126,19 @@ std::optional<std::string> RecordFile::Read(int n) const {
 }
 
 void RecordFile::Write(int n, std::string_view record) {
-  if (fd_ < 0) ThrowErrno(EBADF, path_);
+  if (!fd_) ThrowErrno(EBADF, path_);
   std::string rec(record.substr(0, length_));
   rec.resize(length_, ' ');
   CheckFault(path_);
   off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(length_);
   struct stat st;
-  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, path_);
+  if (::fstat(fd_.Get(), &st) != 0) ThrowErrno(errno, path_);
   try {
-    WriteAll(fd_, rec, offset, path_);
+    WriteAll(fd_.Get(), rec, offset, path_);
   } catch (...) {
     // A full disk can cut an appended record short; cut the file back so
     // no partial record is left at its end.
-    if (offset >= st.st_size && ::ftruncate(fd_, st.st_size) != 0) {
+    if (offset >= st.st_size && ::ftruncate(fd_.Get(), st.st_size) != 0) {
       // Nothing more can be done; the original failure is the one to report.
     }
     throw;
@@ -153,29 +146,26 @@ void RecordFile::Write(int n, std::string_view record) {
 }
 
 void RecordFile::Sync() {
-  if (fd_ >= 0) ::fdatasync(fd_);
+  if (fd_) ::fdatasync(fd_.Get());
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     if (errno == ENOENT) return std::nullopt;
     ThrowErrno(errno, path);
   }
   std::string out;
   char buf[8192];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.Get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ThrowErrno(e, path);
+      ThrowErrno(errno, path);
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
   return out;
 }
 
@@ -218,17 +208,17 @@ void ReplaceFile(const std::string& link_or_file, std::string_view contents) {
   // within one directory (and one file system) and keeps any link intact.
   const std::string path = RewriteTarget(link_or_file);
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowErrno(errno, path);
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) ThrowErrno(errno, path);
   try {
-    WriteAll(fd, contents, -1, path);
-    if (::fsync(fd) != 0) ThrowErrno(errno, path);
+    WriteAll(fd.Get(), contents, -1, path);
+    if (::fsync(fd.Get()) != 0) ThrowErrno(errno, path);
   } catch (...) {
-    ::close(fd);
+    fd.Reset();
     ::unlink(tmp.c_str());
     throw;
   }
-  ::close(fd);
+  fd.Reset();
   // Keep the old file's permission bits: a sysop's read-only maze stays refused.
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
@@ -262,15 +252,9 @@ void CheckReplaceable(const std::string& link_or_file) {
 
 void AppendToFile(const std::string& path, std::string_view text) {
   CheckFault(path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowErrno(errno, path);
-  try {
-    WriteAll(fd, text, -1, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (!fd) ThrowErrno(errno, path);
+  WriteAll(fd.Get(), text, -1, path);
 }
 
 }  // namespace platform

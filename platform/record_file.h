@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 // Field codecs over a record buffer.
@@ -37,8 +39,7 @@ class RecordFile {
   RecordFile(std::string path, size_t length);
   // Opens only for reading; a missing file reads as empty and is not created.
   static RecordFile ReadOnly(std::string path, size_t length);
-  ~RecordFile();
-  RecordFile(RecordFile&& other) noexcept;
+  RecordFile(RecordFile&& other) noexcept = default;
   RecordFile& operator=(RecordFile&&) = delete;
   RecordFile(const RecordFile&) = delete;
 
@@ -53,10 +54,10 @@ class RecordFile {
   size_t Length() const { return length_; }
 
  private:
-  RecordFile(std::string path, size_t length, int fd);
+  RecordFile(std::string path, size_t length, UniqueFd fd);
   std::string path_;
   size_t length_;
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // Reads a whole file; a missing file reads as std::nullopt.

@@ -14,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "platform/line_write.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -43,8 +44,11 @@ speed_t SpeedCode(int speed) {
 
 class SerialLink final : public CallerLine {
  public:
-  SerialLink(std::string name, std::string path, int fd, bool modem_lines)
-      : name_(std::move(name)), path_(std::move(path)), fd_(fd), modem_lines_(modem_lines) {}
+  SerialLink(std::string name, std::string path, UniqueFd fd, bool modem_lines)
+      : name_(std::move(name)),
+        path_(std::move(path)),
+        fd_(std::move(fd)),
+        modem_lines_(modem_lines) {}
   // A lent line is the BBS's open file too: what it set is given back on Close.
   void GiveBackOnClose(const struct termios& settings, int status_flags) {
     lent_settings_ = settings;
@@ -60,7 +64,7 @@ class SerialLink final : public CallerLine {
   bool Carrier() override;
   void RaiseDtr() override;
   void Close() override;
-  int PollFd() const override { return lost_ ? -1 : fd_; }
+  int PollFd() const override { return lost_ ? -1 : fd_.Get(); }
 
  private:
   // Reads what the device has into the buffer without waiting.
@@ -68,7 +72,7 @@ class SerialLink final : public CallerLine {
   void MarkLost() { lost_ = true; }
 
   std::string name_, path_;
-  int fd_;
+  UniqueFd fd_;
   bool modem_lines_;
   bool lost_ = false;
   std::optional<struct termios> lent_settings_;
@@ -78,22 +82,22 @@ class SerialLink final : public CallerLine {
 };
 
 void SerialLink::Write(std::string_view bytes) {
-  if (fd_ < 0 || lost_) return;
-  auto attempt = [this](const char* data, size_t size) { return ::write(fd_, data, size); };
+  if (!fd_ || lost_) return;
+  auto attempt = [this](const char* data, size_t size) { return ::write(fd_.Get(), data, size); };
   // EIO or EPIPE: the caller is gone; the carrier watch ends the session.
   auto hung_up = [](int e) { return e == EIO || e == EPIPE; };
-  if (!WriteWhileConnected(fd_, bytes, attempt, hung_up, name_)) MarkLost();
+  if (!WriteWhileConnected(fd_.Get(), bytes, attempt, hung_up, name_)) MarkLost();
 }
 
 void SerialLink::Fill() {
-  if (fd_ < 0 || lost_) return;
+  if (!fd_ || lost_) return;
   if (read_pos_ == buffer_.size()) {
     buffer_.clear();
     read_pos_ = 0;
   }
   char block[kBlockSize];
   for (;;) {
-    ssize_t n = ::read(fd_, block, sizeof block);
+    ssize_t n = ::read(fd_.Get(), block, sizeof block);
     if (n > 0) {
       buffer_.append(block, static_cast<size_t>(n));
       return;
@@ -103,7 +107,7 @@ void SerialLink::Fill() {
     if (n == 0) {
       // With VMIN and VTIME at 0 an empty terminal reads 0 bytes, not
       // EAGAIN; only a line that has been hung up also polls POLLHUP.
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{fd_.Get(), POLLIN, 0};
       if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) MarkLost();
       return;
     }
@@ -115,7 +119,7 @@ void SerialLink::Fill() {
 
 int SerialLink::BytesWaiting() {
   int pending = 0;
-  if (fd_ >= 0 && !lost_ && ::ioctl(fd_, FIONREAD, &pending) != 0) pending = 0;
+  if (fd_ && !lost_ && ::ioctl(fd_.Get(), FIONREAD, &pending) != 0) pending = 0;
   return static_cast<int>(buffer_.size() - read_pos_) + pending;
 }
 
@@ -126,51 +130,49 @@ std::optional<uint8_t> SerialLink::ReadByte() {
 }
 
 bool SerialLink::Carrier() {
-  if (fd_ < 0 || lost_) return false;
+  if (!fd_ || lost_) return false;
   if (modem_lines_) {
     int status = 0;
-    if (::ioctl(fd_, TIOCMGET, &status) != 0) return false;
+    if (::ioctl(fd_.Get(), TIOCMGET, &status) != 0) return false;
     return (status & TIOCM_CAR) != 0;
   }
-  pollfd p{fd_, POLLIN, 0};
+  pollfd p{fd_.Get(), POLLIN, 0};
   if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) MarkLost();
   return !lost_;
 }
 
 void SerialLink::RaiseDtr() {
   int dtr = TIOCM_DTR;
-  if (fd_ >= 0) {
-    if (modem_lines_) ::ioctl(fd_, TIOCMBIS, &dtr);
+  if (fd_) {
+    if (modem_lines_) ::ioctl(fd_.Get(), TIOCMBIS, &dtr);
     return;
   }
   // Closed already: open the device for a moment. HUPCL was cleared at
   // open, so closing it again leaves DTR where it is.
   if (path_.empty()) return;
-  int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
+  UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return;
   int status = 0;
-  if (::ioctl(fd, TIOCMGET, &status) == 0) ::ioctl(fd, TIOCMBIS, &dtr);
-  ::close(fd);
+  if (::ioctl(fd.Get(), TIOCMGET, &status) == 0) ::ioctl(fd.Get(), TIOCMBIS, &dtr);
 }
 
 void SerialLink::Close() {
-  if (fd_ >= 0) {
+  if (fd_) {
     // HUPCL is off, so closing keeps the call; DTR goes up first because a
     // descriptor the BBS lent us cannot be reopened by name afterwards.
     if (modem_lines_) {
       int dtr = TIOCM_DTR;
-      ::ioctl(fd_, TIOCMBIS, &dtr);
+      ::ioctl(fd_.Get(), TIOCMBIS, &dtr);
     }
     if (lent_settings_) {
       // HUPCL stays off: should the door hold the last reference, closing
       // must still leave the call up.
       struct termios t = *lent_settings_;
       t.c_cflag &= ~HUPCL;
-      ::tcsetattr(fd_, TCSANOW, &t);
-      ::fcntl(fd_, F_SETFL, lent_flags_);
+      ::tcsetattr(fd_.Get(), TCSANOW, &t);
+      ::fcntl(fd_.Get(), F_SETFL, lent_flags_);
     }
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
   }
 }
 
@@ -196,14 +198,10 @@ std::unique_ptr<CallerLine> OpenSerialLink(const std::string& port_name, int spe
   speed_t code = SpeedCode(speed);
   if (code == B0)
     throw FileError(err::kBadFileName, port_name + ": no such speed " + std::to_string(speed));
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, port_name);
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) ThrowErrno(errno, port_name);
   struct termios t;
-  if (::tcgetattr(fd, &t) != 0) {
-    int e = errno;
-    ::close(fd);
-    ThrowErrno(e, port_name);
-  }
+  if (::tcgetattr(fd.Get(), &t) != 0) ThrowErrno(errno, port_name);
   ::cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
   t.c_cflag |= CLOCAL | CREAD | (seven_bits_even_parity ? (CS7 | PARENB) : CS8);
@@ -213,18 +211,14 @@ std::unique_ptr<CallerLine> OpenSerialLink(const std::string& port_name, int spe
   t.c_cc[VTIME] = 0;
   ::cfsetispeed(&t, code);
   ::cfsetospeed(&t, code);
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) {
-    int e = errno;
-    ::close(fd);
-    ThrowErrno(e, port_name);
-  }
+  if (::tcsetattr(fd.Get(), TCSANOW, &t) != 0) ThrowErrno(errno, port_name);
   int status = 0;
-  bool modem_lines = ::ioctl(fd, TIOCMGET, &status) == 0;
+  bool modem_lines = ::ioctl(fd.Get(), TIOCMGET, &status) == 0;
   if (modem_lines) {
     int dtr = TIOCM_DTR | TIOCM_RTS;
-    ::ioctl(fd, TIOCMBIS, &dtr);
+    ::ioctl(fd.Get(), TIOCMBIS, &dtr);
   }
-  return std::make_unique<SerialLink>(port_name, path, fd, modem_lines);
+  return std::make_unique<SerialLink>(port_name, path, std::move(fd), modem_lines);
 }
 
 std::unique_ptr<CallerLine> AdoptSerialLine(int fd) {
@@ -252,7 +246,7 @@ std::unique_ptr<CallerLine> AdoptSerialLine(int fd) {
   int status = 0;
   const bool modem_lines = ::ioctl(fd, TIOCMGET, &status) == 0;
   // No path: RaiseDtr after Close has nothing to reopen, and Close raised it.
-  auto line = std::make_unique<SerialLink>(name, "", fd, modem_lines);
+  auto line = std::make_unique<SerialLink>(name, "", UniqueFd(fd), modem_lines);
   line->GiveBackOnClose(lent, lent_flags);
   return line;
 }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 bool SystemShell::Run() {
@@ -16,30 +18,27 @@ bool SystemShell::Run() {
   // The child reports a failed exec through a pipe that a successful exec
   // closes; the shell's own exit status (127 after a mistyped last command,
   // say) says nothing about whether it started.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  UniqueFd report_in(ends[0]), report_out(ends[1]);
   pid_t pid = fork();
-  if (pid < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return false;
-  }
+  if (pid < 0) return false;
   if (pid == 0) {
-    ::close(report[0]);
+    report_in.Reset();
     execl(shell, shell, static_cast<char*>(nullptr));
     execl("/bin/sh", "sh", static_cast<char*>(nullptr));
     int e = errno;
-    ssize_t ignored = ::write(report[1], &e, sizeof e);
+    ssize_t ignored = ::write(report_out.Get(), &e, sizeof e);
     (void)ignored;
     _exit(127);
   }
-  ::close(report[1]);
+  report_out.Reset();
   int e = 0;
   ssize_t got;
   do {
-    got = ::read(report[0], &e, sizeof e);
+    got = ::read(report_in.Get(), &e, sizeof e);
   } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
+  report_in.Reset();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

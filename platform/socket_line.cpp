@@ -23,6 +23,7 @@
 #include "platform/errors.h"
 #include "platform/line_write.h"
 #include "platform/telnet.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -35,7 +36,8 @@ constexpr int kConnectTimeoutMs = 10000;
 
 class SocketLine final : public CallerLine {
  public:
-  SocketLine(std::string name, int fd, bool telnet) : name_(std::move(name)), fd_(fd) {
+  SocketLine(std::string name, UniqueFd fd, bool telnet)
+      : name_(std::move(name)), fd_(std::move(fd)) {
     if (telnet) {
       telnet_.emplace();
       SendRaw(telnet_->Greeting());
@@ -62,21 +64,16 @@ class SocketLine final : public CallerLine {
     return static_cast<uint8_t>(data_[read_pos_++]);
   }
   bool Carrier() override {
-    if (fd_ >= 0 && !ended_) {
-      pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    if (fd_ && !ended_) {
+      pollfd p{fd_.Get(), POLLIN | POLLRDHUP, 0};
       if (::poll(&p, 1, 0) > 0 && p.revents != 0) Fill();
     }
-    return fd_ >= 0 && !dropped_ && !(ended_ && read_pos_ == data_.size());
+    return fd_ && !dropped_ && !(ended_ && read_pos_ == data_.size());
   }
   void RaiseDtr() override {}  // no modem: the BBS keeps the call itself
-  void Close() override {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
+  void Close() override { fd_.Reset(); }
   // Once the stream has ended it would poll readable for ever.
-  int PollFd() const override { return ended_ || dropped_ ? -1 : fd_; }
+  int PollFd() const override { return ended_ || dropped_ ? -1 : fd_.Get(); }
 
  private:
   void SendRaw(std::string_view bytes);
@@ -84,7 +81,7 @@ class SocketLine final : public CallerLine {
   void Fill();
 
   std::string name_;
-  int fd_;
+  UniqueFd fd_;
   std::optional<Telnet> telnet_;
   bool ended_ = false;    // the caller's side of the stream has closed
   bool dropped_ = false;  // the connection is gone both ways
@@ -98,16 +95,16 @@ bool HungUp(int e) {
 }
 
 void SocketLine::SendRaw(std::string_view bytes) {
-  if (fd_ < 0 || dropped_) return;
+  if (!fd_ || dropped_) return;
   auto attempt = [this](const char* data, size_t size) {
-    return ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return ::send(fd_.Get(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
   };
   // The carrier watch ends the session once the connection is gone.
-  if (!WriteWhileConnected(fd_, bytes, attempt, HungUp, name_)) dropped_ = true;
+  if (!WriteWhileConnected(fd_.Get(), bytes, attempt, HungUp, name_)) dropped_ = true;
 }
 
 void SocketLine::Fill() {
-  if (fd_ < 0 || ended_ || dropped_) return;
+  if (!fd_ || ended_ || dropped_) return;
   if (read_pos_ == data_.size()) {
     data_.clear();
     read_pos_ = 0;
@@ -115,7 +112,7 @@ void SocketLine::Fill() {
   char block[kBlockSize];
   std::string replies;
   while (data_.size() - read_pos_ < kReadAhead) {
-    ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
+    ssize_t n = ::recv(fd_.Get(), block, sizeof block, MSG_DONTWAIT);
     if (n > 0) {
       std::string_view got(block, static_cast<size_t>(n));
       if (telnet_) {
@@ -174,7 +171,7 @@ std::unique_ptr<CallerLine> AdoptTelnetSocket(int fd) {
   // Not to be handed on to the sysop's shell (the flag is the descriptor's
   // own, not the BBS's).
   ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
-  return std::make_unique<SocketLine>(name, fd, true);
+  return std::make_unique<SocketLine>(name, UniqueFd(fd), true);
 }
 
 std::unique_ptr<CallerLine> ConnectSocketLine(const std::string& host, int port) {
@@ -189,29 +186,25 @@ std::unique_ptr<CallerLine> ConnectSocketLine(const std::string& host, int port)
   int r = ::getaddrinfo(where.c_str(), std::to_string(port).c_str(), &hints, &found);
   if (r != 0) throw FileError(err::kDeviceUnavailable, name + ": " + ::gai_strerror(r));
   int last_error = ECONNREFUSED;
-  int fd = -1;
-  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    int candidate =
-        ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (candidate < 0) {
+  UniqueFd fd;
+  for (addrinfo* a = found; a != nullptr && !fd; a = a->ai_next) {
+    UniqueFd candidate(
+        ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol));
+    if (!candidate) {
       last_error = errno;
       continue;
     }
-    last_error = ConnectWithin(candidate, *a);
-    if (last_error == 0) {
-      fd = candidate;
-    } else {
-      ::close(candidate);
-    }
+    last_error = ConnectWithin(candidate.Get(), *a);
+    if (last_error == 0) fd = std::move(candidate);
   }
   ::freeaddrinfo(found);
-  if (fd < 0) {
+  if (!fd) {
     throw FileError(err::kDeviceUnavailable, name + ": " + std::strerror(last_error));
   }
   // Keys are echoed one at a time; none should wait for the last to be acknowledged.
   int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return std::make_unique<SocketLine>(name, fd, false);
+  ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return std::make_unique<SocketLine>(name, std::move(fd), false);
 }
 
 }  // namespace platform

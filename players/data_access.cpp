@@ -14,6 +14,7 @@
 #include "door/terminal.h"
 #include "platform/data_lock.h"
 #include "platform/errors.h"
+#include "platform/unique_fd.h"
 #include "players/messages.h"
 #include "players/player_file.h"
 
@@ -29,11 +30,8 @@ std::string PathIn(const std::string& dir, const std::string& name) {
 // 0 when `name` in `dir` can be opened with `flags`, or, being missing, could
 // be created there; else the errno of the failure.
 int WriteError(const std::string& dir, const std::string& name, int flags) {
-  int fd = ::open(PathIn(dir, name).c_str(), flags | O_CLOEXEC | O_NOCTTY);
-  if (fd >= 0) {
-    ::close(fd);
-    return 0;
-  }
+  const platform::UniqueFd fd(::open(PathIn(dir, name).c_str(), flags | O_CLOEXEC | O_NOCTTY));
+  if (fd) return 0;
   if (errno != ENOENT) return errno;
   const std::string where = dir.empty() ? "." : dir;
   return ::faccessat(AT_FDCWD, where.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
