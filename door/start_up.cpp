@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/drop_file.h"
+#include "door/error_scope.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
@@ -203,7 +204,7 @@ void RemoteSetUp(Session& s) {
   s.ConnectSpeed = speed;
   s.PortSettings =
       s.ComPortName + ":" + s.PortSpeed + (seven_even ? ",E,7,1,CS,DS,CD" : ",N,8,1,CS,DS,CD");
-  s.ErrorLocation = where::kSerialPort;
+  ErrorScope at(s, where::kSerialPort);
   if (s.Link != CallerLink::FromDropFile) {
     OpenOptionLine(s);
     return;
@@ -261,7 +262,7 @@ void Door32SetUp(Session& s, std::string_view text) {
   }
   s.SendLineFeed = true;
   const std::optional<long long> baud = ParseWholeNumber(d.baud);
-  s.ErrorLocation = where::kSerialPort;
+  ErrorScope at(s, where::kSerialPort);
   if (on_option_line) {
     OpenOptionLine(s);
   } else {
@@ -287,7 +288,7 @@ void ApplyNameRule(Session& s) {
 
 void Instructions(Session& s) {
   ClearScreen(s, "");
-  s.ErrorLocation = where::kInstructions;
+  ErrorScope at(s, where::kInstructions);
   for (const std::string& line : SplitLines(ReadText("INSTR.VRL", where::kInstructions))) {
     SendLine(s, line);
   }
@@ -297,12 +298,12 @@ void Instructions(Session& s) {
 
 // A door start: the door configuration file, then the drop file it names.
 void DoorFileStart(Session& s) {
-  s.ErrorLocation = where::kConfigFile;
+  ErrorScope config(s, where::kConfigFile);
   s.ConfigLines = ParseDoorConfig(ReadText(s.Argument, where::kConfigFile));
   s.BbsName = s.ConfigLines[0];
   s.PortSpeed = s.ConfigLines[4];
 
-  s.ErrorLocation = where::kDropFile;
+  ErrorScope drop_file(s, where::kDropFile);
   const std::string drop_path = DropFilePath(s);
   const std::string drop = ReadText(drop_path, where::kDropFile);
   if (IsDoor32Name(drop_path) || LooksLikeDoor32(drop)) {
@@ -383,7 +384,7 @@ void StartSession(Session& s, const std::string& argument) {
   s.Argument = argument.empty() ? "LOCAL" : argument;
   s.random.Seed(s.clock.SecondsSinceMidnight());
   s.screen.SetColour(13, 0);
-  s.ErrorLocation = where::kStartUp;
+  ErrorStep(s, where::kStartUp);
 
   if (s.Argument != "LOCAL") {
     try {
@@ -402,7 +403,6 @@ void StartSession(Session& s, const std::string& argument) {
     s.BbsName = "DOS";
   }
 
-  s.ErrorLocation = where::kStartUp;
   s.HotKeysOn = true;
   s.LocalErase = "\x1d \x1d";
   s.RemoteErase = "\b \b";
@@ -422,7 +422,8 @@ void StartSession(Session& s, const std::string& argument) {
   s.AnswerMaxLength = 1;
   ReadAnswer(s);
   if (platform::UpperCase(s.AnswerLine) == "Y") Instructions(s);
-  s.ErrorLocation = where::kRoster;
+  // The roster is read next, by the layer above.
+  ErrorStep(s, where::kRoster);
 }
 
 }  // namespace door

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "door/error_scope.h"
 #include "door/terminal.h"
 #include "game/play.h"
 #include "platform/basic_text.h"
@@ -134,19 +135,25 @@ bool StillHere(Game& g, int other) {
 // Nothing waits for the caller while the lock is held.
 std::optional<Blows> StrikeOtherPlayer(Game& g, int other,
                                        std::optional<players::PlayerRecord>& killed) {
-  const int location = g.s.ErrorLocation;
-  g.s.ErrorLocation = door::where::kPlayerFile;
+  // An opponent gone from the room leaves the player file as the place a
+  // later failure is reported.
+  door::ErrorScope at(g.s, door::where::kPlayerFile);
   std::optional<Blows> b;
   {
     platform::DataLock lock(g.p.Directory);
-    if (!StillHere(g, other)) return std::nullopt;
+    if (!StillHere(g, other)) {
+      at.Keep();
+      return std::nullopt;
+    }
     b = Strike(g);
     if (g.p.Me.HitPoints > 0 && g.MonsterHitPoints <= 0) {
       killed = KillOffRecord(g, other);
-      if (!killed) return std::nullopt;
+      if (!killed) {
+        at.Keep();
+        return std::nullopt;
+      }
     }
   }
-  g.s.ErrorLocation = location;
   return b;
 }
 
@@ -208,14 +215,14 @@ FightEnd FightMonster(Game& g, int slot) {
 // kill-off leaves both records sound; the other record is read again then,
 // since what the view found may have changed on another node.
 FightEnd FightOtherPlayer(Game& g, int other, bool attacked) {
-  const int location = g.s.ErrorLocation;
-  players::WritePlayer(g.s, g.p, g.p.RecordNumber);
   players::PlayerRecord them;
   {
+    // The record calls set their own place; the fight keeps the one it began at.
+    door::ErrorScope held(g.s);
+    players::WritePlayer(g.s, g.p, g.p.RecordNumber);
     platform::DataLock lock(g.p.Directory);
     them = players::ReadOtherPlayer(g.s, g.p, other);
   }
-  g.s.ErrorLocation = location;
   if (!StandsWithPlayer(g, them.CurrentRoom, them.MazeInPlay))
     return NoLongerHere(g, FighterName(them.PlayerName));
   if (attacked) door::SendAt(g.s, 13, 3, StoredFirstWord(them.PlayerName) + " attacks!      ");

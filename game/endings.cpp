@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "door/error_scope.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "game/play.h"
@@ -55,7 +56,7 @@ void LoseGame(Game& g) {
 }
 
 std::optional<players::PlayerRecord> KillOffRecord(Game& g, int victim_record) {
-  g.s.ErrorLocation = door::where::kPlayerFile;
+  door::ErrorStep(g.s, door::where::kPlayerFile);
   players::PlayerRecord victim = players::ReadOtherPlayer(g.s, g.p, victim_record);
   // On another node the character may have left this room since the fight
   // began (won, died, moved on, or killed off by a third player): there is
@@ -83,7 +84,7 @@ bool KillOff(Game& g, int victim_record) {
   {
     // Read and written in one hold: the victim's own node may be storing
     // the record at this moment.
-    g.s.ErrorLocation = door::where::kPlayerFile;
+    door::ErrorStep(g.s, door::where::kPlayerFile);
     platform::DataLock lock(g.p.Directory);
     victim = KillOffRecord(g, victim_record);
   }

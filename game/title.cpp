@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/error_scope.h"
 #include "door/terminal.h"
 #include "game/play.h"
 #include "platform/basic_text.h"
@@ -140,10 +141,8 @@ int ReadMazeNumber(Game& g) {
 // local sysop first and calls this only on "Y".
 void SaveMazeAsLeft(Game& g) {
   if (!g.MazeLoaded) return;
-  int location = g.s.ErrorLocation;
-  g.s.ErrorLocation = door::where::kRoomFile;
+  door::ErrorScope at(g.s, door::where::kRoomFile);
   mazefile::SaveMazeState(g.RoomFileName, g.Maze, g.p.Directory);
-  g.s.ErrorLocation = location;
 }
 
 }  // namespace
@@ -171,7 +170,7 @@ void GameEntry(Game& g) {
 
   TitleScreen(g);
 
-  s.ErrorLocation = door::where::kMazeList;
+  door::ErrorStep(s, door::where::kMazeList);
   std::vector<std::string> names = mazefile::ReadMazeList(dir);
   g.MazeCount = static_cast<int>(names.size());
 
@@ -209,12 +208,12 @@ void GameEntry(Game& g) {
     p.StartRoomOfMaze = 0;
     players::NewCharacter(s, p);
     p.Me.MazeInPlay = g.MazeNumber;
-    s.ErrorLocation = door::where::kPlayerFile;
+    door::ErrorStep(s, door::where::kPlayerFile);
     players::WritePlayer(s, p, p.RecordNumber);
   }
 
   door::SendPrompt(s, "Loading maze... Please hold");
-  s.ErrorLocation = door::where::kRoomFile;
+  door::ErrorStep(s, door::where::kRoomFile);
   mazefile::LoadMaze(
       g.MazeNumber, g.Maze,
       [&s] {
@@ -227,7 +226,7 @@ void GameEntry(Game& g) {
   s.SaveMazeState = [&g] { SaveMazeAsLeft(g); };
 
   ViewSetup(g);
-  s.ErrorLocation = door::where::kGame;
+  door::ErrorStep(s, door::where::kGame);
   if (p.Me.CurrentRoom < 0 || p.Me.CurrentRoom > mazefile::kRoomCount) p.Me.CurrentRoom = 0;
   if (p.Me.CurrentRoom == 0) p.Me.CurrentRoom = g.Maze.StartRoom;
   CommandLoop(g);

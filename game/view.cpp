@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/error_scope.h"
 #include "door/terminal.h"
 #include "game/play.h"
 #include "platform/basic_text.h"
@@ -135,17 +136,13 @@ void DrawStatusPanel(Game& g) {
 
 // The roster as the player file holds it now.
 void ReadRosterAgain(Game& g) {
-  int location = g.s.ErrorLocation;
-  g.s.ErrorLocation = door::where::kPlayerFile;
+  door::ErrorScope at(g.s, door::where::kPlayerFile);
   g.p.Roster = players::LoadPlayerList(g.p.Directory);
-  g.s.ErrorLocation = location;
 }
 
-}  // namespace
-
-void ViewSetup(Game& g) {
-  int location = g.s.ErrorLocation;
-  g.s.ErrorLocation = door::where::kDisplayFiles;
+// The monsters and the display files the view draws from.
+void LoadViewFiles(Game& g) {
+  door::ErrorScope at(g.s, door::where::kDisplayFiles);
   (void)RoomCodes();
   g.MonsterTable[1] = {"The Ogre", 14, 20};
   g.MonsterTable[2] = {"The Troll", 15, 30};
@@ -160,7 +157,12 @@ void ViewSetup(Game& g) {
   if (g.p.Me.Facing < 1 || g.p.Me.Facing > 4) g.p.Me.Facing = g.s.random.Between(4, 1);
   ReadInto(g, "SCR.VRL", g.FrameLines, 1, 23, 0);
   ReadInto(g, "SCR2.VRL", g.FrameLines, 24, 23, 0);
-  g.s.ErrorLocation = location;
+}
+
+}  // namespace
+
+void ViewSetup(Game& g) {
+  LoadViewFiles(g);
   DrawFrame(g);
 }
 

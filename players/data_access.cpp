@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "door/error_scope.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "platform/data_lock.h"
@@ -64,7 +65,7 @@ std::optional<DataProblem> FindDataProblem(const std::string& dir) {
 }
 
 void CheckDataWritable(door::Session& s, const std::string& dir) {
-  s.ErrorLocation = door::where::kDataFiles;
+  door::ErrorStep(s, door::where::kDataFiles);
   std::optional<DataProblem> problem = FindDataProblem(dir);
   if (!problem) return;
 

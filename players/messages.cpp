@@ -8,9 +8,9 @@
 
 #include <array>
 #include <cmath>
-#include <exception>
 #include <optional>
 
+#include "door/error_scope.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
 #include "platform/data_lock.h"
@@ -47,26 +47,6 @@ std::string MessagePath(const PlayerContext& p) {
 bool IsFree(const MessageRecord& m) {
   return platform::TrimRight(m.MessageTo) == kEmptySlot;
 }
-
-// Marks the mail steps for the error trap; the earlier location comes back
-// on a normal return only, so a failure is reported where it arose.
-class MailLocation {
- public:
-  explicit MailLocation(door::Session& s)
-      : s_(s), saved_(s.ErrorLocation), exceptions_(std::uncaught_exceptions()) {
-    s.ErrorLocation = door::where::kMessageFile;
-  }
-  ~MailLocation() {
-    if (std::uncaught_exceptions() == exceptions_) s_.ErrorLocation = saved_;
-  }
-  MailLocation(const MailLocation&) = delete;
-  MailLocation& operator=(const MailLocation&) = delete;
-
- private:
-  door::Session& s_;
-  int saved_;
-  int exceptions_;
-};
 
 // One answer read in bright white, upper-cased.
 std::string Ask(door::Session& s, int max_length) {
@@ -283,7 +263,7 @@ void StoreMessage(door::Session& s, PlayerContext& p, int to_record, const std::
 void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_name,
                     const std::string& from, const std::string& line1, const std::string& line2,
                     const std::string& line3) {
-  MailLocation location(s);
+  door::ErrorScope mail(s, door::where::kMessageFile);
   MessageRecord m;
   m.MessageTo = to_name;
   m.MessageFrom = from;
@@ -319,12 +299,12 @@ float PutMessage(const std::string& dir, MessageRecord m, float highest) {
 }
 
 void SendMail(door::Session& s, PlayerContext& p) {
-  MailLocation location(s);
+  door::ErrorScope mail(s, door::where::kMessageFile);
   RunSendMail(s, p, std::nullopt, false);
 }
 
 void CheckMailbox(door::Session& s, PlayerContext& p) {
-  MailLocation location(s);
+  door::ErrorScope mail(s, door::where::kMessageFile);
   NewScreen(s);
   door::SendColoured(s, door::Colour::LightRed, "Checking your mailbox...");
   door::SendLine(s, "");

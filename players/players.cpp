@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "door/error_scope.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
@@ -35,7 +36,7 @@ constexpr int kRollSpan = 11, kRollBase = 8;
 constexpr int kLowestRoll = kRollBase, kHighestRoll = kRollBase + kRollSpan - 1;
 
 PlayerRecord ReadRecord(door::Session& s, PlayerContext& p, int n) {
-  s.ErrorLocation = door::where::kPlayerFile;
+  door::ErrorStep(s, door::where::kPlayerFile);
   platform::RecordFile file = OpenPlayerFile(p.Directory);
   std::optional<std::string> rec = file.Read(n);
   if (!rec) {
@@ -47,15 +48,17 @@ PlayerRecord ReadRecord(door::Session& s, PlayerContext& p, int n) {
   r.LastMessageRead = std::floor(r.LastMessageRead);
   // A record may remember a message number from a message file that has
   // since been emptied; lowered, the new messages are not skipped.
-  s.ErrorLocation = door::where::kMessageFile;
-  float highest = HighestMessageNumber(p);
+  float highest = 0;
+  {
+    door::ErrorScope mail(s, door::where::kMessageFile);
+    highest = HighestMessageNumber(p);
+  }
   if (r.LastMessageRead > highest) r.LastMessageRead = highest;
-  s.ErrorLocation = door::where::kPlayerFile;
   return r;
 }
 
 void WriteRecord(door::Session& s, PlayerContext& p, int n, PlayerRecord& r) {
-  s.ErrorLocation = door::where::kPlayerFile;
+  door::ErrorStep(s, door::where::kPlayerFile);
   if (n < 1)
     throw platform::FileError(platform::err::kPastEnd, "player record " + std::to_string(n));
   r.PlayerName = platform::UpperCase(platform::PadRight(r.PlayerName, kNameWidth));
@@ -102,7 +105,7 @@ std::string Trim(std::string_view text) {
 }  // namespace
 
 void LoadRoster(door::Session& s, PlayerContext& p) {
-  s.ErrorLocation = door::where::kRoster;
+  door::ErrorStep(s, door::where::kRoster);
   p.Roster = LoadPlayerList(p.Directory);
   p.RecordNumber = FindPlayer(p.Roster, s.PlayerName);
 }
@@ -118,7 +121,7 @@ void ReadPlayer(door::Session& s, PlayerContext& p, int n) {
 void WritePlayer(door::Session& s, PlayerContext& p, int n) {
   bool killed_off = false;
   {
-    s.ErrorLocation = door::where::kPlayerFile;
+    door::ErrorStep(s, door::where::kPlayerFile);
     platform::DataLock lock(p.Directory);
     killed_off = KillOffStands(p, n);
     WriteRecord(s, p, n, p.Me);
@@ -209,7 +212,7 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
   if (p.CoSysopName.empty()) p.CoSysopName = ReadCoSysopName(p.Directory);
 
   if (p.RecordNumber == 0) {
-    s.ErrorLocation = door::where::kPlayerFile;
+    door::ErrorStep(s, door::where::kPlayerFile);
     platform::DataLock lock(p.Directory);
     // Counted again under the lock: other nodes may have added players since
     // the roster was read, this very caller among them.
