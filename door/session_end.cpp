@@ -143,4 +143,8 @@ int RunSession(Session& s, const std::function<void()>& body) {
   }
 }
 
+void LogInternalError(Session& s) {
+  AppendLog(s, platform::err::kInternalError, s.ErrorLocation);
+}
+
 }  // namespace door

@@ -23,4 +23,11 @@ inline constexpr const char* kErrorLogName = "VORREL.ERR";
 // exit status. Every failure of a file or device inside goes to TrapError.
 int RunSession(Session& s, const std::function<void()>& body);
 
+// For main's last resort, when a failure the trap does not know (anything
+// but a file or device error: a fault of the program itself) has unwound
+// the session: its line in "VORREL.ERR", as error 51 at the place where it
+// arose. Nothing more runs in the session; the player is not stored, since
+// what failed may have left the game in memory half-changed.
+void LogInternalError(Session& s);
+
 }  // namespace door

@@ -137,12 +137,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
   return true;
 }
 
-// The line that says why the start failed, for the sysop. Under standard
-// I/O a terminal on standard error is the caller's screen: it is left out.
-void SayStartFailure(const door::Session& s) {
-  if (s.StartFailure.empty()) return;
+// A line for the sysop. Under standard I/O a terminal on standard error is
+// the caller's screen: it is left out.
+void SayToSysop(const door::Session& s, const std::string& text) {
+  if (text.empty()) return;
   if (s.Link == door::CallerLink::Stdio && ::isatty(STDERR_FILENO)) return;
-  std::cerr << "vorrel: " << s.StartFailure << "\n";
+  std::cerr << "vorrel: " << text << "\n";
 }
 
 }  // namespace
@@ -206,16 +206,27 @@ int main(int argc, char** argv) {
   // hook that refers to it after a failure has unwound the body.
   game::Game g(s, p);
 
-  const int status = door::RunSession(s, [&] {
-    door::StartSession(s, argument);
-    players::CheckDataWritable(s, p.Directory);
-    players::LoadRoster(s, p);
-    players::SessionStartChecks(s, p);
-    players::CheckMailbox(s, p);
-    game::GameEntry(g);
-  });
+  int status = 0;
+  std::string fault;
+  try {
+    status = door::RunSession(s, [&] {
+      door::StartSession(s, argument);
+      players::CheckDataWritable(s, p.Directory);
+      players::LoadRoster(s, p);
+      players::SessionStartChecks(s, p);
+      players::CheckMailbox(s, p);
+      game::GameEntry(g);
+    });
+  } catch (const std::exception& e) {
+    // The last resort, for what the error trap does not know: a fault of
+    // the program, no file or device failure.
+    door::LogInternalError(s);
+    fault = std::string("internal error ") + std::to_string(platform::err::kInternalError) + " (" +
+            e.what() + "); the session ended without storing the player";
+  }
   // The terminal is handed back before anything is said on it.
   console.reset();
-  SayStartFailure(s);
-  return s.StartFailure.empty() ? status : 1;
+  SayToSysop(s, s.StartFailure);
+  SayToSysop(s, fault);
+  return s.StartFailure.empty() && fault.empty() ? status : 1;
 }

@@ -10,6 +10,7 @@ namespace platform {
 // Error numbers with a meaning of their own.
 namespace err {
 inline constexpr int kBadSpeedCode = 39;
+inline constexpr int kInternalError = 51;  // a fault of the program, no file or device failure
 inline constexpr int kDeviceIo = 57;
 inline constexpr int kDiskFull = 61;
 inline constexpr int kPastEnd = 62;
