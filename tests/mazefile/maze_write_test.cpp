@@ -145,29 +145,30 @@ TEST_F(MazeWrite, AFailedWriteLeavesBothFilesAsTheyWere) {
   mazefile::RoomTable changed = SampleRooms();
   changed.Contents[41] = 0;
 
-  platform::SetWriteFault(
-      [](const std::string& path) { return path.ends_with(".MAZ") ? ENOSPC : 0; });
-  EXPECT_THROW(mazefile::WriteMaze(1, "new", "pw", changed, random, dir.string()),
-               platform::FileError);
-  EXPECT_EQ(Get("MAZES.DAT"), old_list);
-  EXPECT_EQ(Get("1.MAZ"), old_rooms);
-  EXPECT_THROW(mazefile::WriteMaze(0, "new", "pw", changed, random, dir.string()),
-               platform::FileError);
-  EXPECT_FALSE(Exists("2.MAZ"));
-  EXPECT_EQ(Get("MAZES.DAT"), old_list);
-
-  // The list failing after the rooms: the old room file is put back, and a
-  // new maze's room file is taken away again.
-  platform::SetWriteFault(
-      [](const std::string& path) { return path.ends_with("MAZES.DAT") ? EACCES : 0; });
-  EXPECT_THROW(mazefile::WriteMaze(1, "new", "pw", changed, random, dir.string()),
-               platform::FileError);
-  EXPECT_EQ(Get("MAZES.DAT"), old_list);
-  EXPECT_EQ(Get("1.MAZ"), old_rooms);
-  EXPECT_THROW(mazefile::WriteMaze(0, "new", "pw", changed, random, dir.string()),
-               platform::FileError);
-  EXPECT_FALSE(Exists("2.MAZ"));
-  EXPECT_EQ(Get("MAZES.DAT"), old_list);
+  struct Fault {
+    const char* what;
+    const char* file_end;  // the file whose write fails
+    int errno_value;
+  };
+  const Fault faults[] = {
+      {"the room file", ".MAZ", ENOSPC},
+      // The list failing after the rooms: the old room file is put back,
+      // and a new maze's room file is taken away again.
+      {"the list after the rooms", "MAZES.DAT", EACCES},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    platform::SetWriteFault(
+        [&f](const std::string& path) { return path.ends_with(f.file_end) ? f.errno_value : 0; });
+    EXPECT_THROW(mazefile::WriteMaze(1, "new", "pw", changed, random, dir.string()),
+                 platform::FileError);
+    EXPECT_EQ(Get("MAZES.DAT"), old_list);
+    EXPECT_EQ(Get("1.MAZ"), old_rooms);
+    EXPECT_THROW(mazefile::WriteMaze(0, "new", "pw", changed, random, dir.string()),
+                 platform::FileError);
+    EXPECT_FALSE(Exists("2.MAZ"));
+    EXPECT_EQ(Get("MAZES.DAT"), old_list);
+  }
 
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     EXPECT_TRUE(entry.path().filename() == "MAZES.DAT" || entry.path().filename() == "1.MAZ" ||
