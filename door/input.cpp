@@ -32,6 +32,8 @@ std::optional<uint8_t> TakeKey(Session& s) {
   }
   CheckCarrier(s);
   if (std::optional<platform::Key> key = TakeSysopKey(s)) {
+    // In a local game the player is at the console.
+    if (s.LocalMode) s.LastCallerKey = s.clock.Now();
     return key->extended ? uint8_t{0} : key->code;
   }
   return TakeCallerByte(s);

@@ -79,8 +79,10 @@ std::optional<platform::Key> TakeSysopKey(Session& s) {
 }
 
 std::optional<uint8_t> TakeCallerByte(Session& s) {
-  if (Remote(s) && s.line->BytesWaiting() > 0) return s.line->ReadByte();
-  return std::nullopt;
+  if (!Remote(s) || s.line->BytesWaiting() <= 0) return std::nullopt;
+  std::optional<uint8_t> b = s.line->ReadByte();
+  if (b) s.LastCallerKey = s.clock.Now();
+  return b;
 }
 
 bool SysopPresent(const Session& s) {

@@ -175,6 +175,7 @@ struct Session {
   // first, then any terminal attached later (see door/key_source.h).
   std::vector<platform::SysopKeyboard*> SysopKeyboards;
   bool ConsoleLost = false;  // the console's terminal has hung up and was dealt with
+  int64_t LastCallerKey = 0;  // when the caller last typed, on the clock's Now()
 
   // Sysop controls and time limit (on the clock's Now()).
   int64_t TimeLimitEnd = 0;
@@ -208,6 +209,9 @@ struct Session {
   // SessionEnd step 2: the local maze save (set once a maze is loaded). The
   // door asks the sysop first and calls this only on "Y".
   std::function<void()> SaveMazeState;
+  // Start-up, once the node's number is known: opens the sysop's console to
+  // attached terminals (unset: nothing to open).
+  std::function<void()> PublishConsole;
 };
 
 }  // namespace door

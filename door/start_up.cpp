@@ -403,6 +403,8 @@ void StartSession(Session& s, const std::string& argument) {
     s.BbsName = "DOS";
   }
 
+  s.LastCallerKey = s.clock.Now();
+  if (s.PublishConsole) s.PublishConsole();
   s.HotKeysOn = true;
   s.LocalErase = "\x1d \x1d";
   s.RemoteErase = "\b \b";

@@ -191,12 +191,15 @@ void ChatWithCaller(Session& s) {
   s.screen.MoveTo(s.screen.Row(), 1);
   CheckCarrier(s);
 
+  // An attached terminal that opened the chat and then leaves ends it, as
+  // its Esc would: nobody is left to chat with the caller.
+  const int opener = s.console.LastKeyboard();
   bool woke = false;
   for (;;) {
     PollSysopKeys(s);
     // A chat has no time-out: one whose sysop has gone would hold the
     // caller until ESC, so it ends as ESC would end it.
-    if (!SysopPresent(s)) break;
+    if (!SysopPresent(s) || !s.console.KeyboardPresent(opener)) break;
     if (std::optional<uint8_t> b = TakeCallerByte(s)) {
       woke = false;
       if (*b == kEscape) break;

@@ -19,6 +19,7 @@
 #include "door/session_end.h"
 #include "door/start_up.h"
 #include "game/init_data_dir.h"
+#include "game/node_console_setup.h"
 #include "game/play.h"
 #include "league/league.h"
 #include "platform/clock.h"
@@ -68,6 +69,8 @@ const char kUsage[] =
     "  --league-import DIR  take the league packets found in DIR (alone)\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
+    "The sysop's own commands, alone on the line: vorrel --nodes [--json] lists\n"
+    "the doors running here; vorrel --attach [NODE] shows one's sysop screen.\n"
     "Without --stdio or --socket the drop file says where the caller is: the\n"
     "serial port of a classic drop file, or DOOR32.SYS's inherited socket or line.\n";
 
@@ -163,6 +166,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::optional<int> status = league::RunLeagueCommand(args)) return *status;
+  if (args.size() <= 2 && !args.empty() && (args[0] == "--nodes" || args[0] == "--attach")) {
+    InstallSignals();
+    return *game::RunNodeCommand(args, &hang_up);
+  }
   // An option alone has lost its configuration file; as a file name it
   // would only end in "not found". (A file whose name begins with "-" is
   // still reached as ./-name.)
@@ -193,7 +200,10 @@ int main(int argc, char** argv) {
   // Under standard I/O the terminal is the caller's: no sysop screen on it.
   std::unique_ptr<platform::Console> console =
       platform::MakeTerminalConsole(options.link == door::CallerLink::Stdio);
-  door::Session s(screen, *console, clock, random, shell);
+  // Every sysop terminal: the local one and one attached through the node's socket.
+  door::NodeConsole node_console(*console, &hang_up);
+  door::NodeShell node_shell(node_console, shell);
+  door::Session s(screen, node_console, clock, random, node_shell);
   s.HangUpSignal = &hang_up;
   s.Link = options.link;
   s.ConnectHost = options.host;
@@ -205,6 +215,7 @@ int main(int argc, char** argv) {
   // Outlives the body: the error trap's SessionEnd still calls the maze-save
   // hook that refers to it after a failure has unwound the body.
   game::Game g(s, p);
+  game::PublishNodeConsole(s, g, node_console);
 
   int status = 0;
   std::string fault;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/key.h"
 #include "platform/screen.h"
@@ -38,6 +39,16 @@ class Console : public SysopKeyboard {
   virtual void Resume() = 0;
   // Whether the terminal shows at least 80x25.
   virtual bool BigEnough() const { return true; }
+  // Which keyboard gave the key PollKey returned last: 0 the terminal's own,
+  // any other number a sysop's terminal attached to the node.
+  virtual int LastKeyboard() const { return 0; }
+  // Whether that keyboard is still there (an attached terminal may leave).
+  virtual bool KeyboardPresent(int /*keyboard*/) const { return true; }
+  // True from Suspend to Resume when the sysop's shell runs on an attached
+  // terminal, not on this one.
+  virtual bool ShellElsewhere() const { return false; }
+  // Shows a line below the 25 rows when the terminal has a 26th; empty clears it.
+  virtual void SetFooter(std::string_view /*text*/) {}
 };
 
 // The console of the real terminal on standard input and output, through

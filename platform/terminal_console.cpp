@@ -64,6 +64,10 @@ class TerminalConsole final : public Console {
   void Suspend(const Screen& shown) override;
   void Resume() override;
   bool BigEnough() const override { return rows_ >= kRows && columns_ >= kColumns; }
+  void SetFooter(std::string_view text) override {
+    footer_ = text;
+    footer_drawn_ = false;
+  }
 
  private:
   explicit TerminalConsole(SCREEN* term) : term_(term) {}
@@ -74,6 +78,7 @@ class TerminalConsole final : public Console {
   // The curses attributes and colour pair that show a PC attribute.
   std::pair<attr_t, short> CursesLook(const Attribute& a) const;
   void DrawCell(int row, int column, const Cell& cell);
+  void DrawFooter();
   // Reads what standard input has without waiting, or up to `wait_ms`.
   bool ReadInput(int wait_ms);
   // The terminal has hung up (or its descriptors fail): from now on nothing
@@ -97,6 +102,8 @@ class TerminalConsole final : public Console {
   uint64_t bells_ = 0;
   KeyDecoder keys_;
   bool gone_ = false;
+  std::string footer_;  // row 26, on a terminal that has one
+  bool footer_drawn_ = false;
   std::chrono::steady_clock::time_point last_input_{};
 };
 
@@ -196,6 +203,16 @@ void TerminalConsole::DrawCell(int row, int column, const Cell& cell) {
   mvadd_wch(row - 1, column - 1, &cc);
 }
 
+void TerminalConsole::DrawFooter() {
+  footer_drawn_ = true;
+  if (rows_ <= kRows) return;
+  move(kRows, 0);
+  clrtoeol();
+  for (size_t i = 0; i < footer_.size() && static_cast<int>(i) < std::min(columns_, kColumns); ++i)
+    DrawCell(kRows + 1, static_cast<int>(i) + 1,
+             Cell{static_cast<uint8_t>(footer_[i]), Attribute{0, 7, false}});
+}
+
 void TerminalConsole::Present(const Screen& screen) {
   if (suspended_ || gone_) return;
   if (CheckSize()) {
@@ -211,7 +228,7 @@ void TerminalConsole::Present(const Screen& screen) {
   }
   int row = screen.Row(), column = std::min(screen.Column(), kColumns);
   bool visible = screen.CursorVisible();
-  if (drawn_valid_ && screen.Version() == drawn_version_ && row == cursor_row_ &&
+  if (drawn_valid_ && footer_drawn_ && screen.Version() == drawn_version_ && row == cursor_row_ &&
       column == cursor_column_ && visible == cursor_visible_) {
     return;
   }
@@ -236,6 +253,7 @@ void TerminalConsole::Present(const Screen& screen) {
       }
     }
   }
+  if (!drawn_valid_ || !footer_drawn_) DrawFooter();
   drawn_valid_ = true;
   drawn_version_ = screen.Version();
   cursor_row_ = row;

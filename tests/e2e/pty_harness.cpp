@@ -192,7 +192,8 @@ void PtyHarness::StartDoor(const DoorStart& how) {
     setsid();
     if (chdir(dir_.c_str()) != 0) _exit(126);
     for (const auto& [from, to] : how.inherit) {
-      if (dup2(from, to) < 0) _exit(125);  // dup2 leaves close-on-exec off
+      // dup2 leaves close-on-exec off, except onto itself, where it does nothing.
+      if (from == to ? fcntl(to, F_SETFD, 0) < 0 : dup2(from, to) < 0) _exit(125);
     }
     int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (how.stdio_on_pty) {

@@ -1,0 +1,88 @@
+// The nodes' console sockets as vorrel's main uses them (see node_console_setup.h).
+#include "game/node_console_setup.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <iostream>
+
+#include "door/key_source.h"
+#include "door/node_watch.h"
+#include "door/terminal.h"
+#include "platform/basic_text.h"
+
+namespace game {
+namespace {
+
+// How the caller reached this door, in the words of `vorrel --nodes`.
+std::string LineKind(const door::Session& s) {
+  if (s.LocalMode) return "local";
+  switch (s.Link) {
+    case door::CallerLink::Stdio:
+      return "standard I/O";
+    case door::CallerLink::Connect:
+      return "socket";
+    case door::CallerLink::FromDropFile:
+      break;
+  }
+  return s.ComPortName.rfind("socket ", 0) == 0 ? "telnet socket" : "serial";
+}
+
+platform::attach::NodeStatus StatusOf(const door::Session& s, const Game& g) {
+  platform::attach::NodeStatus st;
+  st.caller = platform::TrimRight(s.PlayerName);
+  st.line = LineKind(s);
+  st.maze = g.MazeLoaded ? g.MazeNumber : 0;
+  st.room = g.MazeLoaded && g.p.Loaded ? g.p.Me.CurrentRoom : 0;
+  const int64_t now = s.clock.Now();
+  if (s.ClockRunning) {
+    st.minutes_left =
+        static_cast<int>(std::floor(static_cast<double>(s.TimeLimitEnd - now) / 60.0));
+  }
+  st.idle_seconds = static_cast<int>(std::max<int64_t>(now - s.LastCallerKey, 0));
+  return st;
+}
+
+const char kNodeUsage[] =
+    "usage: vorrel --nodes [--json]     the doors running in this directory\n"
+    "       vorrel --attach [NODE]      watch and take over a node's sysop screen\n";
+
+}  // namespace
+
+std::optional<int> RunNodeCommand(const std::vector<std::string>& args,
+                                  const volatile std::sig_atomic_t* hang_up) {
+  if (args.empty() || (args[0] != "--nodes" && args[0] != "--attach")) return std::nullopt;
+  if (args[0] == "--nodes") {
+    if (args.size() == 1) return door::ListNodes(false);
+    if (args.size() == 2 && args[1] == "--json") return door::ListNodes(true);
+  } else if (args.size() == 1) {
+    return door::AttachToNode(std::nullopt, hang_up);
+  } else if (args.size() == 2 && !args[1].empty() && args[1].size() <= 4 &&
+             args[1].find_first_not_of("0123456789") == std::string::npos &&
+             std::stoi(args[1]) >= 1) {
+    return door::AttachToNode(std::stoi(args[1]), hang_up);
+  }
+  std::cerr << "vorrel: " << args[0] << ": unexpected arguments\n" << kNodeUsage;
+  return 2;
+}
+
+void PublishNodeConsole(door::Session& s, Game& g, door::NodeConsole& console) {
+  // An attached terminal's keyboard is read by the key source as the console's is.
+  console.OnAttach([&s](platform::SysopKeyboard& k) { door::AddSysopKeyboard(s, k); },
+                   [&s](platform::SysopKeyboard& k) { door::RemoveSysopKeyboard(s, k); });
+  s.PublishConsole = [&s, &g, &console] {
+    std::optional<int> wanted;
+    if (s.Door32) wanted = s.Node;
+    // Standard error may be the screen of the caller (standard I/O) or of
+    // the sysop's drawn console; a note there would only garble it.
+    const bool quiet =
+        isatty(STDERR_FILENO) && (s.Link == door::CallerLink::Stdio || !console.Headless());
+    console.Publish(
+        wanted, [&s, &g] { return StatusOf(s, g); },
+        [quiet](const std::string& note) {
+          if (!quiet) std::cerr << "vorrel: " << note << "\n";
+        });
+  };
+}
+
+}  // namespace game
