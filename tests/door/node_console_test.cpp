@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "door/node_socket.h"
+#include "tests/support/fake_console.h"
 
 namespace door {
 namespace {
@@ -87,7 +88,7 @@ class NodeConsoleTest : public ::testing::Test {
 
   std::string dir_;
   std::filesystem::path old_;
-  platform::FakeConsole local;
+  test_support::FakeConsole local;
   platform::Screen screen;
   std::vector<std::string> notes;
   std::vector<platform::Key> keys;
