@@ -408,6 +408,9 @@ TEST(Attach, AltDRunsTheShellInTheAttachedTerminalAndTheCallerResumes) {
       "d");  // Alt+D
   ASSERT_TRUE(h.WaitForText("Sysop has dropped to DOS.  Please wait...")) << h.Describe();
   ASSERT_TRUE(t.WaitForText("Type EXIT to return")) << t.Screen();
+  // Keys typed before the shell reads its terminal may be flushed by it, as
+  // at any terminal: a sysop waits for the prompt.
+  ASSERT_TRUE(t.WaitForText("sh$")) << t.Screen();
   t.SendKeys("echo MARK$((40+2))\r");
   ASSERT_TRUE(t.WaitForText("MARK42")) << t.Screen();
   t.SendKeys("exit\r");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,11 +81,22 @@ class Installed : public ::testing::Test {
     root_ = tmpl;
     fs::create_directories(root_ / "scratch");
     // The default component, so the build's own install_manifest.txt (a
-    // sysop's `make uninstall` reads it) is left alone.
+    // sysop's `make uninstall` reads it) is left alone. The component's
+    // manifest is written into the shared build folder: tests running at
+    // the same time take turns, and each keeps its own copy.
+    const int lock = ::open((fs::path(VORREL_BINARY_DIR) / "install_test.lock").c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ::flock(lock, LOCK_EX);
     const Ran r = RunProgram({VORREL_CMAKE_COMMAND, "--install", VORREL_BINARY_DIR, "--prefix",
                               "/usr", "--component", "Unspecified"},
                              root_ / "scratch", {{"DESTDIR", (root_ / "dest").string()}});
+    std::error_code copied;
+    fs::copy_file(fs::path(VORREL_BINARY_DIR) / "install_manifest_Unspecified.txt",
+                  Scratch() / "manifest.txt", fs::copy_options::overwrite_existing, copied);
+    ::close(lock);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_FALSE(copied) << copied.message();
     prefix_ = root_ / "dest" / "usr";
     ASSERT_TRUE(fs::exists(Vorrel())) << r.out;
   }
@@ -116,8 +128,7 @@ TEST_F(Installed, TheTreeHoldsTheProgramsTheirDataTheManualPagesAndTheReadme) {
 // `make uninstall` takes away exactly what the manifest lists, and the
 // program's own folders once they are empty; anything else stays.
 TEST_F(Installed, UninstallRemovesWhatWasInstalledAndNothingElse) {
-  const fs::path manifest = Scratch() / "manifest.txt";
-  fs::copy_file(fs::path(VORREL_BINARY_DIR) / "install_manifest_Unspecified.txt", manifest);
+  const fs::path manifest = Scratch() / "manifest.txt";  // this test's own install
   { std::ofstream(prefix_ / "share" / "man" / "man6" / "other.6") << "another program's page"; }
   { std::ofstream(prefix_ / "games" / "other") << "another program"; }
   const Ran r = RunProgram({"sh", std::string(VORREL_SOURCE_DIR) + "/tools/uninstall.sh",
