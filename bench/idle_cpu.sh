@@ -7,6 +7,9 @@
 # waited. Target: under 0.05 s for the minute.
 #
 #   bench/idle_cpu.sh [SECONDS] [VORREL_BINARY]
+#
+# VORREL_IDLE_THIN=1 sets THIN=1 in the scratch vorrel.cfg: the same wait
+# with the thin line on.
 set -eu
 seconds=${1:-60}
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +29,10 @@ with open(os.path.join(work, "DROP.TXT"), "w") as f:
     f.write("".join(e + "\r\n" for e in entries[1:]))
 with open(os.path.join(work, "DOOR.CFG"), "w") as f:
     f.write("Bench BBS\r\n\r\n\r\n" + os.path.join(work, "DROP.TXT") + "\r\n38400\r\n")
+
+if os.environ.get("VORREL_IDLE_THIN") == "1":
+    with open(os.path.join(work, "vorrel.cfg"), "w") as f:
+        f.write("THIN=1\n")
 
 door = subprocess.Popen([binary, "DOOR.CFG"], cwd=work, stdin=subprocess.DEVNULL,
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -58,5 +65,6 @@ used = cpu_seconds() - before
 door.kill()
 door.wait()
 shutil.rmtree(work, ignore_errors=True)
-print(f"idle at a prompt for {seconds:g} s: {used:.4f} CPU seconds (target < 0.05)")
+thin = " (thin line)" if os.environ.get("VORREL_IDLE_THIN") == "1" else ""
+print(f"idle at a prompt{thin} for {seconds:g} s: {used:.4f} CPU seconds (target < 0.05)")
 PY

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # How many bytes a turn of play sends to the caller, and what that costs at
-# 2400 bps. Plays a scripted walk of well over 50 turns through a corridor
-# maze on a pseudo-terminal, as a remote caller, and prints the median and
-# the largest turn in bytes and in seconds (10 bits a byte on the line).
+# 2400 bps, with every byte sent as it is (literal) and with only the
+# changes sent (--thin), side by side. Plays a scripted walk of well over 50
+# turns through a corridor maze on a pseudo-terminal, as a remote caller,
+# and prints the first view, the median and the largest turn in bytes and
+# in seconds (10 bits a byte on the line), and the turns that only bump a
+# wall. Then plays a game of 1,000 turns in each mode and prints the CPU
+# seconds the door used.
+#
+# A turn ends when the door has read the key and waits in poll() for the
+# next one with nothing more on the line: the same rule for both modes.
 #
 # Usage: bench/wire_budget.sh [--keep DIR] [path/to/vorrel]   (default: build/vorrel)
-# --keep DIR leaves the caller's bytes in DIR/caller.bytes and the data
-# directory the door played in as DIR/work, so two builds can be compared
-# byte for byte with cmp: run both with the clock frozen at one moment
-# (FAKETIME='2026-12-21 12:00:00' LD_PRELOAD=.../libfaketime.so.1; the dice
-# are fixed already). DOOR.SYS and vorrel.cfg.door differ by nature: they
-# name this run's pseudo-terminal and folder.
+# --keep DIR leaves the caller's bytes of the literal walk in DIR/caller.bytes
+# (of the thin one in DIR/thin.bytes) and the data directory the literal walk
+# played in as DIR/work, so two builds can be compared byte for byte with
+# cmp: run both with the clock frozen at one moment (FAKETIME='2026-12-21
+# 12:00:00' LD_PRELOAD=.../libfaketime.so.1; the dice are fixed already).
+# DOOR.SYS and vorrel.cfg.door differ by nature: they name this run's
+# pseudo-terminal and folder.
+# VORREL_WIRE_MODES=literal plays the literal walk alone (for a build
+# without --thin); VORREL_LONG_TURNS=0 leaves out the 1,000-turn games.
 # The display files come from data/; when data/ has none, plain stand-ins
 # of the same line structure are used.
 set -euo pipefail
@@ -27,129 +37,199 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$vorrel" "$root/data" "$work" "$keep" <<'EOF'
-import os, pty, select, shutil, statistics, struct, subprocess, sys, time
+import fcntl, os, pty, resource, select, shutil, statistics, struct, subprocess, sys, termios, time
 
-vorrel, data, work, keep = sys.argv[1:5]
-
-# Display files: the game's own, or stand-ins with the same line counts.
+vorrel, data, top, keep = sys.argv[1:5]
+long_turns = int(os.environ.get("VORREL_LONG_TURNS", "1000"))
+modes = os.environ.get("VORREL_WIRE_MODES", "literal thin").split()
 names = ["RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL", "WINNER.VRL", "LOSER.VRL", "INSTR.VRL"]
-if all(os.path.exists(os.path.join(data, n)) for n in names):
-    for n in names:
-        shutil.copy(os.path.join(data, n), work)
-    art = "data/"
-else:
-    counts = {"RMVIEWS.VRL": 36, "MONSTERS.VRL": 6, "SCR.VRL": 23, "SCR2.VRL": 23}
-    for n in names:
-        lines = ["\x1b[11;2HVIEW%02d" % k for k in range(1, counts.get(n, 2) + 1)]
-        open(os.path.join(work, n), "wb").write(("\r\n".join(lines) + "\r\n").encode())
-    art = "stand-ins"
+art = "data/" if all(os.path.exists(os.path.join(data, n)) for n in names) else "stand-ins"
 
-# The maze: rows 1 and 2 of the grid joined into one long loop, a chest
-# every few rooms and a hole pair, so the view changes at every step.
-rooms = [[0] * 8 for _ in range(430)]
-def link(a, way, b):
-    i = {"N": 0, "S": 1, "E": 2, "W": 3}
-    back = {"N": "S", "S": "N", "E": "W", "W": "E"}
-    rooms[a][i[way]] = b
-    rooms[b][i[back[way]]] = a
-for r in range(1, 39):
-    link(r, "E", r + 1)
-    link(39 + r, "E", 40 + r)
-link(39, "S", 78)
-link(1, "S", 40)
-for r in range(5, 39, 6):
-    rooms[r][6] = -1
-rooms[10][4], rooms[300][5] = 300, 10
-maze = b"".join(struct.pack("<8h", *rooms[r]) for r in range(1, 430))
-maze += struct.pack("<3h", 1, 429, 1) + b"B" + b"!" * 9
-open(os.path.join(work, "1.MAZ"), "wb").write(maze)
-open(os.path.join(work, "MAZES.DAT"), "wb").write(b"BENCH LOOP".ljust(30))
-
-# A stored character in maze 1, room 1, facing east, so the walk is known.
 def text(s, n):
     return s.encode().ljust(n)[:n]
-rec = text("BENCH CALLER", 20) + struct.pack("<10h", 1, 1, 2, 14, 10, 11, 12, 13, 9, 69)
-rec += struct.pack("<h", 0) + struct.pack("<5f", 0, 0, 0, 0, 0) + text("Dagger", 6) + text("Leathr", 6)
-rec += struct.pack("<h", 20) + text(time.strftime("%m-%d-%Y"), 10) + struct.pack("<h", 0)
-assert len(rec) == 88
-open(os.path.join(work, "VORREL.USR"), "wb").write(rec)
 
-master, slave = pty.openpty()
-drop = [""] * 35
-drop[0], drop[1], drop[4], drop[5], drop[26], drop[28] = "BENCH CALLER", "0", "35", "COLOR", "8", os.ttyname(slave)
-open(os.path.join(work, "DOOR.SYS"), "w").write("\r\n".join(drop) + "\r\n")
-open(os.path.join(work, "vorrel.cfg.door"), "w").write(
-    "BENCH BBS\r\nx\r\nx\r\n%s\r\n2400\r\n" % os.path.join(work, "DOOR.SYS"))
+def prepare(work):
+    """The data directory of one run."""
+    os.makedirs(work)
+    # Display files: the game's own, or stand-ins with the same line counts.
+    if art == "data/":
+        for n in names:
+            shutil.copy(os.path.join(data, n), work)
+    else:
+        counts = {"RMVIEWS.VRL": 36, "MONSTERS.VRL": 6, "SCR.VRL": 23, "SCR2.VRL": 23}
+        for n in names:
+            lines = ["\x1b[11;2HVIEW%02d" % k for k in range(1, counts.get(n, 2) + 1)]
+            open(os.path.join(work, n), "wb").write(("\r\n".join(lines) + "\r\n").encode())
+    # The maze: rows 1 and 2 of the grid joined into one long loop, a chest
+    # every few rooms and a hole pair, so the view changes at every step.
+    rooms = [[0] * 8 for _ in range(430)]
+    def link(a, way, b):
+        i = {"N": 0, "S": 1, "E": 2, "W": 3}
+        back = {"N": "S", "S": "N", "E": "W", "W": "E"}
+        rooms[a][i[way]] = b
+        rooms[b][i[back[way]]] = a
+    for r in range(1, 39):
+        link(r, "E", r + 1)
+        link(39 + r, "E", 40 + r)
+    link(39, "S", 78)
+    link(1, "S", 40)
+    for r in range(5, 39, 6):
+        rooms[r][6] = -1
+    rooms[10][4], rooms[300][5] = 300, 10
+    maze = b"".join(struct.pack("<8h", *rooms[r]) for r in range(1, 430))
+    maze += struct.pack("<3h", 1, 429, 1) + b"B" + b"!" * 9
+    open(os.path.join(work, "1.MAZ"), "wb").write(maze)
+    open(os.path.join(work, "MAZES.DAT"), "wb").write(b"BENCH LOOP".ljust(30))
+    # A stored character in maze 1, room 1, facing east, so the walk is known.
+    rec = text("BENCH CALLER", 20) + struct.pack("<10h", 1, 1, 2, 14, 10, 11, 12, 13, 9, 69)
+    rec += struct.pack("<h", 0) + struct.pack("<5f", 0, 0, 0, 0, 0) + text("Dagger", 6) + text("Leathr", 6)
+    rec += struct.pack("<h", 20) + text(time.strftime("%m-%d-%Y"), 10) + struct.pack("<h", 0)
+    assert len(rec) == 88
+    open(os.path.join(work, "VORREL.USR"), "wb").write(rec)
 
-env = dict(os.environ, VORREL_SEED="7")
-proc = subprocess.Popen([vorrel, os.path.join(work, "vorrel.cfg.door")], cwd=work, env=env,
-                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+class Door:
+    """One remote call: the door on a pseudo-terminal, the caller's side read here."""
+    def __init__(self, work, thin):
+        self.work = work
+        self.master, self.slave = pty.openpty()
+        drop = [""] * 35
+        drop[0], drop[1], drop[4], drop[5], drop[26], drop[28] = (
+            "BENCH CALLER", "0", "35", "COLOR", "8", os.ttyname(self.slave))
+        open(os.path.join(work, "DOOR.SYS"), "w").write("\r\n".join(drop) + "\r\n")
+        open(os.path.join(work, "vorrel.cfg.door"), "w").write(
+            "BENCH BBS\r\nx\r\nx\r\n%s\r\n2400\r\n" % os.path.join(work, "DOOR.SYS"))
+        env = dict(os.environ, VORREL_SEED="7")
+        # The door's CPU: what the children reaped after this one started.
+        self.before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        args = [vorrel] + (["--thin"] if thin else []) + [os.path.join(work, "vorrel.cfg.door")]
+        self.proc = subprocess.Popen(args, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.received = bytearray()
+        self.reads_at_send = -1
 
-received = bytearray()
-def read_until(marker, timeout=10.0):
-    """Reads the caller's side until `marker` has arrived; returns the bytes read."""
-    start = len(received)
-    deadline = time.time() + timeout
-    while marker not in received[start:]:
-        left = deadline - time.time()
-        if left <= 0 or proc.poll() is not None:
-            log = os.path.join(work, "VORREL.ERR")
-            why = open(log, errors="replace").read().strip() if os.path.exists(log) else "no error logged"
-            raise SystemExit("no %r from the door (%s); last bytes: %r" % (marker, why, bytes(received[-200:])))
-        r, _, _ = select.select([master], [], [], left)
-        if r:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                raise SystemExit("the door hung up early")
-            received.extend(chunk)
-    return bytes(received[start:])
+    def fail(self, what):
+        log = os.path.join(self.work, "VORREL.ERR")
+        why = open(log, errors="replace").read().strip() if os.path.exists(log) else "no error logged"
+        raise SystemExit("%s (%s); last bytes: %r" % (what, why, bytes(self.received[-200:])))
 
-def send(keys):
-    os.write(master, keys.encode())
+    def pump(self, timeout):
+        r, _, _ = select.select([self.master], [], [], timeout)
+        if not r:
+            return False
+        try:
+            self.received.extend(os.read(self.master, 65536))
+        except OSError:
+            self.fail("the door hung up early")
+        return True
 
-prompt = b"\x1b[20;3HYour Command: "
-read_until(b"(Y/n)"); send("\r")
-read_until(b"continue: "); send(" ")
-read_until(b"(y/N)"); send("n")
-read_until(b"continue: "); send(" ")          # the mailbox
-read_until(b"continue: "); send(" ")          # the title screen
-first = read_until(prompt, 20)
+    def reads(self):
+        """The door's read() calls so far."""
+        try:
+            for line in open("/proc/%d/io" % self.proc.pid):
+                if line.startswith("syscr:"):
+                    return int(line.split()[1])
+        except OSError:
+            pass
+        return 0
+
+    def waiting(self):
+        """The door has read every key and sits in poll() for the next."""
+        if self.reads() <= self.reads_at_send:
+            return False  # the key may still be on its way through the pty
+        if struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]:
+            return False
+        try:
+            return "poll" in open("/proc/%d/wchan" % self.proc.pid).read()
+        except OSError:
+            return False
+
+    def settle(self, timeout=20.0):
+        """Reads until the door waits for a key; returns the bytes read."""
+        start = len(self.received)
+        deadline = time.time() + timeout
+        while True:
+            if self.proc.poll() is not None:
+                self.fail("the door ended")
+            if time.time() > deadline:
+                self.fail("the door did not come to rest")
+            if self.pump(0.002):
+                continue
+            if self.waiting() and not self.pump(0):
+                return bytes(self.received[start:])
+
+    def send(self, keys):
+        self.reads_at_send = self.reads()
+        os.write(self.master, keys.encode())
+
+    def finish(self):
+        """Quits, answering every pause; returns the door's CPU seconds."""
+        self.send("Q ")
+        deadline = time.time() + 20
+        while self.proc.poll() is None and time.time() < deadline:
+            if not self.pump(0.5):
+                self.send(" ")
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.fail("the door did not end after Q")
+        self.proc.wait()
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        os.close(self.master)
+        os.close(self.slave)
+        before = self.before
+        return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+def play(name, thin, walk):
+    work = os.path.join(top, name)
+    prepare(work)
+    door = Door(work, thin)
+    for answer in ["\r", " ", "n", " ", " "]:  # graphics, NUM LOCK, instructions, mailbox, title
+        door.settle()
+        door.send(answer)
+    first = door.settle()
+    turns = []
+    for key in walk:
+        door.send(key)
+        turns.append(len(door.settle()))
+    cpu = door.finish()
+    if keep and name in ("literal", "thin"):
+        os.makedirs(keep, exist_ok=True)
+        bytes_name = "caller.bytes" if name == "literal" else "thin.bytes"
+        open(os.path.join(keep, bytes_name), "wb").write(bytes(door.received))
+        if name == "literal":
+            shutil.rmtree(os.path.join(keep, "work"), ignore_errors=True)
+            shutil.copytree(work, os.path.join(keep, "work"))
+    return first, turns, cpu
 
 # The walk: round the loop and back, with turns and a few steps into walls.
 walk = "8" * 38 + "6" + "8" + "6" + "8" * 38 + "4" + "8" + "4" + "8" * 5 + "2" + "8" * 5 + "4" + "8"
-turns = []
-for key in walk:
-    send(key)
-    turns.append(len(read_until(prompt)))
-send("Q ")
-# The closing may stop at a page pause: any key goes on.
-deadline = time.time() + 20
-while proc.poll() is None and time.time() < deadline:
-    r, _, _ = select.select([master], [], [], 0.5)
-    if not r:
-        send(" ")
-    else:
-        try:
-            received.extend(os.read(master, 65536))
-        except OSError:
-            break
-if proc.poll() is None:
-    proc.kill()
-    raise SystemExit("the door did not end after Q; last bytes: %r" % bytes(received[-300:]))
-os.close(master)
+runs = {mode: play(mode, mode == "thin", walk) for mode in modes}
 
-median = statistics.median(turns)
-largest = max(turns)
+def row(label, f):
+    print("%-24s" % label + "".join(" %16s" % f(runs[m]) for m in modes))
+
+def secs(n):
+    return "%d B %5.2f s" % (n, n * 10 / 2400)
+
+# A bump: a literal turn far shorter than a step, as no room is drawn.
+bumps = [i for i, n in enumerate(runs["literal"][1]) if n < 100]
 print("display files:   %s" % art)
-print("turns:           %d" % len(turns))
-print("first view:      %d bytes" % len(first))
-print("median turn:     %d bytes  %.2f s at 2400 bps" % (median, median * 10 / 2400))
-print("largest turn:    %d bytes  %.2f s at 2400 bps" % (largest, largest * 10 / 2400))
+print("turns:           %d" % len(walk))
+print("%-24s" % "" + "".join(" %16s" % m for m in modes))
+row("first view", lambda r: secs(len(r[0])))
+row("median turn", lambda r: secs(statistics.median(r[1])))
+row("largest turn", lambda r: secs(max(r[1])))
+if bumps:
+    row("bumped wall (%d, largest)" % len(bumps), lambda r: "%d B" % max(r[1][i] for i in bumps))
 if keep:
-    os.makedirs(keep, exist_ok=True)
-    open(os.path.join(keep, "caller.bytes"), "wb").write(bytes(received))
-    shutil.rmtree(os.path.join(keep, "work"), ignore_errors=True)
-    shutil.copytree(work, os.path.join(keep, "work"))
     print("kept:            %s" % keep)
+if "thin" not in runs:
+    sys.exit(0)
+lit, thin = statistics.median(runs["literal"][1]), statistics.median(runs["thin"][1])
+print("thin median:     %.1f%% of literal" % (100.0 * thin / lit))
+if long_turns > 0:
+    long_walk = (walk * (long_turns // len(walk) + 1))[:long_turns]
+    cpu = {mode: play(mode + "-long", mode == "thin", long_walk)[2] for mode in ("literal", "thin")}
+    print("%-24s %16s %16s" % ("CPU, %d turns" % long_turns, "%.2f s" % cpu["literal"],
+                               "%.2f s" % cpu["thin"]))
+    print("thin CPU:        %.2fx literal" % (cpu["thin"] / max(cpu["literal"], 1e-9)))
 EOF

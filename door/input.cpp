@@ -164,6 +164,7 @@ void ReturnToBbs(Session& s) {
   if (s.line) {
     // Whatever is still buffered goes out while the caller can take it.
     try {
+      if (s.Thin) s.CallerBuffer = s.Thin->Finish(s.CallerBuffer);
       if (!s.CallerBuffer.empty() && s.line->Carrier()) s.line->Write(s.CallerBuffer);
     } catch (const std::exception&) {
     }

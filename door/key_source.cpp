@@ -100,7 +100,7 @@ bool AnyoneCanAnswer(const Session& s) {
 }
 
 void WaitForKeys(Session& s, bool& woke) {
-  Flush(s);
+  UpdateCaller(s);
   // A source that polls readable and then yields nothing (a partial key
   // sequence, a hang-up not yet seen as one) must not turn into a spin.
   if (woke) s.clock.Sleep(20);

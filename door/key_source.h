@@ -40,7 +40,7 @@ bool SysopPresent(const Session& s);
 // True while a key can still come: the caller's line is open, or a sysop
 // keyboard is there, and no hang-up signal has come.
 bool AnyoneCanAnswer(const Session& s);
-// Writes what is buffered, then waits up to a second for any key source.
+// Brings the caller's screen up to date, then waits up to a second for any key source.
 // `woke` carries over between calls so a source that polls readable without
 // yielding a key is not polled in a spin.
 void WaitForKeys(Session& s, bool& woke);

@@ -20,6 +20,7 @@
 #include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
+#include "platform/thin_screen.h"
 
 namespace door {
 
@@ -144,6 +145,7 @@ struct Session {
   int ConnectPort = 0;
   bool Utf8Caller = false;       // the caller's terminal speaks UTF-8, not CP437
   std::string DropFileOverride;  // a drop file path in place of configuration line 4
+  bool ThinWanted = false;       // send the caller only what changed on the screen
   // What DOOR32.SYS said, when the drop file was one.
   bool Door32 = false;
   int Node = 1;
@@ -161,6 +163,9 @@ struct Session {
   std::string ClearSequence;
   bool LocalColours = false;  // colour mode and "LOCAL" starts set local colours and clear
   std::string CallerBuffer;   // bytes for the caller not yet written (one write per operation)
+  // The caller's screen when only changes are sent (a colour caller who
+  // asked for it); null otherwise, and the bytes go out as they are.
+  std::unique_ptr<platform::ThinScreen> Thin;
 
   // Terminal input.
   std::string AnswerLine;

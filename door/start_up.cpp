@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,19 @@ void SetLocalStartMode(Session& s) {
 void Note(Session& s, const std::string& text) {
   if (s.Link == CallerLink::Stdio && ::isatty(2)) return;
   std::cerr << "vorrel: " << text << "\n";
+}
+
+// Turns the thin line on when the session wants it and the caller's
+// terminal can take it. Plain callers and those of no stated mode get every
+// byte as it is: without colour mode there is no cursor positioning to
+// send only the changes with.
+void StartThinLine(Session& s) {
+  if (!s.ThinWanted || !Remote(s)) return;
+  if (!s.AnsiMode || s.EscapeChar.empty()) {
+    Note(s, "--thin (THIN=1) is ignored: the caller's terminal is not in colour mode");
+    return;
+  }
+  s.Thin = std::make_unique<platform::ThinScreen>();
 }
 
 // Nothing can go on: the reason goes to standard error for the sysop and,
@@ -389,6 +403,7 @@ void StartSession(Session& s, const std::string& argument) {
   if (s.Argument != "LOCAL") {
     try {
       DoorFileStart(s);
+      StartThinLine(s);
     } catch (const platform::FileError& e) {
       if (s.StartFailure.empty()) s.StartFailure = StartFailureText(s, e);
       throw;

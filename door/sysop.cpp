@@ -275,7 +275,7 @@ void DropToShell(Session& s) {
   sc.SetColour(14, 1);
   sc.Print("to return to " + s.ProgramTitle + " ");
   sc.NewLine();
-  Flush(s);
+  UpdateCaller(s);
 
   // The shell gets the terminal in its normal mode, under the banner that
   // says how to come back, drawn as the local screen has it.

@@ -77,6 +77,17 @@ void UpdateMinutesShown(Session& s) {
   s.MinutesShown = figure;
 }
 
+void WriteToCaller(Session& s, const std::string& bytes) {
+  if (bytes.empty() || !Remote(s)) return;
+  try {
+    s.line->Write(bytes);
+  } catch (const platform::FileError&) {
+    // A write into a hung-up line is the caller leaving, not a fault.
+    CheckCarrier(s);
+    throw;
+  }
+}
+
 }  // namespace
 
 bool Remote(const Session& s) {
@@ -96,17 +107,15 @@ void Flush(Session& s) {
   if (!s.CallerBuffer.empty()) {
     std::string bytes;
     bytes.swap(s.CallerBuffer);
-    if (Remote(s)) {
-      try {
-        s.line->Write(bytes);
-      } catch (const platform::FileError&) {
-        // A write into a hung-up line is the caller leaving, not a fault.
-        CheckCarrier(s);
-        throw;
-      }
-    }
+    if (s.Thin) bytes = s.Thin->Feed(bytes);
+    WriteToCaller(s, bytes);
   }
   s.console.Present(s.screen);
+}
+
+void UpdateCaller(Session& s) {
+  Flush(s);
+  if (s.Thin) WriteToCaller(s, s.Thin->Update());
 }
 
 void SendLine(Session& s) {
@@ -232,7 +241,7 @@ void SendToCaller(Session& s, std::string_view bytes) {
 }
 
 void Delay(Session& s, int milliseconds) {
-  Flush(s);
+  UpdateCaller(s);
   s.clock.Sleep(milliseconds);
   PollSysopKeys(s);
 }

@@ -40,8 +40,13 @@ void PauseForKey(Session& s);
 void SendPicture(Session& s, std::string_view line, bool line_break);
 // Sends raw bytes to the caller (remote sessions only) and checks carrier.
 void SendToCaller(Session& s, std::string_view bytes);
-// Writes what is buffered for the caller and draws the local screen.
+// Writes what is buffered for the caller and draws the local screen. With
+// a thin line the caller's screen may still lag behind.
 void Flush(Session& s);
+// Flush, and with a thin line the changes that make the caller's screen
+// current: called before every wait, so what the caller sees while the door
+// waits is all there.
+void UpdateCaller(Session& s);
 // A fixed delay that reads no keys (hot keys wait until it is over).
 void Delay(Session& s, int milliseconds);
 

@@ -26,6 +26,7 @@
 #include "platform/console.h"
 #include "platform/random.h"
 #include "platform/screen.h"
+#include "platform/settings.h"
 #include "platform/shell.h"
 #include "platform/version.h"
 #include "players/data_access.h"
@@ -63,6 +64,8 @@ const char kUsage[] =
     "  --socket [HOST:]PORT connect to the caller's line at HOST:PORT (HOST\n"
     "                       127.0.0.1 when left out); plain bytes, no telnet\n"
     "  --utf8               the caller's terminal speaks UTF-8 instead of CP437\n"
+    "  --thin               send a colour caller only what changed on the screen\n"
+    "                       (THIN=1 in vorrel.cfg does the same for every caller)\n"
     "  --drop FILE          the drop file, in place of line 4 of the configuration file\n"
     "  --init DIR           make DIR a data directory from the installed sample data\n"
     "  --league-export DIR  write this BBS's league packet into DIR (alone)\n"
@@ -79,6 +82,7 @@ struct Options {
   std::string host = "127.0.0.1";
   int port = 0;
   bool utf8 = false;
+  bool thin = false;
   std::string drop;
   std::string argument;
 };
@@ -107,6 +111,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
       o.link = door::CallerLink::Stdio;
     } else if (a == "--utf8") {
       o.utf8 = true;
+    } else if (a == "--thin") {
+      o.thin = true;
     } else if (a == "--drop" && has_value) {
       o.drop = args[++i];
     } else if (a == "--socket" && has_value) {
@@ -174,8 +180,8 @@ int main(int argc, char** argv) {
   // would only end in "not found". (A file whose name begins with "-" is
   // still reached as ./-name.)
   if (args.size() == 1 && args[0].size() > 1 && args[0][0] == '-') {
-    const bool known =
-        args[0] == "--stdio" || args[0] == "--utf8" || args[0] == "--socket" || args[0] == "--drop";
+    const bool known = args[0] == "--stdio" || args[0] == "--utf8" || args[0] == "--thin" ||
+                       args[0] == "--socket" || args[0] == "--drop";
     std::cerr << "vorrel: " << args[0]
               << (known ? " goes before the door configuration file" : ": no such option") << "\n"
               << kUsage;
@@ -209,6 +215,7 @@ int main(int argc, char** argv) {
   s.ConnectHost = options.host;
   s.ConnectPort = options.port;
   s.Utf8Caller = options.utf8;
+  s.ThinWanted = options.thin || platform::SettingIsOn(".", "THIN", false);
   s.DropFileOverride = options.drop;
   players::PlayerContext p;
   const std::string argument = options.argument;

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "pty_harness.h"
 
@@ -118,6 +121,37 @@ TEST_F(DoorSession, TheTitleScreenShowsTheBannerTheProgramKeepsScrambled) {
   Answer(" ", "Maze # to run: ");
   Answer("1\r", "Your Command: ");
   QuitToTheBbs();
+}
+
+// THIN=1 in vorrel.cfg: a turn sends only what changed, and the screen is
+// the one every byte would have drawn.
+TEST_F(DoorSession, ThinLineFromTheSettingsFile) {
+  h.WriteFile("vorrel.cfg", "THIN=1\n");
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  for (const auto& [keys, next] :
+       std::vector<std::pair<std::string, std::string>>{{"", "to continue:"},
+                                                        {" ", "Presents:"},
+                                                        {" ", "Maze # to run:"},
+                                                        {"1\r", "Your Command:"}}) {
+    h.SendKeys(keys);
+    ASSERT_TRUE(h.WaitForText(next)) << "after \"" << keys << "\": " << h.Describe();
+  }
+  EXPECT_NE(h.Row(2).find("Points: 0 "), std::string::npos) << h.Describe();
+  EXPECT_EQ(h.Row(20).find("Your Command:"), 2u) << h.Describe();
+  // A turn to the right redraws the whole room view, a thousand bytes when
+  // every byte is sent; healing ends the stretch with a line of its own.
+  h.Mark();
+  h.SendKeys("6H");
+  ASSERT_TRUE(h.WaitForText("You are now Healing.")) << h.Describe();
+  EXPECT_LT(h.BytesSinceMark().size(), 400u) << h.Describe();
+  h.SendKeys("Q");
+  ASSERT_TRUE(h.WaitForText("to continue:")) << h.Describe();
+  h.SendKeys(" ");
+  ASSERT_TRUE(h.WaitForText("Please wait while the BBS reloads . . .")) << h.Describe();
+  h.SendKeys(" ");
+  EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(0)) << h.Describe();
+  EXPECT_FALSE(h.ReadFile("VORREL.ERR"));
 }
 
 TEST_F(DoorSession, GraphicsQuestionNEndsBeforeAnyRecord) {

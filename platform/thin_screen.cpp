@@ -1,0 +1,336 @@
+// The caller's screen in thin-line mode: the wanted screen, the shown screen
+// and the encoder of the difference.
+//
+// An update is built twice, once from the screen as shown and once from a
+// screen erased with ED 2, and the shorter is sent. Within a row, changed
+// cells are reached by the cheapest of the cursor moves or by rewriting the
+// unchanged cells between them, and a blank tail of one colour may go as EL.
+#include "platform/thin_screen.h"
+
+#include <algorithm>
+#include <string>
+
+namespace platform {
+namespace {
+
+using Grid = ThinScreen::Grid;
+using Pen = ThinScreen::Pen;
+using Row = std::array<Cell, kColumns>;
+
+// PC colour numbers to ANSI ones (the mapping is its own inverse).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool IsBlank(const Cell& c) {
+  return c.ch == ' ';
+}
+
+std::string Csi(int n, char final) {
+  return "\x1b[" + std::to_string(n) + final;
+}
+
+// CUP - ECMA-48 8.3.21, with the parameters a terminal takes as 1 left out.
+std::string Cup(int row, int column) {
+  if (column == 1) return row == 1 ? "\x1b[H" : Csi(row, 'H');
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// CUF - ECMA-48 8.3.20.
+std::string Forward(int n) {
+  if (n <= 0) return "";
+  return n == 1 ? "\x1b[C" : Csi(n, 'C');
+}
+
+// Back by BS, or CUB - ECMA-48 8.3.18, whichever is shorter.
+std::string Back(int n) {
+  std::string cub = n == 1 ? "\x1b[D" : Csi(n, 'D');
+  return n < static_cast<int>(cub.size()) ? std::string(static_cast<size_t>(n), '\b') : cub;
+}
+
+void Shorter(std::string& best, std::string candidate) {
+  if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
+// The shortest bytes that take the cursor from the pen to row, column.
+std::string MoveText(const Pen& pen, int row, int column) {
+  if (!pen.placed) return Cup(row, column);
+  if (pen.row == row && pen.column == column) return "";
+  std::string best = Cup(row, column);
+  if (pen.row == row) {
+    Shorter(best, column > pen.column ? Forward(column - pen.column) : Back(pen.column - column));
+  }
+  // CR, then LF for each row down: LF never runs on row 25 here, as the
+  // target is at most row 25, so nothing scrolls. CR first keeps it right
+  // on terminals that take LF as a new line.
+  if (row >= pen.row && row - pen.row < 8) {
+    Shorter(best,
+            "\r" + std::string(static_cast<size_t>(row - pen.row), '\n') + Forward(column - 1));
+  }
+  return best;
+}
+
+// SGR parameters that set `to` from the reset state. Both colours are
+// named, as the door's own sequences name them: a terminal whose default
+// colours are not white on black shows what the door meant.
+std::string ResetParams(Attribute to) {
+  std::string p = "0";
+  if (to.foreground >= 8) p += ";1";
+  if (to.blink) p += ";5";
+  p += ";3" + std::to_string(kPcToAnsi[to.foreground & 7]);
+  p += ";4" + std::to_string(kPcToAnsi[to.background & 7]);
+  return p;
+}
+
+// SGR - ECMA-48 8.3.117: the shortest of a reset with what `to` needs, and
+// (when nothing must be turned off, which only a reset can do on an ANSI-BBS
+// terminal) the changed parts alone.
+std::string SgrText(const Pen& pen, Attribute to) {
+  if (pen.attr_known && pen.attr == to) return "";
+  std::string best = "\x1b[" + ResetParams(to) + "m";
+  const Attribute from = pen.attr;
+  const bool bold_from = from.foreground >= 8, bold_to = to.foreground >= 8;
+  if (pen.attr_known && !(bold_from && !bold_to) && !(from.blink && !to.blink)) {
+    std::string p;
+    auto add = [&p](const std::string& part) { p += (p.empty() ? "" : ";") + part; };
+    if (bold_to && !bold_from) add("1");
+    if (to.blink && !from.blink) add("5");
+    if ((to.foreground & 7) != (from.foreground & 7))
+      add("3" + std::to_string(kPcToAnsi[to.foreground & 7]));
+    if (to.background != from.background) add("4" + std::to_string(kPcToAnsi[to.background & 7]));
+    Shorter(best, "\x1b[" + p + "m");
+  }
+  return best;
+}
+
+// Builds the bytes of an update and keeps the pen in step with them.
+struct Encoder {
+  std::string out;
+  Pen pen;
+
+  void MoveTo(int row, int column) {
+    out += MoveText(pen, row, column);
+    pen.row = row;
+    pen.column = column;
+    pen.placed = true;
+  }
+  void SetAttribute(Attribute a) {
+    out += SgrText(pen, a);
+    pen.attr = a;
+    pen.attr_known = true;
+  }
+  // A blank needs only the background and blink of `blank` (a terminal
+  // with bright backgrounds shows blink on a blank); the foreground stays.
+  void SetPaper(Attribute blank) {
+    if (pen.attr_known && pen.attr.background == blank.background && pen.attr.blink == blank.blink)
+      return;
+    Attribute a = pen.attr_known ? pen.attr : Attribute{};
+    a.background = blank.background;
+    a.blink = blank.blink;
+    SetAttribute(a);
+  }
+  // Writes `want` at the pen, which is on `row`; returns the cell as shown.
+  Cell Put(const Cell& want) {
+    if (IsBlank(want)) {
+      SetPaper(want.attr);
+    } else {
+      SetAttribute(want.attr);
+    }
+    out.push_back(static_cast<char>(want.ch));
+    // After column 80 terminals differ (waiting to wrap, or wrapped), and
+    // a PC glyph among the control codes moves the cursor only on some.
+    if (++pen.column > kColumns || want.ch < 0x20 || want.ch == 0x7F) pen.placed = false;
+    return Cell{want.ch, pen.attr};
+  }
+};
+
+// The last column of `row` a glyph may go to without scrolling the screen.
+int LastWritable(int row) {
+  return row == kRows ? kColumns - 1 : kColumns;
+}
+
+// The first changed column in [from, to], or 0.
+int NextChange(const Row& want, const Row& shown, int from, int to) {
+  for (int c = from; c <= to; ++c) {
+    if (!LookAlike(want[c - 1], shown[c - 1])) return c;
+  }
+  return 0;
+}
+
+// Writes the changed cells of columns [1, to] of `row`, reaching each by a
+// cursor move or by rewriting the unchanged cells before it.
+void EncodeCells(Encoder& e, int row, const Row& want, Row& shown, int to) {
+  for (int c = NextChange(want, shown, 1, to); c != 0; c = NextChange(want, shown, c + 1, to)) {
+    if (e.pen.placed && e.pen.row == row && e.pen.column < c) {
+      Encoder fill{"", e.pen};
+      for (int g = e.pen.column; g < c; ++g) fill.Put(want[g - 1]);
+      if (fill.out.size() <= MoveText(e.pen, row, c).size()) {
+        for (int g = e.pen.column; g < c; ++g) shown[g - 1] = e.Put(want[g - 1]);
+      }
+    }
+    e.MoveTo(row, c);
+    shown[c - 1] = e.Put(want[c - 1]);
+  }
+}
+
+// Where the blank tail of `want` begins: every cell from there on is a
+// blank of the same paper (kColumns + 1 when the last cell is not blank).
+int BlankTail(const Row& want) {
+  int t = kColumns;
+  if (!IsBlank(want[t - 1])) return kColumns + 1;
+  while (t > 1 && IsBlank(want[t - 2]) && LookAlike(want[t - 2], want[t - 1])) --t;
+  return t;
+}
+
+// One row: the changed cells one by one, or up to the blank tail and the
+// rest by EL (which alone can clear column 80 of row 25).
+void EncodeRow(Encoder& e, int row, const Row& want, Row& shown) {
+  const int last = LastWritable(row);
+  const int tail = BlankTail(want);
+  const int first_in_tail = tail <= kColumns ? NextChange(want, shown, tail, kColumns) : 0;
+  if (first_in_tail == 0) {
+    EncodeCells(e, row, want, shown, last);
+    return;
+  }
+  Encoder cells{"", e.pen};
+  Row cells_shown = shown;
+  EncodeCells(cells, row, want, cells_shown, last);
+  const bool cells_leave_change = NextChange(want, cells_shown, 1, kColumns) != 0;
+
+  Encoder erase{"", e.pen};
+  Row erase_shown = shown;
+  EncodeCells(erase, row, want, erase_shown, first_in_tail - 1);
+  erase.MoveTo(row, first_in_tail);
+  erase.SetPaper(want[kColumns - 1].attr);
+  erase.out += "\x1b[K";  // EL - ECMA-48 8.3.41
+  for (int c = first_in_tail; c <= kColumns; ++c) erase_shown[c - 1] = Cell{' ', erase.pen.attr};
+
+  if (cells_leave_change || erase.out.size() < cells.out.size()) {
+    e.out += erase.out;
+    e.pen = erase.pen;
+    shown = erase_shown;
+  } else {
+    e.out += cells.out;
+    e.pen = cells.pen;
+    shown = cells_shown;
+  }
+}
+
+// The whole update from `shown` (changed in place), ending with the cursor
+// where the wanted screen has it.
+void EncodeScreen(Encoder& e, const Screen& wanted, Grid& shown) {
+  Row want;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) want[c - 1] = wanted.At(r, c);
+    EncodeRow(e, r, want, shown[r - 1]);
+  }
+  e.MoveTo(wanted.Row(), std::min(wanted.Column(), kColumns));
+}
+
+struct Blanks {
+  Attribute common_paper;  // the background and blink most blanks have
+  size_t glyphs;           // cells that are not blank
+};
+
+Blanks CountBlanks(const Screen& wanted) {
+  int counts[16] = {};  // by background, and by 8 more with blink
+  size_t glyphs = 0;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = wanted.At(r, c);
+      if (IsBlank(cell)) {
+        ++counts[(cell.attr.background & 7) + (cell.attr.blink ? 8 : 0)];
+      } else {
+        ++glyphs;
+      }
+    }
+  }
+  const int common = static_cast<int>(std::max_element(counts, counts + 16) - counts);
+  Attribute paper;
+  paper.background = static_cast<uint8_t>(common & 7);
+  paper.blink = common >= 8;
+  return {paper, glyphs};
+}
+
+}  // namespace
+
+bool LookAlike(const Cell& a, const Cell& b) {
+  if (IsBlank(a) && IsBlank(b))
+    return a.attr.background == b.attr.background && a.attr.blink == b.attr.blink;
+  return a == b;
+}
+
+ThinScreen::ThinScreen() : ansi_(wanted_) {}
+
+std::string ThinScreen::Feed(std::string_view bytes) {
+  if (diffing_) return FeedDiffing(bytes);
+  // ED 2 - ECMA-48 8.3.39: from here on every cell is known.
+  static constexpr std::string_view kClear = "\x1b[2J";
+  const std::string joined = recent_ + std::string(bytes);
+  const size_t at = joined.find(kClear);
+  if (at == std::string::npos) {
+    ansi_.Feed(bytes);
+    recent_ = joined.substr(joined.size() - std::min(joined.size(), kClear.size() - 1));
+    return std::string(bytes);
+  }
+  const size_t end = at + kClear.size() - recent_.size();
+  ansi_.Feed(bytes.substr(0, end));
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) shown_[r - 1][c - 1] = wanted_.At(r, c);
+  }
+  pen_ = Pen{};
+  diffing_ = true;
+  recent_.clear();
+  return std::string(bytes.substr(0, end)) + FeedDiffing(bytes.substr(end));
+}
+
+std::string ThinScreen::FeedDiffing(std::string_view bytes) {
+  // A bell rings on a screen that is up to date.
+  std::string out;
+  for (size_t bell = bytes.find('\a'); bell != std::string_view::npos; bell = bytes.find('\a')) {
+    ansi_.Feed(bytes.substr(0, bell));
+    changed_ = true;
+    out += Update();
+    out.push_back('\a');
+    bytes.remove_prefix(bell + 1);
+  }
+  if (!bytes.empty()) changed_ = true;
+  ansi_.Feed(bytes);
+  return out;
+}
+
+std::string ThinScreen::Update() {
+  if (!diffing_ || !changed_) return "";
+  changed_ = false;
+  Encoder kept{"", pen_};
+  Grid kept_shown = shown_;
+  EncodeScreen(kept, wanted_, kept_shown);
+
+  // After ED 2 every glyph costs a byte at least: often no match for the
+  // changes alone, and then not worth building.
+  const Blanks blanks = CountBlanks(wanted_);
+  if (kept.out.size() <= blanks.glyphs) {
+    shown_ = kept_shown;
+    pen_ = kept.pen;
+    return kept.out;
+  }
+  Encoder cleared{"", pen_};
+  cleared.SetPaper(blanks.common_paper);
+  cleared.out += "\x1b[2J";
+  // Where ED 2 leaves the cursor differs between terminals.
+  cleared.pen.placed = false;
+  Grid cleared_shown;
+  for (auto& row : cleared_shown) row.fill(Cell{' ', cleared.pen.attr});
+  EncodeScreen(cleared, wanted_, cleared_shown);
+
+  Encoder& best = cleared.out.size() < kept.out.size() ? cleared : kept;
+  shown_ = &best == &cleared ? cleared_shown : kept_shown;
+  pen_ = best.pen;
+  return best.out;
+}
+
+std::string ThinScreen::Finish(std::string_view bytes) {
+  // Two statements: the update must see what Feed took.
+  std::string out = Feed(bytes);
+  return out + Update();
+}
+
+}  // namespace platform
