@@ -133,30 +133,29 @@ Step TurnRound(Game& g) {
   return Step::kTurnEnd;
 }
 
-Step ClimbUp(Game& g) {
+// A climb through the hole here to `target` (0: no hole that way): a step
+// taken, one level up or down. True when there was a hole to climb.
+bool Climb(Game& g, int target, int level_change) {
   players::PlayerRecord& me = g.p.Me;
-  g.TargetRoom = g.Maze.Up(me.CurrentRoom);
-  if (g.TargetRoom > 0) {
-    g.StepTaken = true;
-    me.Moves += 1;
-    me.Level += 1;
-    // Climbing out of a Hole to No-Where disarms it.
-    if (g.View.PitfallKind == Pitfall::kArmedHole) g.View.PitfallKind = Pitfall::kNone;
-  }
+  g.TargetRoom = target;
+  if (target <= 0) return false;
+  g.StepTaken = true;
+  me.Moves += 1;
+  me.Level += level_change;
+  return true;
+}
+
+Step ClimbUp(Game& g) {
+  // Climbing out of a Hole to No-Where disarms it.
+  if (Climb(g, g.Maze.Up(g.p.Me.CurrentRoom), +1) && g.View.PitfallKind == Pitfall::kArmedHole)
+    g.View.PitfallKind = Pitfall::kNone;
   return Step::kReaction;
 }
 
 Step ClimbDown(Game& g) {
-  players::PlayerRecord& me = g.p.Me;
-  g.TargetRoom = g.Maze.Down(me.CurrentRoom);
-  if (g.TargetRoom > 0) {
-    g.StepTaken = true;
-    me.Moves += 1;
-    me.Level -= 1;
-    if (g.View.PitfallKind == Pitfall::kArmedHole) {
-      TrapDoor(g);
-      g.TargetRoom = 0;
-    }
+  if (Climb(g, g.Maze.Down(g.p.Me.CurrentRoom), -1) && g.View.PitfallKind == Pitfall::kArmedHole) {
+    TrapDoor(g);
+    g.TargetRoom = 0;
   }
   return Step::kReaction;
 }

@@ -5,23 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "door_fixture.h"
+#include "tests/support/fake_console.h"
 
 namespace door_test {
 namespace {
 
-// A second sysop keyboard, as an attached terminal would be.
-struct SecondKeyboard final : platform::SysopKeyboard {
-  std::optional<platform::Key> PollKey() override {
-    if (keys.empty()) return std::nullopt;
-    platform::Key k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  int PollFd() const override { return -1; }
-  bool Gone() const override { return gone; }
-  std::deque<platform::Key> keys;
-  bool gone = false;
-};
+using SecondKeyboard = test_support::FakeKeyboard;
 
 class KeySource : public DoorTest {
  protected:

@@ -12,6 +12,23 @@
 
 namespace test_support {
 
+// The next scripted key, if any.
+inline std::optional<platform::Key> TakeKey(std::deque<platform::Key>& keys) {
+  if (keys.empty()) return std::nullopt;
+  platform::Key k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+// A second sysop keyboard of scripted keys, as an attached terminal would be.
+struct FakeKeyboard final : platform::SysopKeyboard {
+  std::optional<platform::Key> PollKey() override { return TakeKey(keys); }
+  int PollFd() const override { return -1; }
+  bool Gone() const override { return gone; }
+  std::deque<platform::Key> keys;
+  bool gone = false;
+};
+
 class FakeConsole final : public platform::Console {
  public:
   bool Headless() const override { return headless || gone; }
@@ -20,12 +37,7 @@ class FakeConsole final : public platform::Console {
     ++presents;
     if (on_present) on_present(screen);
   }
-  std::optional<platform::Key> PollKey() override {
-    if (keys.empty()) return std::nullopt;
-    platform::Key k = keys.front();
-    keys.pop_front();
-    return k;
-  }
+  std::optional<platform::Key> PollKey() override { return TakeKey(keys); }
   int PollFd() const override { return -1; }
   void Suspend(const platform::Screen&) override { ++suspends; }
   void Resume() override { ++resumes; }
