@@ -179,7 +179,7 @@ struct Session {
   // Every keyboard of the sysop's that the key source reads: the console
   // first, then any terminal attached later (see door/key_source.h).
   std::vector<platform::SysopKeyboard*> SysopKeyboards;
-  bool ConsoleLost = false;  // the console's terminal has hung up and was dealt with
+  bool ConsoleLost = false;   // the console's terminal has hung up and was dealt with
   int64_t LastCallerKey = 0;  // when the caller last typed, on the clock's Now()
 
   // Sysop controls and time limit (on the clock's Now()).
@@ -214,6 +214,10 @@ struct Session {
   // SessionEnd step 2: the local maze save (set once a maze is loaded). The
   // door asks the sysop first and calls this only on "Y".
   std::function<void()> SaveMazeState;
+  // Set while the caller answers a prompt of a screen drawn by position (the
+  // play screen): a chat's lines scroll such a screen, so it is drawn anew,
+  // prompt included, when the chat is over.
+  std::function<void()> RedrawAfterChat;
   // Start-up, once the node's number is known: opens the sysop's console to
   // attached terminals (unset: nothing to open).
   std::function<void()> PublishConsole;

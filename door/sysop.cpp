@@ -238,6 +238,7 @@ void ChatWithCaller(Session& s) {
   SendLine(s, "");
   SendLine(s, "");
   SendLine(s, s.SavedOutText);
+  if (s.RedrawAfterChat) s.RedrawAfterChat();
 }
 
 void SysopReturn(Session& s) {

@@ -79,7 +79,8 @@ bool TurnBookkeeping(Game& g) {
   return false;
 }
 
-void Announce(Game& g) {
+// Who is in the room with the character.
+void AnnounceCompany(Game& g) {
   const ViewFlags& v = g.View;
   if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 6)
     door::SendAt(g.s, 13, 3,
@@ -88,10 +89,47 @@ void Announce(Game& g) {
     door::SendAt(g.s, 14, 3,
                  platform::FirstWord(platform::TrimRight(g.p.Roster[v.OtherPlayerHere - 1].Name)) +
                      " is here!");
+}
+
+void Announce(Game& g) {
+  AnnounceCompany(g);
   if (g.View.PitfallKind != Pitfall::kNone && g.View.PitfallKind != Pitfall::kMimic)
     PitfallCheck(g);
   if (g.View.ChestHere) door::SendAt(g.s, 13, 3, "There is a Chest here!");
 }
+
+void CommandPrompt(Game& g) {
+  door::SetColour(g.s, Colour::LightRed);
+  door::SendAt(g.s, 20, 3, "Your Command: ");
+  door::SetColour(g.s, Colour::BrightWhite);
+}
+
+// The play screen as the command prompt left it, after a chat has scrolled
+// it: frame, view, panel, who is here and the prompt. The pitfall's turn is
+// not run again.
+void RedrawAtPrompt(Game& g) {
+  DrawFrame(g);
+  RoomView(g);
+  DrawMarkers(g);
+  AnnounceCompany(g);
+  if (g.View.ChestHere) door::SendAt(g.s, 13, 3, "There is a Chest here!");
+  CommandPrompt(g);
+  door::UpdateCaller(g.s);
+}
+
+// Keeps the redraw hook set for one prompt's answer, however it ends.
+class RedrawDuringAnswer {
+ public:
+  explicit RedrawDuringAnswer(Game& g) : s_(g.s) {
+    s_.RedrawAfterChat = [&g] { RedrawAtPrompt(g); };
+  }
+  ~RedrawDuringAnswer() { s_.RedrawAfterChat = nullptr; }
+  RedrawDuringAnswer(const RedrawDuringAnswer&) = delete;
+  RedrawDuringAnswer& operator=(const RedrawDuringAnswer&) = delete;
+
+ private:
+  door::Session& s_;
+};
 
 // The fatigue of a step: Moves / HealthRate a whole number above 0. A
 // HealthRate of 0 (a record never given a character) tires nobody.
@@ -314,13 +352,14 @@ void CommandLoop(Game& g) {
           door::SendAt(s, 15, 3, "You are DEAD!");
           LoseGame(g);
         }
-        door::SetColour(s, Colour::LightRed);
-        door::SendAt(s, 20, 3, "Your Command: ");
-        door::SetColour(s, Colour::BrightWhite);
+        CommandPrompt(g);
         s.AnswerMaxLength = 1;
         s.NoEcho = true;
         s.OutText.clear();
-        door::ReadAnswer(s);
+        {
+          RedrawDuringAnswer redraw(g);
+          door::ReadAnswer(s);
+        }
         step = s.AnswerLine.empty() ? Step::kAnnouncements : Step::kDispatch;
         break;
 

@@ -388,9 +388,11 @@ TEST(Attach, ChatBothWaysAndTheAttachedTerminalKilledMidChatEndsIt) {
   h.SendKeys("hi back");
   ASSERT_TRUE(t.WaitForText("hi back")) << t.Screen();
 
+  h.Mark();
   t.Kill(SIGKILL);
   t.WaitForExit();
-  ASSERT_TRUE(h.WaitForText("<Chat Mode Deactivated>")) << h.Describe();
+  // Sent, though the play screen drawn anew after it soon covers it.
+  ASSERT_TRUE(h.WaitForBytes("<Chat Mode Deactivated>")) << h.Describe();
   // The caller plays on: the interrupted prompt takes a command again.
   ASSERT_TRUE(h.WaitForBytes("Your Command: ")) << h.Describe();
   Answer(h, "8", "Your Command: ");

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/key.h"
 #include "tests/game/whole_session.h"
 #include "tests/support/fake_random.h"
 
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kCallerRows = 24;
 constexpr int kCompared = 23;  // rows 24 and 25 are the sysop's status line
+constexpr char kSysopChats = '\x01';
 
 struct Shown {
   char32_t glyph;
@@ -138,7 +141,15 @@ class ComparingLine final : public platform::CallerLine {
       Compare("the closing banner");
     }
   }
-  int BytesWaiting() override { return static_cast<int>(keys_.size() - read_); }
+  int BytesWaiting() override {
+    // kSysopChats in the script: the sysop presses F7 before the next key.
+    if (read_ < keys_.size() && keys_[read_] == kSysopChats && sysop_keys != nullptr) {
+      ++read_;
+      sysop_keys->push_back(platform::Extended(platform::scan::kF7));
+      return 0;
+    }
+    return static_cast<int>(keys_.size() - read_);
+  }
   std::optional<uint8_t> ReadByte() override {
     if (read_ >= keys_.size()) {
       carrier_ = false;
@@ -149,7 +160,8 @@ class ComparingLine final : public platform::CallerLine {
       for (int r = 1; r <= kCallerRows; ++r) rows.push_back(caller_.Row(r));
       prompt_screens.push_back(std::move(rows));
     }
-    if (cleared_ && s_.CallerBuffer.empty() && caller_.CursorRow() <= kCompared) {
+    // In a chat the sysop's screen has a line of its own ("press ESC").
+    if (cleared_ && !s_.InChat && s_.CallerBuffer.empty() && caller_.CursorRow() <= kCompared) {
       Compare("the prompt before key " + std::to_string(read_ + 1) + " (" +
               std::string(1, keys_[read_]) + ")");
     }
@@ -164,6 +176,7 @@ class ComparingLine final : public platform::CallerLine {
 
   int compared = 0;
   bool banner_seen = false;
+  std::deque<platform::Key>* sysop_keys = nullptr;  // the sysop's keyboard
   // The caller's rows (UTF-8) at each prompt with nothing left unsent.
   std::vector<std::vector<std::string>> prompt_screens;
 
@@ -307,6 +320,37 @@ TEST(TwoScreens, APlainCallerSeesWholePicturesAndEachValueBehindItsLabel) {
     }
   }
   EXPECT_EQ(Cells(rows[0], 20, 1), "╔") << screen;
+}
+
+// A chat's lines scroll the play screen on both sides, the sysop's one
+// line further: when it is over the screen is whole again, the same on
+// both, before the caller's next command.
+TEST(TwoScreens, AChatAtTheCommandPromptLeavesThePlayScreenWhole) {
+  whole_session::DataDir dir;
+  test_support::FakeRandom random;
+  whole_session::Call call(random);
+  call.console.headless = false;
+  ComparingLine* line = nullptr;
+  call.s.OpenLine = [&](const std::string&, int, bool) {
+    auto l = std::make_unique<ComparingLine>(
+        std::string("\r nn 1\r") + kSysopChats + "hi\x1bQ" + std::string(6, ' '), call.s);
+    l->sysop_keys = &call.console.keys;
+    line = l.get();
+    return std::unique_ptr<platform::CallerLine>(std::move(l));
+  };
+  EXPECT_EQ(call.Run(""), 0);
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(line->Sent().find("<Chat Mode Deactivated>"), std::string::npos);
+  // The caller's screen as the Q was read: the frame's top row and the prompt.
+  const std::vector<std::string>* at_quit = nullptr;
+  for (const auto& rows : line->prompt_screens) {
+    if (Cells(rows[19], 3, 13) == "Your Command:") at_quit = &rows;
+  }
+  ASSERT_NE(at_quit, nullptr);
+  std::string screen;
+  for (const std::string& r : *at_quit) screen += r + "\n";
+  EXPECT_EQ(Cells((*at_quit)[0], 20, 1), "╔") << screen;
+  EXPECT_EQ(screen.find("Chat Mode"), std::string::npos) << screen;
 }
 
 }  // namespace
