@@ -43,15 +43,18 @@ struct Game {
 
   // The maze.
   mazefile::RoomTable Maze;
+  // The maze as its room file held it at the load; the end-of-game save
+  // writes back only what play changed from it.
+  mazefile::RoomTable MazeAsLoaded;
   int MazeCount = 0;
   int MazeNumber = 0;
   std::string RoomFileName;
   bool MazeLoaded = false;
 
   // Display files.
-  std::array<std::string, 37> RoomViews;        // [1..36]
-  std::array<std::string, 7> MonsterPictures;   // [1..6]
-  std::array<std::string, 47> FrameLines;       // [1..46]
+  std::array<std::string, 37> RoomViews;       // [1..36]
+  std::array<std::string, 7> MonsterPictures;  // [1..6]
+  std::array<std::string, 47> FrameLines;      // [1..46]
 
   // The view.
   ViewFlags View;

@@ -21,6 +21,8 @@ constexpr int kMonogramWidth = 27;
 constexpr int kMonogramRows = 13;  // rows 1..13
 constexpr int kStrokeColumn = 40;
 constexpr int kStrokeBottom = 21;
+// How long the word that the maze was not saved stays on the screen.
+constexpr int kNotSavedPauseMs = 2000;
 
 // Column that centres `text` by the title screen's rule, never off the screen.
 int Centred(int span, const std::string& text) {
@@ -142,7 +144,14 @@ int ReadMazeNumber(Game& g) {
 void SaveMazeAsLeft(Game& g) {
   if (!g.MazeLoaded) return;
   door::ErrorScope at(g.s, door::where::kRoomFile);
-  mazefile::SaveMazeState(g.RoomFileName, g.Maze, g.p.Directory);
+  if (mazefile::SaveMazeState(g.RoomFileName, g.Maze, g.MazeAsLoaded, g.p.Directory)) return;
+  // Said where the question stood, and left a moment to be read before the
+  // play area comes back.
+  // Padded over the whole question and its answer.
+  door::SendAt(
+      g.s, 23, 1,
+      platform::PadRight("The maze was changed in the editor meanwhile; it was not saved.", 68));
+  door::Delay(g.s, kNotSavedPauseMs);
 }
 
 }  // namespace
@@ -221,6 +230,7 @@ void GameEntry(Game& g) {
         door::SendPrompt(s, ".");
       },
       dir);
+  g.MazeAsLoaded = g.Maze;
   g.MazeLoaded = true;
   p.StartRoomOfMaze = g.Maze.StartRoom;
   s.SaveMazeState = [&g] { SaveMazeAsLeft(g); };

@@ -142,20 +142,48 @@ void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const s
   DecodeHeader(RecordOf(*file, kHeaderRecord), table);
 }
 
-void SaveMazeState(const std::string& room_file, const RoomTable& table, const std::string& dir) {
+namespace {
+
+// Whether two tables join the same rooms the same way and share the start
+// and the goal: what only the editor changes.
+bool SameLayout(const RoomTable& a, const RoomTable& b) {
+  return a.NorthRoom == b.NorthRoom && a.SouthRoom == b.SouthRoom && a.EastRoom == b.EastRoom &&
+         a.WestRoom == b.WestRoom && a.UpRoom == b.UpRoom && a.DownRoom == b.DownRoom &&
+         a.StartRoom == b.StartRoom && a.EndRoom == b.EndRoom;
+}
+
+}  // namespace
+
+bool SaveMazeState(const std::string& room_file, const RoomTable& played, const RoomTable& loaded,
+                   const std::string& dir) {
   std::string path = PathOf(dir, room_file);
   // Another node's save, or the editor's, would otherwise interleave with
-  // this one between the read of the header and the rename.
+  // this one between the read of the file and the rename.
   platform::DataLock lock(dir);
   std::optional<std::string> old = platform::ReadWholeFile(path);
   if (!old) throw platform::FileError(platform::err::kFileNotFound, path + ": no such room file");
+  // Cut short since the game loaded it: not the maze the game played.
+  if (old->size() < kRoomFileLength) return false;
+  // The file as it stands now, not as the game found it: the editor may
+  // have saved a new maze under this number, or another game its state.
+  RoomTable now;
+  for (int r = 1; r <= kRoomCount; ++r) DecodeRoom(RecordOf(*old, r), r, now);
+  DecodeHeader(RecordOf(*old, kHeaderRecord), now);
+  // This game's occupants in another maze's passages would be nonsense.
+  if (!SameLayout(now, loaded)) return false;
+  // Only the rooms this game changed are written, so a change saved
+  // meanwhile elsewhere to another room stays.
+  for (int r = 1; r <= kRoomCount; ++r) {
+    if (played.Contents[r] != loaded.Contents[r]) now.Contents[r] = played.Contents[r];
+  }
   std::string contents;
   contents.reserve(std::max(old->size(), kRoomFileLength));
-  for (int r = 1; r <= kRoomCount; ++r) contents += EncodeRoom(table, r, table.Reserved[r]);
+  for (int r = 1; r <= kRoomCount; ++r) contents += EncodeRoom(now, r, now.Reserved[r]);
   // The header and whatever follows it belong to the editor.
   size_t rooms_end = kRoomCount * kRoomRecordLength;
-  if (old->size() > rooms_end) contents.append(*old, rooms_end);
+  contents.append(*old, rooms_end);
   platform::ReplaceFile(path, contents);
+  return true;
 }
 
 int DrawPasswordKey(const std::string& password, platform::Random& random) {

@@ -39,11 +39,15 @@ bool RoomFileComplete(int n, const std::string& dir = ".");
 void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot,
               const std::string& dir = ".");
 
-// Rewrites rooms 1..429 of `room_file` from `table`, keeping record 430 (and
-// anything after it) byte for byte, through a temporary file and a rename.
-// A room file that has gone throws FileError 53 and is not created. The
+// Writes back the occupants of the rooms whose Contents `played` changed
+// from `loaded` (the table as the game loaded it) into `room_file`, keeping
+// every other byte, record 430 and anything after it included, through a
+// temporary file and a rename. Returns false, writing nothing, when the
+// file is cut short or its passages, start or goal are no longer those of
+// `loaded`: the editor has saved another maze under that number since. A
+// room file that has gone throws FileError 53 and is not created. The
 // question before it belongs to the game.
-void SaveMazeState(const std::string& room_file, const RoomTable& table,
+bool SaveMazeState(const std::string& room_file, const RoomTable& played, const RoomTable& loaded,
                    const std::string& dir = ".");
 
 // What the editor writes and reads back.

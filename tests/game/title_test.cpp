@@ -240,4 +240,19 @@ TEST_F(TitleTest, SaveHookRewritesTheLoadedMaze) {
   EXPECT_EQ(saved[16 + 12], static_cast<char>(-3));
 }
 
+// The sysop saved the maze again in the editor while this game played it:
+// the game's save would put old passages under the editor's header.
+TEST_F(TitleTest, SaveHookLeavesAMazeTheEditorSavedMeanwhile) {
+  Enter(" 1\r" + std::string(kQuit));
+  mazefile::RoomTable edited = SmallMaze();
+  edited.StartRoom = 5;
+  WriteRoomFile(1, edited);
+  const std::string before = ReadFile("1.MAZ");
+  g.Maze.Contents[2] = -3;
+  Sent();
+  s.SaveMazeState();
+  EXPECT_EQ(ReadFile("1.MAZ"), before);
+  EXPECT_NE(Sent().find("it was not saved"), std::string::npos);
+}
+
 }  // namespace

@@ -113,11 +113,12 @@ TEST_F(MazeLoad, SaveRewritesTheRoomsAndKeepsTheHeaderByteForByte) {
   for (size_t i = 6; i < 16; ++i) original[At(430, 0) + i] = static_cast<char>(200 + i);
   original += "tail";
   Put("4.MAZ", original);
-  mazefile::RoomTable t = Load(4);
+  const mazefile::RoomTable loaded = Load(4);
+  mazefile::RoomTable t = loaded;
   t.Contents[41] = 0;   // the Troll killed
   t.Contents[300] = 0;  // the chest opened
   t.StartRoom = 9;      // never written by the game
-  mazefile::SaveMazeState("4.MAZ", t, dir.string());
+  EXPECT_TRUE(mazefile::SaveMazeState("4.MAZ", t, loaded, dir.string()));
 
   std::string saved = Get("4.MAZ");
   ASSERT_EQ(saved.size(), original.size());
@@ -138,8 +139,45 @@ TEST_F(MazeLoad, SaveRewritesTheRoomsAndKeepsTheHeaderByteForByte) {
 
 TEST_F(MazeLoad, SaveOfAVanishedRoomFileIsAnError) {
   mazefile::RoomTable t;
-  EXPECT_THROW(mazefile::SaveMazeState("6.MAZ", t, dir.string()), platform::FileError);
+  EXPECT_THROW(mazefile::SaveMazeState("6.MAZ", t, t, dir.string()), platform::FileError);
   EXPECT_FALSE(Exists("6.MAZ"));
+}
+
+// The sysop edits a maze while a local game plays it. The editor's save
+// wins: the game's occupants belong to passages that are gone, and its
+// rooms over the editor's header would make a maze nobody drew.
+TEST_F(MazeLoad, SaveAfterTheEditorSavedTheMazeAgainWritesNothing) {
+  Put("4.MAZ", SampleRoomFile());
+  const mazefile::RoomTable loaded = Load(4);
+  mazefile::RoomTable played = loaded;
+  played.Contents[41] = 0;
+
+  std::string edited = SampleRoomFile();
+  Le16(edited, At(40, 2), 0);    // a passage walled up
+  Le16(edited, At(430, 0), 7);   // a new start room
+  Le16(edited, At(430, 2), 99);  // the new password key
+  Put("4.MAZ", edited);
+  EXPECT_FALSE(mazefile::SaveMazeState("4.MAZ", played, loaded, dir.string()));
+  EXPECT_EQ(Get("4.MAZ"), edited);
+
+  Put("4.MAZ", SampleRoomFile().substr(0, 6000));
+  EXPECT_FALSE(mazefile::SaveMazeState("4.MAZ", played, loaded, dir.string())) << "cut short";
+}
+
+// Two games' saves of one maze: each writes what its own play changed, and
+// the other's changes stay.
+TEST_F(MazeLoad, SaveKeepsWhatAnotherGameSavedMeanwhile) {
+  Put("4.MAZ", SampleRoomFile());
+  const mazefile::RoomTable loaded = Load(4);
+  mazefile::RoomTable first = loaded, second = loaded;
+  first.Contents[41] = 0;    // one game kills the Troll
+  second.Contents[300] = 0;  // the other opens the chest
+  ASSERT_TRUE(mazefile::SaveMazeState("4.MAZ", first, loaded, dir.string()));
+  ASSERT_TRUE(mazefile::SaveMazeState("4.MAZ", second, loaded, dir.string()));
+  std::string saved = Get("4.MAZ");
+  EXPECT_EQ(ReadLe16(saved, At(41, 6)), 0) << "the first game's kill kept";
+  EXPECT_EQ(ReadLe16(saved, At(300, 6)), 0);
+  EXPECT_EQ(ReadLe16(saved, At(429, 6)), 10);
 }
 
 }  // namespace

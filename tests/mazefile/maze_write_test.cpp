@@ -82,7 +82,7 @@ TEST_F(MazeWrite, SavesGoThroughSymbolicLinks) {
 
   mazefile::RoomTable played = SampleRooms();
   played.Contents[41] = 0;  // the monster killed
-  mazefile::SaveMazeState("1.MAZ", played, dir.string());
+  EXPECT_TRUE(mazefile::SaveMazeState("1.MAZ", played, SampleRooms(), dir.string()));
   EXPECT_TRUE(fs::is_symlink(dir / "1.MAZ"));
   EXPECT_EQ(ReadLe16(Get("store/1.MAZ"), At(41, 6)), 0);
   EXPECT_EQ(ReadLe16(Get("store/1.MAZ"), At(430, 2)), 80);  // the header kept
