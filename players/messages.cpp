@@ -107,6 +107,9 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
     if (to.empty()) {
       door::SendColoured(s, door::Colour::Red, "Checking Users...");
       door::SendLine(s, "");
+      // Read again after the wait for the name: a player who joined on
+      // another node meanwhile is found too.
+      p.Roster = LoadPlayerList(p.Directory);
       // The answer is compared as typed: a trailing blank finds nobody.
       const RosterEntry* found = nullptr;
       for (const RosterEntry& e : p.Roster) {

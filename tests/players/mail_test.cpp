@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "mail_world.h"
@@ -177,6 +178,41 @@ TEST_F(SendMailTest, NameTypedInLowerCaseIsFound) {
   EXPECT_EQ(platform::TrimRight(stored[0].MessageLine1), "first");
   EXPECT_EQ(platform::TrimRight(stored[0].MessageLine2), "second");
   EXPECT_EQ(platform::TrimRight(stored[0].MessageLine3), "");
+}
+
+// The player file is read at the lookup, not only before the name was
+// asked: the two ways in, the dialogue and a reply, both wait for the caller.
+TEST_F(SendMailTest, APlayerWhoJoinedDuringTheWaitIsFound) {
+  struct Case {
+    const char* way;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"typed name", [&] { players::SendMail(w.s, w.p); }},
+      {"reply", [&] { players::CheckMailbox(w.s, w.p); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(w.MessagePath());
+    w.Players({{"BOB"}});
+    if (std::string(c.way) == "reply") {
+      w.Messages({Msg("BOB", "NEWBIE", "hello", 1)});
+      w.Type("R");
+    } else {
+      w.Type("NEWBIE\r");
+    }
+    w.Type("hi\r\r\rY");
+    // The new player's node stores its record while this caller types.
+    w.line->on_read = [&](size_t) {
+      w.Players({{"BOB"}, {"NEWBIE"}});
+      w.line->on_read = nullptr;
+    };
+    c.run();
+    w.line->on_read = nullptr;
+    EXPECT_EQ(Count(w.Sent(), "User not found"), 0) << c.way;
+    bool sent = false;
+    for (const auto& m : w.Stored()) sent = sent || platform::TrimRight(m.MessageTo) == "NEWBIE";
+    EXPECT_TRUE(sent) << c.way;
+  }
 }
 
 TEST_F(SendMailTest, TrailingBlankFindsNobodyAndTheDialogueStartsOver) {
