@@ -91,6 +91,27 @@ bool KillOffStands(PlayerContext& p, int n) {
   return true;
 }
 
+// The same player may be in a session on another node at once. What that
+// session counted since this one last read or wrote record n (a session
+// begun today, the place its mailbox check read up to) is added to the own
+// values, so the last store does not undo it. Run under the data lock, just
+// before the own record is written.
+void KeepOtherSessionsCounts(door::Session& s, PlayerContext& p, int n) {
+  if (n != p.RecordNumber || !p.OwnRecordAsStored) return;
+  std::optional<std::string> rec = OpenPlayerFile(p.Directory).Read(n);
+  if (!rec) return;
+  const PlayerRecord now = DecodePlayer(*rec);
+  const PlayerRecord& was = *p.OwnRecordAsStored;
+  const std::string today = s.clock.DateText();
+  // Only a count of today's is added: a kill-off also dates the record
+  // today but leaves an older day's count in it.
+  if (now.LastPlayDate == today && was.LastPlayDate == today && now.PlaysToday > was.PlaysToday) {
+    p.Me.PlaysToday += now.PlaysToday - was.PlaysToday;
+  }
+  if (now.LastMessageRead > was.LastMessageRead && now.LastMessageRead > p.Me.LastMessageRead)
+    p.Me.LastMessageRead = std::floor(now.LastMessageRead);
+}
+
 bool IsEquipment(const std::string& stored, std::string_view name) {
   return platform::TrimRight(stored) == platform::TrimRight(name);
 }
@@ -124,6 +145,7 @@ void WritePlayer(door::Session& s, PlayerContext& p, int n) {
     door::ErrorStep(s, door::where::kPlayerFile);
     platform::DataLock lock(p.Directory);
     killed_off = KillOffStands(p, n);
+    KeepOtherSessionsCounts(s, p, n);
     WriteRecord(s, p, n, p.Me);
   }
   p.OwnRecordAsStored = p.Me;

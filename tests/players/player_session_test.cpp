@@ -114,6 +114,29 @@ TEST_F(PlayerSession, ThreeSessionsADayTheFourthRefusedTheNextDayAgain) {
   EXPECT_EQ(Get("VORREL.USR").size(), 88u);
 }
 
+// One player on two nodes at once: neither store undoes what the other
+// session counted, and the daily limit sees both sessions.
+TEST_F(PlayerSession, TwoSessionsOfOnePlayerAtOnceAreBothCounted) {
+  clock.Set(1991, 6, 14, 9, 0, 0);
+  auto earlier = NewCall("bob");
+  ASSERT_TRUE(earlier->Start());
+  earlier->End();
+
+  auto first = NewCall("bob");
+  auto second = NewCall("bob");
+  ASSERT_TRUE(first->Start());
+  ASSERT_TRUE(second->Start());
+  EXPECT_EQ(second->p.Me.PlaysToday, 2) << "the first has not stored yet";
+  first->p.Me.LastMessageRead = 7;  // its mailbox check
+  first->End();
+  second->End();
+  EXPECT_EQ(ReadLe16(Stored(1), at::PlaysToday), 3);
+  EXPECT_EQ(players::DecodePlayer(Stored(1)).LastMessageRead, 7) << "the first one's mail check";
+
+  auto fourth = NewCall("bob");
+  EXPECT_FALSE(fourth->Start());
+}
+
 TEST_F(PlayerSession, TheSysopsHaveNoDailyLimit) {
   Put("VORREL.USR", Record("SYSOP", "06-14-1991", 9) + Record("JIM", "06-14-1991", 9));
   auto sysop = NewCall("Sysop");
