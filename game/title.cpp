@@ -2,6 +2,7 @@
 // list and the maze number prompt (or the resumed maze), the new character,
 // and the loading of the maze, its display files and the first view.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,9 +170,18 @@ void GameEntry(Game& g) {
     // show the same messages again.
     const int plays_today = p.Me.PlaysToday;
     const float last_message_read = p.Me.LastMessageRead;
+    const std::optional<players::PlayerRecord> first_read = p.OwnRecordAsStored;
     players::ReadPlayer(s, p, p.RecordNumber);
     p.Me.PlaysToday = plays_today;
     p.Me.LastMessageRead = last_message_read;
+    // The two are still measured from the record as first read: what a
+    // session of this player on another node counted since is added at the
+    // next store, not taken as this session's own.
+    if (first_read) {
+      p.OwnRecordAsStored->PlaysToday = first_read->PlaysToday;
+      p.OwnRecordAsStored->LastPlayDate = first_read->LastPlayDate;
+      p.OwnRecordAsStored->LastMessageRead = first_read->LastMessageRead;
+    }
     players::ResumeCharacter(p);
   } else {
     players::NewCharacter(s, p);

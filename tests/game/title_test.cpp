@@ -157,6 +157,26 @@ TEST_F(TitleTest, AResumedCharacterKeepsThisSessionsPlayCount) {
   EXPECT_EQ(players::ReadOtherPlayer(s, p, 1).PlaysToday, 2);  // stored at the end
 }
 
+// The same player's session on another node stored its count during this
+// one's mailbox check, before the character was read again here.
+TEST_F(TitleTest, AResumedCharacterKeepsWhatAnotherSessionCounted) {
+  p.Me = Character("TEST PLAYER");
+  p.Me.MazeInPlay = 3;
+  p.Me.PlaysToday = 1;
+  players::WritePlayer(s, p, 1);
+  p.Me.PlaysToday = 2;
+  players::PlayerRecord elsewhere = players::ReadOtherPlayer(s, p, 1);
+  elsewhere.PlaysToday = 2;
+  elsewhere.LastMessageRead = 4;
+  players::WriteOtherPlayer(s, p, 1, elsewhere);
+  s.StorePlayer = [this] { players::WritePlayer(s, p, 1); };
+  Enter(" " + std::string(kQuit));
+  players::PlayerRecord stored =
+      players::DecodePlayer(*players::OpenPlayerFile(p.Directory).Read(1));
+  EXPECT_EQ(stored.PlaysToday, 3);
+  EXPECT_EQ(stored.LastMessageRead, 4);
+}
+
 TEST_F(TitleTest, MazesWithoutRoomsAreRefusedAndNothingIsChanged) {
   WriteMazeList({"FIRST", "NO ROOMS", "SHORT"});
   std::filesystem::remove(dir / "2.MAZ");
