@@ -108,8 +108,12 @@ void KeepOtherSessionsCounts(door::Session& s, PlayerContext& p, int n) {
   if (now.LastPlayDate == today && was.LastPlayDate == today && now.PlaysToday > was.PlaysToday) {
     p.Me.PlaysToday += now.PlaysToday - was.PlaysToday;
   }
-  if (now.LastMessageRead > was.LastMessageRead && now.LastMessageRead > p.Me.LastMessageRead)
-    p.Me.LastMessageRead = std::floor(now.LastMessageRead);
+  if (now.LastMessageRead > was.LastMessageRead && now.LastMessageRead > p.Me.LastMessageRead) {
+    // The stored place is lowered on every read to the highest message
+    // there is, so what this session lowered is not raised again here.
+    const float place = std::min(std::floor(now.LastMessageRead), HighestMessageNumber(p));
+    if (place > p.Me.LastMessageRead) p.Me.LastMessageRead = place;
+  }
 }
 
 bool IsEquipment(const std::string& stored, std::string_view name) {

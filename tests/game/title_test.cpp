@@ -169,6 +169,10 @@ TEST_F(TitleTest, AResumedCharacterKeepsWhatAnotherSessionCounted) {
   elsewhere.PlaysToday = 2;
   elsewhere.LastMessageRead = 4;
   players::WriteOtherPlayer(s, p, 1, elsewhere);
+  players::MessageRecord news;
+  news.MessageTo = "ALL";
+  news.MessageNumber = 4;
+  WriteFile(players::kMessageFileName, players::EncodeMessage(news));
   s.StorePlayer = [this] { players::WritePlayer(s, p, 1); };
   Enter(" " + std::string(kQuit));
   players::PlayerRecord stored =

@@ -2,6 +2,7 @@
 // record, the daily limit, and reading and writing records.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "door/session.h"
@@ -122,6 +123,10 @@ TEST_F(PlayerSession, TwoSessionsOfOnePlayerAtOnceAreBothCounted) {
   ASSERT_TRUE(earlier->Start());
   earlier->End();
 
+  players::MessageRecord m;
+  m.MessageTo = "ALL";
+  m.MessageNumber = 9;
+  Put("VORREL.MSG", players::EncodeMessage(m));
   auto first = NewCall("bob");
   auto second = NewCall("bob");
   ASSERT_TRUE(first->Start());
@@ -186,6 +191,14 @@ TEST_F(PlayerSession, LastMessageReadIsLoweredToTheHighestMessageNumber) {
   Put("VORREL.MSG", players::EncodeMessage(m));
   players::ReadPlayer(call->s, call->p, 1);
   EXPECT_EQ(call->p.Me.LastMessageRead, 9) << "rounded down";
+
+  // The file emptied by the sysop: the lowered place is the one stored.
+  Put("VORREL.USR", b);
+  std::filesystem::remove(dir / "VORREL.MSG");
+  auto again = NewCall("BOB");
+  ASSERT_TRUE(again->Start());
+  again->End();
+  EXPECT_EQ(players::DecodePlayer(Stored(1)).LastMessageRead, 0);
 }
 
 TEST_F(PlayerSession, AnotherPlayersRecordIsWrittenWithTodaysDateAndTheOwnValuesStay) {
