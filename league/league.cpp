@@ -145,7 +145,8 @@ struct Found {
 
 // Every packet file of `in_dir`, read and checked; symbolic links and other
 // non-files are not packets.
-std::vector<Found> ReadPackets(const std::string& in_dir, const LeagueSettings& settings) {
+std::vector<Found> ReadPackets(const std::string& in_dir, const LeagueSettings& settings,
+                               std::vector<std::string>& failed) {
   std::vector<Found> out;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(in_dir.c_str()), ::closedir);
   if (!d) Fail(in_dir);
@@ -160,7 +161,15 @@ std::vector<Found> ReadPackets(const std::string& in_dir, const LeagueSettings& 
           {name, {std::nullopt, "larger than " + std::to_string(kMaxPacketBytes) + " bytes"}});
       continue;
     }
-    std::optional<std::string> bytes = platform::ReadWholeFile(path);
+    // A packet this user cannot read is left where it is and reported; it
+    // must not keep every later packet from being taken.
+    std::optional<std::string> bytes;
+    try {
+      bytes = platform::ReadWholeFile(path);
+    } catch (const std::exception& e) {
+      failed.push_back(e.what());
+      continue;
+    }
     if (!bytes) continue;  // taken away meanwhile
     out.push_back({name, ReadPacket(*bytes, settings.Secret, settings.League)});
   }
@@ -272,7 +281,7 @@ std::string ExportLeague(const std::string& dir, const std::string& out_dir,
 ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
                           const LeagueSettings& settings, const platform::Clock& clock) {
   ImportReport report;
-  for (Found& f : ReadPackets(in_dir, settings)) {
+  for (Found& f : ReadPackets(in_dir, settings, report.failed)) {
     std::string reason = f.result.reason;
     if (f.result.packet && f.result.packet->BbsId == settings.BbsId) {
       report.own.push_back(f.name);
@@ -280,7 +289,10 @@ ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
     }
     if (f.result.packet) reason = Accept(dir, *f.result.packet, clock);
     if (reason.empty()) {
-      ::unlink((in_dir + "/" + f.name).c_str());
+      const std::string path = in_dir + "/" + f.name;
+      // Taken all the same: the next import refuses it as not newer.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        report.failed.push_back(path + ": taken, but not removed: " + std::strerror(errno));
       report.accepted.push_back(f.name);
     } else {
       MoveAside(dir, in_dir, f.name, reason, clock);
@@ -381,7 +393,8 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& args) {
     for (const std::string& line : r.rejected)
       std::cerr << "vorrel: rejected " << line << " (moved into " << args[1] << "/"
                 << kRejectedFolder << ")\n";
-    return 0;
+    for (const std::string& line : r.failed) std::cerr << "vorrel: " << line << "\n";
+    return r.failed.empty() ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << "vorrel: " << e.what() << "\n";
     return 1;

@@ -43,6 +43,7 @@ struct ImportReport {
   std::vector<std::string> accepted;  // file names
   std::vector<std::string> rejected;  // "file: reason"
   std::vector<std::string> own;       // this BBS's own packets, left alone
+  std::vector<std::string> failed;    // "path: what went wrong", left where they are
 };
 
 // Reads every packet in `in_dir`: a good one updates the league file and

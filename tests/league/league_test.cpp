@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -130,6 +132,68 @@ TEST_F(TwoBbses, OwnPacketsAndOtherFilesAreLeftAlone) {
   EXPECT_EQ(r.own.size(), 1u);
   EXPECT_TRUE(fs::exists(packet));
   EXPECT_TRUE(fs::exists(box + "/notes.txt"));
+}
+
+// B's import as the unprivileged owner of B's data directory (root reads
+// and removes whatever it likes): "taken N; " and each failure's text.
+std::string ImportAsOwner(TwoBbses& t, mode_t box_mode) {
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    for (const auto& e : fs::recursive_directory_iterator(t.b.dir)) {
+      EXPECT_EQ(::lchown(e.path().c_str(), kNobody, kNobody), 0);
+    }
+    EXPECT_EQ(::chown(t.b.dir.c_str(), kNobody, kNobody), 0);
+  }
+  league::LeagueSettings settings = Read(t.b.dir);
+  ::chmod(t.box.c_str(), box_mode);
+  int out[2];
+  EXPECT_EQ(::pipe(out), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
+    std::string said;
+    try {
+      league::ImportReport r = league::ImportLeague(t.b.dir, t.box, settings, t.b.clock);
+      said = "taken " + std::to_string(r.accepted.size()) + "; ";
+      for (const std::string& f : r.failed) said += f + "; ";
+    } catch (const std::exception& e) {
+      said = std::string("threw ") + e.what();
+    }
+    (void)!::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+  ::close(out[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the import could not start";
+  ::chmod(t.box.c_str(), 0755);
+  return said;
+}
+
+TEST_F(TwoBbses, APacketThatCannotBeReadOrRemovedIsReportedAndTheOthersAreTaken) {
+  std::string good = Export();
+  platform::ReplaceFile(box + "/gamma-1.vlp", "whatever");
+  ::chmod((box + "/gamma-1.vlp").c_str(), 0);
+  std::string said = ImportAsOwner(*this, 0755);
+  EXPECT_EQ(said.rfind("taken 1; ", 0), 0u) << said;
+  EXPECT_NE(said.find("gamma-1.vlp: Permission denied"), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(good));
+  EXPECT_TRUE(fs::exists(box + "/gamma-1.vlp")) << "left for the sysop to look at";
+
+  // A read-only inbox: the packet is taken but stays, and that is said.
+  fs::remove(box + "/gamma-1.vlp");
+  a.clock.Advance(60);
+  good = Export();
+  said = ImportAsOwner(*this, 0555);
+  EXPECT_EQ(said.rfind("taken 1; ", 0), 0u) << said;
+  EXPECT_NE(said.find("taken, but not removed: Permission denied"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(good));
 }
 
 TEST_F(TwoBbses, SequenceNumbersOnlyGrowEvenWhenTheLeagueFileIsLost) {
