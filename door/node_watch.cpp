@@ -223,7 +223,6 @@ Watch::End Watch::Run(const volatile std::sig_atomic_t* hang_up) {
     if (!Handle(*m)) return ended_ ? End::Ended : End::Lost;
   }
   Draw();
-  bool hint_shown = true;
   for (;;) {
     pollfd p[2] = {{fd_, POLLIN, 0}, {console_.PollFd(), POLLIN, 0}};
     const auto now = Clock::now();
@@ -241,9 +240,10 @@ Watch::End Watch::Run(const volatile std::sig_atomic_t* hang_up) {
     if (detach) return End::Detached;
     // A terminal that has gone can't type a detach key: its going is one.
     if (console_.PollFd() < 0) return End::Detached;
-    const bool hint = Clock::now() < hint_until_;
-    if (changed || hint != hint_shown) Draw();
-    hint_shown = hint;
+    // Drawn at every wake, not only on an update: Present is where a
+    // resized terminal is noticed and drawn anew, and it draws nothing
+    // when nothing changed.
+    Draw();
   }
 }
 

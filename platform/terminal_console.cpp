@@ -6,6 +6,7 @@
 // that changed.
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,6 +37,24 @@ constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
 
 // How long the terminal must stay quiet after an ESC for it to be the Escape key.
 constexpr int kEscapeWaitMs = 40;
+
+// Set when the terminal's window changed size. A window made smaller and
+// then as large as before loses what it showed (the terminal redraws it
+// blank) although its size reads the same at the next Present, so the
+// change itself, not only the size, calls for a full redraw.
+volatile std::sig_atomic_t window_changed = 0;
+
+void NoteWindowChange(int) {
+  window_changed = 1;
+}
+
+void WatchWindowSize() {
+  struct sigaction sa {};
+  sa.sa_handler = NoteWindowChange;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // a wait still wakes (poll is never restarted)
+  sigaction(SIGWINCH, &sa, nullptr);
+}
 
 // The console when there is no terminal to draw on.
 class HeadlessConsole final : public Console {
@@ -111,6 +131,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   // Only the character type: number formatting must stay "C" for the game's texts.
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // Ours before newterm, which then leaves SIGWINCH to us: its own handler
+  // only tells getch, which is never called here.
+  WatchWindowSize();
   SCREEN* term = newterm(nullptr, stdout, stdin);
   if (term == nullptr) return nullptr;
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(term));
@@ -168,7 +191,9 @@ bool TerminalConsole::CheckSize() {
     return false;
   }
   if (ws.ws_row == 0 || ws.ws_col == 0) return false;
-  if (ws.ws_row == rows_ && ws.ws_col == columns_) return false;
+  const bool changed = window_changed != 0;
+  window_changed = 0;
+  if (!changed && ws.ws_row == rows_ && ws.ws_col == columns_) return false;
   resizeterm(ws.ws_row, ws.ws_col);
   getmaxyx(stdscr, rows_, columns_);
   return true;
