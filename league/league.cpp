@@ -362,7 +362,13 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& args) {
   }
   const std::string dir = ".";
   std::string problem;
-  std::optional<LeagueSettings> settings = ReadLeagueSettings(dir, problem);
+  std::optional<LeagueSettings> settings;
+  try {
+    settings = ReadLeagueSettings(dir, problem);
+  } catch (const std::exception& e) {  // a vorrel.cfg this user may not read
+    std::cerr << "vorrel: " << e.what() << "\n";
+    return 1;
+  }
   if (!settings) {
     std::cerr << "vorrel: no league is set up here: add LEAGUE=, LEAGUE_BBS= and LEAGUE_SECRET= "
                  "to vorrel.cfg in the data directory\n";

@@ -243,3 +243,31 @@ TEST(LeagueTable, IsNotShownWithoutALeague) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LeagueCommand, AnUnreadableSettingsFileIsAnErrorNotACrash) {
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  MailWorld w;
+  Settings(w.dir, "alpha");
+  ::chmod((w.dir + "/vorrel.cfg").c_str(), 0);
+  if (root) {
+    ASSERT_EQ(::chown(w.dir.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown((w.dir + "/vorrel.cfg").c_str(), kNobody, kNobody), 0);
+  }
+  for (const char* command : {"--league-export", "--league-import"}) {
+    SCOPED_TRACE(command);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
+      if (::chdir(w.dir.c_str()) != 0) ::_exit(91);
+      ::_exit(league::RunLeagueCommand({command, "."}).value_or(92));
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << "status " << st;
+  }
+}
+
+}  // namespace
