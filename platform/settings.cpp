@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/basic_text.h"
+#include "platform/errors.h"
 #include "platform/record_file.h"
 
 namespace platform {
@@ -36,7 +37,15 @@ std::optional<std::string> ReadSetting(const std::string& dir, const std::string
 }
 
 bool SettingIsOn(const std::string& dir, const std::string& key, bool fallback) {
-  std::optional<std::string> value = ReadSetting(dir, key);
+  std::optional<std::string> value;
+  try {
+    value = ReadSetting(dir, key);
+  } catch (const FileError&) {
+    // Read before the door's error trap is up, where a throw is an abort:
+    // the switch keeps its default, and the session's own reading of the
+    // file reports it as the error it is.
+    return fallback;
+  }
   if (!value) return fallback;
   std::string v = UpperCase(*value);
   return v == "1" || v == "Y" || v == "YES" || v == "ON" || v == "TRUE";
