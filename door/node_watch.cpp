@@ -126,7 +126,17 @@ bool Signalled(const volatile std::sig_atomic_t* flag) {
 
 }  // namespace
 
+// The doors' folder is their user's alone: to another user it hides the
+// doors that run, and "no door is running" would be untrue.
+bool FolderClosedToThisUser() {
+  if (access(nodes::kFolder, R_OK | X_OK) == 0 || errno != EACCES) return false;
+  std::cerr << "vorrel: the folder \"" << nodes::kFolder
+            << "\" here is the doors' own user's; run this as that user (or root)\n";
+  return true;
+}
+
 int ListNodes(bool json) {
+  if (FolderClosedToThisUser()) return 1;
   std::vector<Listing> live = LiveNodes();
   if (json) {
     PrintJson(live);
@@ -338,6 +348,7 @@ int AttachToNode(std::optional<int> node, const volatile std::sig_atomic_t* hang
     return 1;
   }
   if (!TerminalBigEnough()) return 1;
+  if (FolderClosedToThisUser()) return 1;
   if (!node) node = OnlyNode();
   if (!node) return 1;
   attach::FrameReader reader;

@@ -603,6 +603,21 @@ std::string Output(const std::string& dir, const std::string& args) {
   return out;
 }
 
+TEST(Attach, AnotherUserIsToldTheDoorsAreNotTheirsNotThatNoneRuns) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  PtyHarness h;
+  StartDoor32(h, 1);
+  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
+  ASSERT_EQ(chmod(h.Dir().c_str(), 0755), 0);
+  const std::string as_nobody =
+      "--version >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups " + kVorrel +
+      " --nodes 2>&1";
+  const std::string said = Output(h.Dir(), as_nobody + "; echo status $?");
+  EXPECT_EQ(said.find("No door is running"), std::string::npos) << said;
+  EXPECT_NE(said.find("is the doors' own user's"), std::string::npos) << said;
+  EXPECT_NE(said.find("status 1"), std::string::npos) << "[" << said << "]";
+}
+
 TEST(Attach, NodesListsThreeRunningDoors) {
   PtyHarness one, two, three;
   StartDoor32(one, 1, "ANNE ONE");
