@@ -133,7 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(line.size() <= 42);
   }
 
-  mazefile::SaveMazeState("1.MAZ", table, dir);
+  // Nothing changed since the load, and nobody else saved: the save goes on
+  // and keeps every byte the game did not change.
+  FUZZ_CHECK(mazefile::SaveMazeState("1.MAZ", table, table, dir));
   std::optional<std::string> saved = platform::ReadWholeFile(dir + "/1.MAZ");
   FUZZ_CHECK(saved && saved->size() == rooms.size());
   FUZZ_CHECK(saved->compare(kRoomsLength, std::string::npos, rooms, kRoomsLength) == 0);
