@@ -16,6 +16,7 @@
 
 #include "platform/version.h"
 #include "tests/support/data_dir.h"
+#include "tests/support/read_until.h"
 
 namespace {
 
@@ -109,17 +110,9 @@ TEST_F(RoomwrightOptions, AVanishedTerminalEndsTheEditorEvenWithoutAHangUpSignal
     // Reads what the editor draws until `text` shows, for up to 10 s.
     std::string seen;
     auto wait_for = [&](const std::string& text) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        seen.append(buf, static_cast<size_t>(n));
-      }
-      return seen.find(text) != std::string::npos;
+      return test_support::ReadUntil(master, seen, text);
     };
+
     EXPECT_TRUE(wait_for("Press any key"));
     if (on_grid) {
       ASSERT_EQ(::write(master, " ", 1), 1);

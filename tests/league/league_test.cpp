@@ -12,6 +12,7 @@
 
 #include "platform/record_file.h"
 #include "tests/players/mail_world.h"
+#include "tests/support/as_nobody.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(TwoBbses, OwnPacketsAndOtherFilesAreLeftAlone) {
 // B's import as the unprivileged owner of B's data directory (root reads
 // and removes whatever it likes): "taken N; " and each failure's text.
 std::string ImportAsOwner(TwoBbses& t, mode_t box_mode) {
-  constexpr uid_t kNobody = 65534;
+  using test_support::kNobody;
   const bool root = ::geteuid() == 0;
   if (root) {
     for (const auto& e : fs::recursive_directory_iterator(t.b.dir)) {
@@ -147,12 +148,7 @@ std::string ImportAsOwner(TwoBbses& t, mode_t box_mode) {
   }
   league::LeagueSettings settings = Read(t.b.dir);
   ::chmod(t.box.c_str(), box_mode);
-  int out[2];
-  EXPECT_EQ(::pipe(out), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
+  const std::string said = test_support::SaidAsNobody([&] {
     std::string said;
     try {
       league::ImportReport r = league::ImportLeague(t.b.dir, t.box, settings, t.b.clock);
@@ -161,17 +157,8 @@ std::string ImportAsOwner(TwoBbses& t, mode_t box_mode) {
     } catch (const std::exception& e) {
       said = std::string("threw ") + e.what();
     }
-    (void)!::write(out[1], said.data(), said.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string said;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, n);
-  ::close(out[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the import could not start";
+    return said;
+  });
   ::chmod(t.box.c_str(), 0755);
   return said;
 }
@@ -247,7 +234,7 @@ TEST(LeagueTable, IsNotShownWithoutALeague) {
 namespace {
 
 TEST(LeagueCommand, AnUnreadableSettingsFileIsAnErrorNotACrash) {
-  constexpr uid_t kNobody = 65534;
+  using test_support::kNobody;
   const bool root = ::geteuid() == 0;
   MailWorld w;
   Settings(w.dir, "alpha");

@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "tests/support/read_until.h"
 
 namespace {
 
@@ -56,17 +57,9 @@ TEST(TerminalConsole, AWindowMadeSmallerAndBackIsDrawnAnewThoughTheScreenIsTheSa
 
   std::string seen;
   auto wait_for = [&](const std::string& text) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      seen.append(buf, static_cast<size_t>(n));
-    }
-    return seen.find(text) != std::string::npos;
+    return test_support::ReadUntil(master, seen, text);
   };
+
   EXPECT_TRUE(wait_for("BOTTOM-ROW-MARK"));
 
   // Both changes come before the console presents again (as when an

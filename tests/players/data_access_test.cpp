@@ -20,10 +20,11 @@
 
 #include "mail_world.h"
 #include "platform/errors.h"
+#include "tests/support/as_nobody.h"
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+using test_support::kNobody;
 
 class DataAccess : public ::testing::Test {
  protected:
@@ -58,25 +59,10 @@ class DataAccess : public ::testing::Test {
       EXPECT_EQ(::chown(dir.c_str(), kNobody, kNobody), 0);
     }
     ::chmod(dir.c_str(), dir_mode);
-    int out[2];
-    EXPECT_EQ(::pipe(out), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(out[0]);
-      if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
+    const std::string said = test_support::SaidAsNobody([&] {
       std::optional<players::DataProblem> problem = players::FindDataProblem(dir);
-      std::string said = problem ? problem->file + " " + std::to_string(problem->number) : "";
-      (void)!::write(out[1], said.data(), said.size());
-      ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, n);
-    ::close(out[0]);
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the probe could not start";
+      return problem ? problem->file + " " + std::to_string(problem->number) : std::string();
+    });
     ::chmod(dir.c_str(), 0700);
     return said;
   }
