@@ -5,7 +5,9 @@
 // bytes in two pieces leaves exactly the screen that one piece leaves.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "fuzz/fuzz_check.h"
 #include "platform/ansi_interpreter.h"
@@ -21,6 +23,27 @@ void CheckSane(const platform::Screen& screen) {
   FUZZ_CHECK(a.foreground <= 15 && a.background <= 7);
 }
 
+// A blank screen as the door keeps it (the status lines stay put), built
+// once: copying it is cheaper than building two screens every run.
+const platform::Screen& Fresh() {
+  static const platform::Screen fresh = [] {
+    platform::Screen s;
+    s.SetWindow(1, 23);
+    return s;
+  }();
+  return fresh;
+}
+
+// A row is 80 cells side by side, and a cell is bytes with no padding, so
+// one compare of the row's bytes is a compare of its cells, at a fraction of
+// the cost of 80 calls under the coverage instrumentation.
+static_assert(std::has_unique_object_representations_v<platform::Cell>);
+
+bool SameRow(const platform::Screen& a, const platform::Screen& b, int row) {
+  constexpr size_t kRowBytes = sizeof(platform::Cell) * platform::kColumns;
+  return std::memcmp(&a.At(row, 1), &b.At(row, 1), kRowBytes) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,14 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   split = std::min(split, bytes.size());
 
-  platform::Screen whole;
-  whole.SetWindow(1, 23);  // as the door keeps it: the status lines stay put
+  static platform::Screen whole, pieces;
+  whole = Fresh();
   platform::AnsiInterpreter one(whole);
   one.Feed(bytes);
   CheckSane(whole);
 
-  platform::Screen pieces;
-  pieces.SetWindow(1, 23);
+  pieces = Fresh();
   platform::AnsiInterpreter two(pieces);
   two.Feed(bytes.substr(0, split));
   CheckSane(pieces);
@@ -46,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(whole.Row() == pieces.Row() && whole.Column() == pieces.Column());
   FUZZ_CHECK(whole.CurrentAttribute() == pieces.CurrentAttribute());
-  for (int r = 1; r <= platform::kRows; ++r) {
-    for (int c = 1; c <= platform::kColumns; ++c) FUZZ_CHECK(whole.At(r, c) == pieces.At(r, c));
-  }
+  for (int r = 1; r <= platform::kRows; ++r) FUZZ_CHECK(SameRow(whole, pieces, r));
   FUZZ_CHECK(whole.Bells() == pieces.Bells());
   return 0;
 }

@@ -1,63 +1,32 @@
 // The maze list "MAZES.DAT" and a room file "1.MAZ" of arbitrary bytes, read
-// the way the door and the editor read them, from a scratch directory.
+// the way the door and the editor read them, through the decoders the file
+// readers use (the files themselves are left to the unit tests: opening and
+// writing them would cost more than everything checked here).
 //
 // Input: one flag byte (bit 0: pad the room file out to its full 430
-// records with zeros, so most inputs reach the room decoder), two bytes of
-// list length, then the list, then the room file.
+// records with zeros, so most inputs reach the room decoder; bit 1: read it
+// with the editor's reader too; bit 2: save it and read it back), two bytes
+// of list length, then the list, then the room file.
 //
-// Checks: every name is 30 characters; a short room file is refused with
-// error 62, a whole one reads with every link, occupant, start and end in
-// range, ten progress dots; the editor's reader agrees with the door's; a
-// maze-state save reads back as the same tables and keeps the header; the
-// maze check stays within the maze and its report within its width.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Checks: every name is 30 characters; a short room file is refused and
+// leaves the tables as they were, a whole one reads with every link,
+// occupant, start and end in range, ten progress dots; the editor's reader
+// agrees with the door's; a maze-state save reads back as the same tables
+// and keeps the header; the maze check stays within the maze and its report
+// within its width.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
 #include "mazefile/maze_check.h"
 #include "mazefile/maze_files.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
 
 namespace {
 
 constexpr size_t kRoomFileLength = (mazefile::kRoomCount + 1) * mazefile::kRoomRecordLength;
 constexpr size_t kRoomsLength = mazefile::kRoomCount * mazefile::kRoomRecordLength;
-
-// A scratch directory for one input, removed with it: libFuzzer may end a
-// run through _Exit, so nothing is left for an exit handler to clear.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    path_ = base + "/vorrel-fuzz-maze-XXXXXX";
-    FUZZ_CHECK(mkdtemp(path_.data()) != nullptr);
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  FUZZ_CHECK(out.good());
-}
 
 bool SameTables(const mazefile::RoomTable& a, const mazefile::RoomTable& b) {
   return a.NorthRoom == b.NorthRoom && a.SouthRoom == b.SouthRoom && a.EastRoom == b.EastRoom &&
@@ -67,7 +36,7 @@ bool SameTables(const mazefile::RoomTable& a, const mazefile::RoomTable& b) {
 }
 
 bool InRange(int v) {
-  return v >= 0 && v <= mazefile::kRoomCount;
+  return static_cast<unsigned>(v) <= mazefile::kRoomCount;
 }
 
 void CheckTable(const mazefile::RoomTable& t) {
@@ -75,7 +44,7 @@ void CheckTable(const mazefile::RoomTable& t) {
   for (int r = 0; r <= mazefile::kRoomCount; ++r) {
     FUZZ_CHECK(InRange(t.NorthRoom[r]) && InRange(t.SouthRoom[r]) && InRange(t.EastRoom[r]) &&
                InRange(t.WestRoom[r]) && InRange(t.UpRoom[r]) && InRange(t.DownRoom[r]));
-    FUZZ_CHECK(t.Contents[r] >= -5 && t.Contents[r] <= 10);
+    FUZZ_CHECK(static_cast<unsigned>(t.Contents[r] + 5) <= 15);  // -5..10
   }
 }
 
@@ -88,39 +57,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
   list_length = std::min(list_length, rest.size());
   std::string_view list = rest.substr(0, list_length);
-  std::string rooms(rest.substr(list_length));
+  // Kept between runs so its buffer is reused rather than allocated anew.
+  static std::string rooms;
+  rooms.assign(rest.substr(list_length));
   if (pad && rooms.size() < kRoomFileLength) rooms.resize(kRoomFileLength, '\0');
 
-  ScratchDirectory scratch;
-  const std::string& dir = scratch.Path();
-  WriteFile(dir + "/MAZES.DAT", list);
-  WriteFile(dir + "/1.MAZ", rooms);
-
-  std::vector<std::string> names = mazefile::ReadMazeList(dir);
+  std::vector<std::string> names = mazefile::DecodeMazeList(list);
   FUZZ_CHECK(names.size() == list.size() / mazefile::kListRecordLength);
   for (const std::string& n : names) FUZZ_CHECK(n.size() == mazefile::kMazeNameLength);
-  FUZZ_CHECK(mazefile::RoomFileComplete(1, dir) == (rooms.size() >= kRoomFileLength));
 
-  mazefile::RoomTable table;
+  static mazefile::RoomTable table;
+  table.StartRoom = -1;  // a mark a refused file must leave alone
   int dots = 0;
-  bool loaded = false;
-  try {
-    mazefile::LoadMaze(
-        1, table, [&] { ++dots; }, dir);
-    loaded = true;
-  } catch (const platform::FileError& e) {
-    FUZZ_CHECK(e.number == platform::err::kPastEnd);
-  }
+  bool loaded = mazefile::DecodeRoomFile(rooms, table, [&] { ++dots; });
   FUZZ_CHECK(loaded == (rooms.size() >= kRoomFileLength));
 
-  std::optional<mazefile::StoredMaze> stored = mazefile::ReadMaze(1, dir);
-  FUZZ_CHECK(stored.has_value() == (loaded && !names.empty()));
-  if (stored) {
-    FUZZ_CHECK(stored->Name == names[0]);
-    FUZZ_CHECK(stored->Password.size() == mazefile::kPasswordLength);
-    FUZZ_CHECK(SameTables(stored->Rooms, table));
+  if (!loaded) {
+    FUZZ_CHECK(table.StartRoom == -1 && dots == 0);
+    FUZZ_CHECK(!mazefile::DecodeStoredMaze("", rooms));
+    return 0;
   }
-  if (!loaded) return 0;
   FUZZ_CHECK(dots == 10);
   CheckTable(table);
 
@@ -133,14 +89,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(line.size() <= 42);
   }
 
+  // The editor's reader and the save, each on the inputs that ask for it:
+  // each goes over the rooms once more, which on every input would more
+  // than double the cost of a run.
+  if ((data[0] & 2) != 0) {
+    std::string name = names.empty() ? std::string(mazefile::kMazeNameLength, ' ') : names[0];
+    std::optional<mazefile::StoredMaze> stored = mazefile::DecodeStoredMaze(name, rooms);
+    FUZZ_CHECK(stored.has_value());
+    FUZZ_CHECK(stored->Name == name);
+    FUZZ_CHECK(stored->Password.size() == mazefile::kPasswordLength);
+    FUZZ_CHECK(SameTables(stored->Rooms, table));
+  }
+
+  if ((data[0] & 4) == 0) return 0;
   // Nothing changed since the load, and nobody else saved: the save goes on
   // and keeps every byte the game did not change.
-  FUZZ_CHECK(mazefile::SaveMazeState("1.MAZ", table, table, dir));
-  std::optional<std::string> saved = platform::ReadWholeFile(dir + "/1.MAZ");
-  FUZZ_CHECK(saved && saved->size() == rooms.size());
-  FUZZ_CHECK(saved->compare(kRoomsLength, std::string::npos, rooms, kRoomsLength) == 0);
-  mazefile::RoomTable again;
-  mazefile::LoadMaze(1, again, nullptr, dir);
-  FUZZ_CHECK(SameTables(again, table));
+  std::optional<std::string> encoded = mazefile::EncodeMazeState(rooms, table, table);
+  FUZZ_CHECK(encoded.has_value());
+  const std::string& saved = *encoded;
+  FUZZ_CHECK(saved.size() == rooms.size());
+  FUZZ_CHECK(saved.compare(kRoomsLength, std::string::npos, rooms, kRoomsLength) == 0);
+  // Rooms saved byte for byte as they were read must read back the same;
+  // any that changed (a value out of range, now stored as read) are read
+  // back to show it.
+  if (saved.compare(0, kRoomsLength, rooms, 0, kRoomsLength) != 0) {
+    static mazefile::RoomTable again;
+    FUZZ_CHECK(mazefile::DecodeRoomFile(saved, again, nullptr));
+    FUZZ_CHECK(SameTables(again, table));
+  }
   return 0;
 }

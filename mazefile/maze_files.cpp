@@ -7,6 +7,7 @@
 #include "mazefile/maze_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,9 @@ constexpr size_t kRoomFileLength = kHeaderRecord * kRoomRecordLength;
 // Field offsets of a room record.
 constexpr size_t kNorth = 0, kSouth = 2, kEast = 4, kWest = 6, kUp = 8, kDown = 10;
 constexpr size_t kContents = 12, kReserved = 14;
+static_assert(kSouth == kNorth + 2 && kEast == kSouth + 2 && kWest == kEast + 2 &&
+              kUp == kWest + 2 && kDown == kUp + 2 && kContents == kDown + 2 &&
+              kReserved == kContents + 2 && kReserved + 2 == kRoomRecordLength);
 // Field offsets of the header record.
 constexpr size_t kStart = 0, kEnd = 2, kKey = 4, kStoredPassword = 6;
 
@@ -42,9 +46,16 @@ std::string_view RecordOf(std::string_view file, int r) {
   return file.substr(static_cast<size_t>(r - 1) * kRoomRecordLength, kRoomRecordLength);
 }
 
+// A field of a whole record: the file's length is checked once before any
+// record is decoded, which spares 3,400 bounds checks a maze.
+int Field(std::string_view rec, size_t offset) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(rec.data()) + offset;
+  return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+}
+
 int Link(std::string_view rec, size_t offset) {
-  int v = platform::GetInt16(rec, offset);
-  return v >= 0 && v <= kRoomCount ? v : 0;
+  int v = Field(rec, offset);
+  return static_cast<unsigned>(v) <= kRoomCount ? v : 0;  // negative is out of range too
 }
 
 void DecodeRoom(std::string_view rec, int r, RoomTable& t) {
@@ -54,22 +65,32 @@ void DecodeRoom(std::string_view rec, int r, RoomTable& t) {
   t.WestRoom[r] = Link(rec, kWest);
   t.UpRoom[r] = Link(rec, kUp);
   t.DownRoom[r] = Link(rec, kDown);
-  int contents = platform::GetInt16(rec, kContents);
-  t.Contents[r] = contents >= kLowestContents && contents <= kHighestContents ? contents : 0;
-  t.Reserved[r] = platform::GetInt16(rec, kReserved);
+  int contents = Field(rec, kContents);
+  bool known = static_cast<unsigned>(contents - kLowestContents) <=
+               static_cast<unsigned>(kHighestContents - kLowestContents);
+  t.Contents[r] = known ? contents : 0;
+  t.Reserved[r] = Field(rec, kReserved);
 }
 
-std::string EncodeRoom(const RoomTable& t, int r, int reserved) {
-  std::string rec(kRoomRecordLength, '\0');
-  platform::PutInt16(rec, kNorth, platform::ToInt16(t.NorthRoom[r]));
-  platform::PutInt16(rec, kSouth, platform::ToInt16(t.SouthRoom[r]));
-  platform::PutInt16(rec, kEast, platform::ToInt16(t.EastRoom[r]));
-  platform::PutInt16(rec, kWest, platform::ToInt16(t.WestRoom[r]));
-  platform::PutInt16(rec, kUp, platform::ToInt16(t.UpRoom[r]));
-  platform::PutInt16(rec, kDown, platform::ToInt16(t.DownRoom[r]));
-  platform::PutInt16(rec, kContents, platform::ToInt16(t.Contents[r]));
-  platform::PutInt16(rec, kReserved, platform::ToInt16(reserved));
-  return rec;
+// A table value as a stored field: clamped to int16, as every other field
+// a game writes (a whole number needs no rounding).
+int16_t Stored(int v) {
+  return static_cast<int16_t>(std::clamp<int>(v, INT16_MIN, INT16_MAX));
+}
+
+// Appends room r's record to `out`: built in place, so a whole room file
+// is one buffer rather than 429 little strings.
+void AppendRoom(std::string& out, const RoomTable& t, int r, int reserved) {
+  const int fields[] = {t.NorthRoom[r], t.SouthRoom[r], t.EastRoom[r], t.WestRoom[r],
+                        t.UpRoom[r],    t.DownRoom[r],  t.Contents[r], reserved};
+  size_t at = out.size();
+  out.resize(at + kRoomRecordLength);
+  char* field = out.data() + at;  // kNorth, kSouth, ... are the fields in this order
+  for (int v : fields) {
+    auto u = static_cast<uint16_t>(Stored(v));
+    *field++ = static_cast<char>(u & 0xFF);
+    *field++ = static_cast<char>(u >> 8);
+  }
 }
 
 void DecodeHeader(std::string_view rec, RoomTable& t) {
@@ -105,17 +126,16 @@ std::string ReadList(const std::string& dir) {
 
 }  // namespace
 
-std::vector<std::string> ReadMazeList(const std::string& dir) {
-  platform::RecordFile file =
-      platform::RecordFile::ReadOnly(PathOf(dir, kMazeListName), kListRecordLength);
+std::vector<std::string> DecodeMazeList(std::string_view list) {
   std::vector<std::string> names;
-  int count = file.Count();
-  for (int n = 1; n <= count; ++n) {
-    std::optional<std::string> rec = file.Read(n);
-    if (!rec) break;
-    names.push_back(*rec);
+  for (size_t at = 0; at + kListRecordLength <= list.size(); at += kListRecordLength) {
+    names.emplace_back(list.substr(at, kListRecordLength));
   }
   return names;
+}
+
+std::vector<std::string> ReadMazeList(const std::string& dir) {
+  return DecodeMazeList(ReadList(dir));
 }
 
 bool RoomFileComplete(int n, const std::string& dir) {
@@ -131,15 +151,20 @@ void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const s
   // empty, or the editor would later find a damaged maze under that number.
   std::optional<std::string> file = platform::ReadWholeFile(path);
   if (!file) throw platform::FileError(platform::err::kFileNotFound, path + ": no such room file");
-  if (file->size() < kRoomFileLength) {
+  if (!DecodeRoomFile(*file, table, dot)) {
     throw platform::FileError(platform::err::kPastEnd, path + ": the room file is incomplete");
   }
+}
+
+bool DecodeRoomFile(std::string_view file, RoomTable& table, const std::function<void()>& dot) {
+  if (file.size() < kRoomFileLength) return false;
   table = RoomTable{};
   for (int r = 1; r <= kRoomCount; ++r) {
-    DecodeRoom(RecordOf(*file, r), r, table);
+    DecodeRoom(RecordOf(file, r), r, table);
     if (r % kDotEvery == 0 && dot) dot();
   }
-  DecodeHeader(RecordOf(*file, kHeaderRecord), table);
+  DecodeHeader(RecordOf(file, kHeaderRecord), table);
+  return true;
 }
 
 namespace {
@@ -162,28 +187,33 @@ bool SaveMazeState(const std::string& room_file, const RoomTable& played, const 
   platform::DataLock lock(dir);
   std::optional<std::string> old = platform::ReadWholeFile(path);
   if (!old) throw platform::FileError(platform::err::kFileNotFound, path + ": no such room file");
+  std::optional<std::string> contents = EncodeMazeState(*old, played, loaded);
+  if (!contents) return false;
+  platform::ReplaceFile(path, *contents);
+  return true;
+}
+
+std::optional<std::string> EncodeMazeState(std::string_view old, const RoomTable& played,
+                                           const RoomTable& loaded) {
   // Cut short since the game loaded it: not the maze the game played.
-  if (old->size() < kRoomFileLength) return false;
   // The file as it stands now, not as the game found it: the editor may
   // have saved a new maze under this number, or another game its state.
   RoomTable now;
-  for (int r = 1; r <= kRoomCount; ++r) DecodeRoom(RecordOf(*old, r), r, now);
-  DecodeHeader(RecordOf(*old, kHeaderRecord), now);
+  if (!DecodeRoomFile(old, now, nullptr)) return std::nullopt;
   // This game's occupants in another maze's passages would be nonsense.
-  if (!SameLayout(now, loaded)) return false;
+  if (!SameLayout(now, loaded)) return std::nullopt;
   // Only the rooms this game changed are written, so a change saved
   // meanwhile elsewhere to another room stays.
   for (int r = 1; r <= kRoomCount; ++r) {
     if (played.Contents[r] != loaded.Contents[r]) now.Contents[r] = played.Contents[r];
   }
   std::string contents;
-  contents.reserve(std::max(old->size(), kRoomFileLength));
-  for (int r = 1; r <= kRoomCount; ++r) contents += EncodeRoom(now, r, now.Reserved[r]);
+  contents.reserve(std::max(old.size(), kRoomFileLength));
+  for (int r = 1; r <= kRoomCount; ++r) AppendRoom(contents, now, r, now.Reserved[r]);
   // The header and whatever follows it belong to the editor.
   size_t rooms_end = kRoomCount * kRoomRecordLength;
-  contents.append(*old, rooms_end);
-  platform::ReplaceFile(path, contents);
-  return true;
+  contents.append(old.substr(rooms_end));
+  return contents;
 }
 
 int DrawPasswordKey(const std::string& password, platform::Random& random) {
@@ -209,7 +239,7 @@ int WriteMaze(int number, const std::string& name, const std::string& password,
 
   std::string contents;
   contents.reserve(kRoomFileLength);
-  for (int r = 1; r <= kRoomCount; ++r) contents += EncodeRoom(rooms, r, 0);
+  for (int r = 1; r <= kRoomCount; ++r) AppendRoom(contents, rooms, r, 0);
   std::string header(kRoomRecordLength, '\0');
   platform::PutInt16(header, kStart, platform::ToInt16(rooms.StartRoom));
   platform::PutInt16(header, kEnd, platform::ToInt16(rooms.EndRoom));
@@ -255,13 +285,15 @@ std::optional<StoredMaze> ReadMaze(int n, const std::string& dir) {
   std::vector<std::string> names = ReadMazeList(dir);
   if (n < 1 || n > static_cast<int>(names.size())) return std::nullopt;
   std::optional<std::string> file = platform::ReadWholeFile(PathOf(dir, RoomFileNameOf(n)));
-  if (!file || file->size() < kRoomFileLength) return std::nullopt;
+  if (!file) return std::nullopt;
+  return DecodeStoredMaze(names[static_cast<size_t>(n - 1)], *file);
+}
 
+std::optional<StoredMaze> DecodeStoredMaze(const std::string& name, std::string_view file) {
   StoredMaze maze;
-  maze.Name = names[static_cast<size_t>(n - 1)];
-  for (int r = 1; r <= kRoomCount; ++r) DecodeRoom(RecordOf(*file, r), r, maze.Rooms);
-  std::string_view header = RecordOf(*file, kHeaderRecord);
-  DecodeHeader(header, maze.Rooms);
+  if (!DecodeRoomFile(file, maze.Rooms, nullptr)) return std::nullopt;
+  maze.Name = name;
+  std::string_view header = RecordOf(file, kHeaderRecord);
   int key = platform::GetInt16(header, kKey);
   maze.Password.resize(kPasswordLength);
   for (size_t i = 0; i < kPasswordLength; ++i) {

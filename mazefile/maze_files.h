@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mazefile/room_table.h"
@@ -56,6 +57,17 @@ struct StoredMaze {
   std::string Password;  // 10 characters, unshifted
   RoomTable Rooms;       // Reserved all 0 when written by the editor
 };
+
+// The readers and the save above, on bytes already read: the names in a
+// list's whole records; a room file's tables (false, and `table` left as it
+// was, when it is short of 430 records); the bytes a save writes over
+// `old` (nothing when `old` is short or no longer has the layout of
+// `loaded`); maze `name` as the editor reads it back from its room file.
+std::vector<std::string> DecodeMazeList(std::string_view list);
+bool DecodeRoomFile(std::string_view file, RoomTable& table, const std::function<void()>& dot);
+std::optional<std::string> EncodeMazeState(std::string_view old, const RoomTable& played,
+                                           const RoomTable& loaded);
+std::optional<StoredMaze> DecodeStoredMaze(const std::string& name, std::string_view file);
 
 // Draws the password key: INT(RND * kmax) + 1 with kmax = 159, or less when
 // an upper-cased, blank-padded password byte would otherwise pass 255.

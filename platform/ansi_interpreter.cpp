@@ -297,15 +297,11 @@ void AnsiInterpreter::EraseInDisplay(int mode) {
   switch (mode) {
     case 0:  // cursor to end of screen
       screen_.ClearToEndOfRow();
-      for (int r = row + 1; r <= kRows; ++r) {
-        for (int c = 1; c <= kColumns; ++c) screen_.SetCell(r, c, blank);
-      }
+      for (int r = row + 1; r <= kRows; ++r) screen_.SetCells(r, 1, kColumns, blank);
       break;
     case 1:  // start of screen to cursor, inclusive
-      for (int r = 1; r < row; ++r) {
-        for (int c = 1; c <= kColumns; ++c) screen_.SetCell(r, c, blank);
-      }
-      for (int c = 1; c <= column; ++c) screen_.SetCell(row, c, blank);
+      for (int r = 1; r < row; ++r) screen_.SetCells(r, 1, kColumns, blank);
+      screen_.SetCells(row, 1, column, blank);
       break;
     case 2:  // whole screen; ANSI.SYS also homes the cursor
       screen_.Clear();
@@ -321,10 +317,10 @@ void AnsiInterpreter::EraseInLine(int mode) {
       screen_.ClearToEndOfRow();
       break;
     case 1:
-      for (int c = 1; c <= column; ++c) screen_.SetCell(row, c, blank);
+      screen_.SetCells(row, 1, column, blank);
       break;
     case 2:
-      for (int c = 1; c <= kColumns; ++c) screen_.SetCell(row, c, blank);
+      screen_.SetCells(row, 1, kColumns, blank);
       break;
   }
 }

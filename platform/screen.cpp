@@ -116,8 +116,11 @@ const Cell& Screen::At(int row, int column) const {
   return grid_[std::clamp(row, 1, kRows) - 1][std::clamp(column, 1, kColumns) - 1];
 }
 
-void Screen::SetCell(int row, int column, Cell c) {
-  grid_[std::clamp(row, 1, kRows) - 1][std::clamp(column, 1, kColumns) - 1] = c;
+void Screen::SetCells(int row, int first, int last, Cell c) {
+  auto& cells = grid_[std::clamp(row, 1, kRows) - 1];
+  first = std::clamp(first, 1, kColumns);
+  last = std::clamp(last, 1, kColumns);
+  for (int column = first; column <= last; ++column) cells[column - 1] = c;
   ++version_;
 }
 

@@ -73,8 +73,10 @@ class Screen {
 
   const Cell& At(int row, int column) const;
   uint8_t CharAt(int row, int column) const { return At(row, column).ch; }
-  // Writes one cell without moving the cursor (used by the interpreter's erase).
-  void SetCell(int row, int column, Cell c);
+  // Writes one cell, or cells first..last of a row, without moving the
+  // cursor (used by the interpreter's erase).
+  void SetCell(int row, int column, Cell c) { SetCells(row, column, column, c); }
+  void SetCells(int row, int first, int last, Cell c);
 
   // One spare page: the whole screen with cursor and colour.
   void CopyToSpare();
