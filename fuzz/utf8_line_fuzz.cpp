@@ -34,10 +34,13 @@ Link MakeLink() {
 
 std::string ReadAll(platform::CallerLine& line) {
   std::string out;
-  while (line.BytesWaiting() > 0) {
-    std::optional<uint8_t> b = line.ReadByte();
-    FUZZ_CHECK(b.has_value());
-    out.push_back(static_cast<char>(*b));
+  // As the door reads: what is waiting, then whatever has come since.
+  while (int waiting = line.BytesWaiting()) {
+    for (; waiting > 0; --waiting) {
+      std::optional<uint8_t> b = line.ReadByte();
+      FUZZ_CHECK(b.has_value());
+      out.push_back(static_cast<char>(*b));
+    }
   }
   FUZZ_CHECK(!line.ReadByte().has_value());
   return out;

@@ -32,7 +32,13 @@ void Screen::PutGlyph(uint8_t ch) {
   if (column_ > kColumns) {
     NewLine();
   }
-  grid_[row_ - 1][column_ - 1] = Cell{ch, attr_};
+  // Field by field: a whole-cell copy becomes a memcpy call under the
+  // sanitizers, and this runs for every glyph shown.
+  Cell& cell = grid_[row_ - 1][column_ - 1];
+  cell.ch = ch;
+  cell.attr.foreground = attr_.foreground;
+  cell.attr.background = attr_.background;
+  cell.attr.blink = attr_.blink;
   ++column_;
   ++version_;
   // The cursor may rest one past the last column until the next glyph, so
@@ -120,7 +126,7 @@ void Screen::SetCells(int row, int first, int last, Cell c) {
   auto& cells = grid_[std::clamp(row, 1, kRows) - 1];
   first = std::clamp(first, 1, kColumns);
   last = std::clamp(last, 1, kColumns);
-  for (int column = first; column <= last; ++column) cells[column - 1] = c;
+  if (first <= last) std::fill(cells.begin() + (first - 1), cells.begin() + last, c);
   ++version_;
 }
 
