@@ -1,57 +1,131 @@
 #!/usr/bin/env bash
-# Fuzzes every libFuzzer target for SECONDS (default 60) and prints, per
-# target, the inputs executed and the crashes found (a crash, a sanitizer
-# report, a broken invariant, a hang of over 10 s or an out-of-memory), and
-# how many distinct faults those crashes are (told apart by their report).
+# Fuzzes every libFuzzer target (or those named) and prints, per target, the
+# inputs executed, executions a second, the coverage libFuzzer reports
+# (edges and features) and the crashes found (a crash, a sanitizer report, a
+# broken invariant, a hang of over 10 s or an out-of-memory), with how many
+# distinct faults those are (told apart by their report).
 #
-# Each target starts from its committed seeds, copied to a scratch corpus so
-# the seeds stay as committed; after a crash the target is started again
-# until its time is up. Crashing inputs are kept under the scratch
-# directory, whose name is printed; with no crash it is removed. The
-# targets run side by side, as many at once as there are processors.
+#   bench/fuzz.sh [options] [SECONDS] [target ...]
+#     SECONDS       time a target (default 60)
+#     -r RUNS       stop a target once it has executed RUNS inputs (the
+#                   time still bounds it; -t 0 with -r: no time bound)
+#     -t SECONDS    the same as the SECONDS argument
+#     -j JOBS       targets run side by side (default: processors, at most 6)
+#     -c DIR        keep each target's corpus in DIR/<target>, grown from the
+#                   committed seeds and kept between runs, so a campaign can
+#                   span several runs
+#     -m            afterwards, merge each target's corpus into its committed
+#                   seeds (fuzz/corpus/<name>), minimised with -merge=1
 #
-#   bench/fuzz.sh [SECONDS]        (build first: make fuzz-check, or make fuzz)
+# Targets are named as built (telnet_fuzz) or as their seeds (telnet). Each
+# starts from its seeds and the kept corpus; after a crash it is started
+# again until its runs or time are used up. Crashing inputs are kept under a
+# scratch directory, whose name is printed; with no crash it is removed.
+# Build first: make fuzz-check (or make fuzz).
 set -euo pipefail
-seconds=${1:-60}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$here/build-fuzz}
 case "$build" in /*) ;; *) build=$here/$build ;; esac
+
+seconds=60 runs=0 keep="" merge=0
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 6 ] || jobs=6
+while getopts "r:t:j:c:m" opt; do
+  case $opt in
+    r) runs=$OPTARG ;;
+    t) seconds=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    c) keep=$OPTARG ;;
+    m) merge=1 ;;
+    *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
+[ "$seconds" -gt 0 ] || [ "$runs" -gt 0 ] || { echo "give a time or a run count" >&2; exit 2; }
+[ -z "$keep" ] || { mkdir -p "$keep" && keep=$(cd "$keep" && pwd); }
 
 shopt -s nullglob
-targets=("$build"/fuzz/*_fuzz)
+targets=()
+if [ $# -gt 0 ]; then
+  for t in "$@"; do targets+=("$build/fuzz/${t%_fuzz}_fuzz"); done
+else
+  targets=("$build"/fuzz/*_fuzz)
+fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in $build/fuzz (run make fuzz-check first)" >&2; exit 1; }
+for t in "${targets[@]}"; do [ -x "$t" ] || { echo "no fuzz target $t" >&2; exit 1; }; done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorrel-fuzz-XXXXXX")
 
-# Fuzzes one target; leaves "executions crashes" in $work/<name>.result.
+# Fuzzes one target; leaves "executions microseconds edges features
+# crashes faults" in $work/<name>.result.
 fuzz_one() {
   local binary=$1 name
   name=$(basename "$binary")
   local seeds=$here/fuzz/corpus/${name%_fuzz}
-  local corpus=$work/$name/corpus artifacts=$work/$name/crashes
+  local corpus=${keep:+$keep/$name}
+  corpus=${corpus:-$work/$name/corpus}
+  local artifacts=$work/$name/crashes log=$work/$name/log
   mkdir -p "$corpus" "$artifacts"
-  [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/
-  local executions=0 crashes=0 deadline=$((SECONDS + seconds)) log=$work/$name/log
+  [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+  local executions=0 crashes=0 edges=0 features=0 start=${EPOCHREALTIME/./}
+  local deadline=$((SECONDS + seconds))
   while :; do
-    local left=$((deadline - SECONDS))
-    [ "$left" -gt 0 ] || break
+    local limits=()
+    if [ "$seconds" -gt 0 ]; then
+      local left=$((deadline - SECONDS))
+      [ "$left" -gt 0 ] || break
+      limits+=(-max_total_time="$left")
+    fi
+    if [ "$runs" -gt 0 ]; then
+      [ "$executions" -lt "$runs" ] || break
+      limits+=(-runs=$((runs - executions)))
+    fi
     local status=0
-    "$binary" -max_total_time="$left" -timeout=10 -print_final_stats=1 \
+    "$binary" "${limits[@]}" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
-    local n
+    local n cov
     n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     executions=$((executions + ${n:-0}))
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
+    if [ -n "$cov" ]; then
+      read -r _ edges _ features <<<"$cov"
+    fi
     if [ "$status" -ne 0 ]; then
       crashes=$((crashes + 1))
       cp "$log" "$artifacts/log.$crashes"
       grep -m1 -E 'invariant broken|runtime error|^SUMMARY: [A-Za-z]+Sanitizer|terminate called|libFuzzer: (timeout|out-of-memory)' \
         "$log" | sed 's/^==[0-9]*== *//' >>"$work/$name/faults" || echo "deadly signal" >>"$work/$name/faults"
+    elif [ "${n:-0}" -eq 0 ]; then
+      break  # nothing ran and nothing failed: stop rather than spin
     fi
   done
   local faults=0
   [ -f "$work/$name/faults" ] && faults=$(sort -u "$work/$name/faults" | wc -l)
-  echo "$executions $crashes $faults" >"$work/$name.result"
+  local micros=$((${EPOCHREALTIME/./} - start))
+  echo "$executions $micros $edges $features $crashes $faults" >"$work/$name.result"
+}
+
+# Merges a target's corpus into its seeds: the seeds and the corpus go into
+# a fresh directory keeping only inputs that add coverage, which replaces
+# the seeds.
+merge_one() {
+  local binary=$1 name
+  name=$(basename "$binary")
+  local seeds=$here/fuzz/corpus/${name%_fuzz}
+  local corpus=${keep:+$keep/$name}
+  corpus=${corpus:-$work/$name/corpus}
+  local fresh=$work/$name/merged
+  rm -rf "$fresh"
+  mkdir -p "$fresh" "$seeds"
+  "$binary" -merge=1 -timeout=10 "$fresh" "$seeds" "$corpus" >"$work/$name/merge.log" 2>&1 ||
+    { echo "$name: merge failed (see $work/$name/merge.log)"; return 1; }
+  rm -f "$seeds"/*
+  cp "$fresh"/* "$seeds"/
+  echo "$name: $(ls "$seeds" | wc -l) seeds, $(du -sk "$seeds" | cut -f1) KB"
 }
 
 running=0
@@ -66,11 +140,13 @@ done
 wait
 
 total_crashes=0
-printf '%-24s %8s %12s %8s %7s\n' target seconds executions crashes faults
+printf '%-24s %8s %12s %8s %7s %8s %8s %7s\n' target seconds executions exec/s edges features crashes faults
 for t in "${targets[@]}"; do
   name=$(basename "$t")
-  read -r executions crashes faults <"$work/$name.result"
-  printf '%-24s %8d %12d %8d %7d\n' "$name" "$seconds" "$executions" "$crashes" "$faults"
+  read -r executions micros edges features crashes faults <"$work/$name.result"
+  [ "$micros" -gt 0 ] || micros=1
+  printf '%-24s %8d %12d %8d %7d %8d %8d %7d\n' "$name" $((micros / 1000000)) "$executions" \
+    $((executions * 1000000 / micros)) "$edges" "$features" "$crashes" "$faults"
   total_crashes=$((total_crashes + crashes))
 done
 
@@ -78,5 +154,8 @@ if [ "$total_crashes" -gt 0 ]; then
   echo "crashing inputs and logs kept under $work/<target>/crashes; the faults:"
   for f in "$work"/*/faults; do sort "$f" | uniq -c | sed "s|^|  $(basename "$(dirname "$f")"): |"; done
   exit 1
+fi
+if [ "$merge" -eq 1 ]; then
+  for t in "${targets[@]}"; do merge_one "$t"; done
 fi
 rm -rf "$work"

@@ -12,3 +12,8 @@
       std::abort();                                                                          \
     }                                                                                        \
   } while (0)
+
+// For a check that walks a whole table: its compares are the harness's, not
+// the parser's, so they are left out of the coverage instrumentation, which
+// would otherwise trace each one and cost more than the parsing checked.
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))

@@ -28,18 +28,18 @@ namespace {
 constexpr size_t kRoomFileLength = (mazefile::kRoomCount + 1) * mazefile::kRoomRecordLength;
 constexpr size_t kRoomsLength = mazefile::kRoomCount * mazefile::kRoomRecordLength;
 
-bool SameTables(const mazefile::RoomTable& a, const mazefile::RoomTable& b) {
+FUZZ_UNTRACED bool SameTables(const mazefile::RoomTable& a, const mazefile::RoomTable& b) {
   return a.NorthRoom == b.NorthRoom && a.SouthRoom == b.SouthRoom && a.EastRoom == b.EastRoom &&
          a.WestRoom == b.WestRoom && a.UpRoom == b.UpRoom && a.DownRoom == b.DownRoom &&
          a.Contents == b.Contents && a.Reserved == b.Reserved && a.StartRoom == b.StartRoom &&
          a.EndRoom == b.EndRoom;
 }
 
-bool InRange(int v) {
+FUZZ_UNTRACED bool InRange(int v) {
   return static_cast<unsigned>(v) <= mazefile::kRoomCount;
 }
 
-void CheckTable(const mazefile::RoomTable& t) {
+FUZZ_UNTRACED void CheckTable(const mazefile::RoomTable& t) {
   FUZZ_CHECK(InRange(t.StartRoom) && InRange(t.EndRoom));
   for (int r = 0; r <= mazefile::kRoomCount; ++r) {
     FUZZ_CHECK(InRange(t.NorthRoom[r]) && InRange(t.SouthRoom[r]) && InRange(t.EastRoom[r]) &&

@@ -47,7 +47,7 @@ std::string ReadAll(platform::CallerLine& line) {
 }
 
 // What a caller's screen makes of bytes, up to the differences above.
-std::string Shown(std::string_view bytes) {
+FUZZ_UNTRACED std::string Shown(std::string_view bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes.substr(i, 3) == "\x1b[H") {

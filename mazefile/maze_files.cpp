@@ -41,9 +41,9 @@ std::string PathOf(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// Record r (from 1) of a room file read whole.
+// Record r (from 1) of a room file read whole (its length checked first).
 std::string_view RecordOf(std::string_view file, int r) {
-  return file.substr(static_cast<size_t>(r - 1) * kRoomRecordLength, kRoomRecordLength);
+  return {file.data() + static_cast<size_t>(r - 1) * kRoomRecordLength, kRoomRecordLength};
 }
 
 // A field of a whole record: the file's length is checked once before any
