@@ -25,7 +25,7 @@ FUZZ_TARGETS   = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build programs test play call clean asan fuzz-check fuzz install uninstall deb
+.PHONY: all deps build programs test play call clean asan fuzz-check fuzz soak install uninstall deb
 
 all: build
 
@@ -89,6 +89,14 @@ fuzz-check: deps
 fuzz: deps
 	$(FUZZ_CONFIGURE)
 	FUZZ_BUILD=$(FUZZ_BUILD) bench/fuzz.sh $(or $(FUZZ_SECONDS),60)
+
+# Real doors on several nodes for SOAK_MINUTES (default 2), SOAK_NODES at a
+# time (default 8), on one data directory: bench/soak_nodes.sh.
+SOAK_MINUTES ?= 2
+SOAK_NODES   ?= 8
+
+soak: build
+	bench/soak_nodes.sh $(SOAK_MINUTES) $(SOAK_NODES) $(BUILD)
 
 play: NEED = $(PLAY_PACKAGES)
 play: programs
