@@ -109,23 +109,20 @@ fuzz_one() {
   echo "$executions $micros $edges $features $crashes $faults" >"$work/$name.result"
 }
 
-# Merges a target's corpus into its seeds: the seeds and the corpus go into
-# a fresh directory keeping only inputs that add coverage, which replaces
-# the seeds.
+# Merges a target's corpus into its seeds: the seeds stay, and of the
+# corpus only the inputs that add coverage to them are added (-merge=1).
 merge_one() {
   local binary=$1 name
   name=$(basename "$binary")
   local seeds=$here/fuzz/corpus/${name%_fuzz}
   local corpus=${keep:+$keep/$name}
   corpus=${corpus:-$work/$name/corpus}
-  local fresh=$work/$name/merged
-  rm -rf "$fresh"
-  mkdir -p "$fresh" "$seeds"
-  "$binary" -merge=1 -timeout=10 "$fresh" "$seeds" "$corpus" >"$work/$name/merge.log" 2>&1 ||
-    { echo "$name: merge failed (see $work/$name/merge.log)"; return 1; }
-  rm -f "$seeds"/*
-  cp "$fresh"/* "$seeds"/
-  echo "$name: $(ls "$seeds" | wc -l) seeds, $(du -sk "$seeds" | cut -f1) KB"
+  mkdir -p "$seeds"
+  local before
+  before=$(ls "$seeds" | wc -l)
+  "$binary" -merge=1 -timeout=10 "$seeds" "$corpus" >"$work/$name.merge.log" 2>&1 ||
+    { echo "$name: merge failed (see $work/$name.merge.log)"; return 1; }
+  echo "$name: $before seeds, now $(ls "$seeds" | wc -l), $(du -sb "$seeds" | cut -f1) bytes"
 }
 
 running=0
