@@ -17,7 +17,9 @@ duplicated, that every message confirmed sent and not deleted is there
 once, that every victory over a stored character a caller saw on its screen
 matches exactly one "killed off" announcement and every announcement one
 victory, that every door ended, and that no door's memory (RSS) passed the
-bound or grew over the run. It prints the figures and exits 1 on a fault.
+bound or grew over the run. It prints the figures and exits 1 on a fault;
+the data directory, with victories.log (every victory over a character
+each caller saw), is kept then, or with --keep.
 
   bench/soak_nodes.py MINUTES NODES [--build DIR] [--keep] [--seed N]
 
@@ -93,6 +95,7 @@ class Stats:
         self.rss = []  # (call start time, largest KB, first KB, last KB)
         self.pids = []
         self.problems = []
+        self.log = None  # each victory over a character, as each caller saw it
 
     def add(self, key, n=1):
         with self.lock:
@@ -576,6 +579,8 @@ class Session:
             else:
                 with self.stats.lock:
                     self.stats.victories[(self.name, victim)] += 1
+                    self.stats.log.write(f"{time.strftime('%H:%M:%S')} node {self.caller.node}: "
+                                         f"{self.name} defeated {victim}\n")
         if b"killed you!" in self.seen:
             self.stats.add("deaths")
 
@@ -694,6 +699,7 @@ def main() -> int:
     maze_before = open(os.path.join(data, "1.MAZ"), "rb").read()
 
     stats = Stats()
+    stats.log = open(os.path.join(data, "victories.log"), "w", buffering=1)
     start = time.monotonic()
     deadline = start + args.minutes * 60
     callers = [Caller(n, args, stats, data, deadline) for n in range(1, args.nodes + 1)]
@@ -707,6 +713,7 @@ def main() -> int:
         if t.is_alive():
             stats.problem(f"a caller did not finish: {c.describe()}")
 
+    stats.log.close()
     left = 0
     for pid in stats.pids:
         try:
