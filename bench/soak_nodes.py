@@ -420,8 +420,9 @@ class Session:
             if not self.pump(0.2):
                 return None
             if (self.last_prompt == "Your Command: " and FIGHT_PROMPT not in tail
-                    and time.monotonic() - self.last_data > 1.5):
+                    and time.monotonic() - self.last_data > 5):
                 # a key no command takes: a beep, and the prompt stays
+                self.stats.add("silent keys")
                 return "Your Command: "
         return None
 
@@ -762,7 +763,7 @@ def main() -> int:
     print(f"messages sent {sure} (+{len(stats.sent) - sure} unconfirmed), deleted "
           f"{len(stats.deleted)}, notes stored {stored_notes}")
     print(f"quits {c['ended']}, hang-ups {c['hang-ups']}, SIGKILLs {c['SIGKILLs']}, "
-          f"stuck {c['stuck']}")
+          f"stuck {c['stuck']}, keys that drew nothing {c['silent keys']}")
     print(f"processes left {left + c['processes left']}, largest RSS {largest} KB "
           f"(bound {RSS_BOUND_KB} KB; early {early} KB, late {late} KB, within a call "
           f"+{within} KB)")
