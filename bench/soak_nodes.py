@@ -610,7 +610,7 @@ def check_players(d: str, stats: Stats) -> tuple[int, int]:
         maze, room, facing = struct.unpack_from("<3h", rec, 20)
         hp = struct.unpack_from("<h", rec, 38)[0]
         gold, points, moves, kills, last = (single(rec, o) for o in (42, 46, 50, 54, 58))
-        ok = (re.fullmatch(r"N\d\d\d\d", name) and maze in (0, 1) and 0 <= room <= ROOMS
+        ok = (re.fullmatch(r"N\d{4,6}", name) and maze in (0, 1) and 0 <= room <= ROOMS
               and 0 <= facing <= 4 and all(v == v and v >= 0 for v in (gold, moves, kills, last))
               and re.fullmatch(r"\d\d-\d\d-\d{4}", text(rec, 76, 10))
               and text(rec, 62, 6) in ("Dagger", "Axe", "Sword", "")
@@ -645,7 +645,7 @@ def check_messages(d: str, stats: Stats) -> tuple[collections.Counter, int, int]
         ok = (number == number and number >= 1 and number == int(number)
               and re.fullmatch(r"\d\d:\d\d:\d\d", text(rec, 40, 8))
               and re.fullmatch(r"\d\d-\d\d-\d{4}", text(rec, 48, 10))
-              and (to == "ALL" or re.fullmatch(r"N\d\d\d\d", to)))
+              and (to == "ALL" or re.fullmatch(r"N\d{4,6}", to)))
         if not ok:
             stats.problem(f"VORREL.MSG: slot {at // MESSAGE_LENGTH + 1} does not parse: {rec!r}")
             damaged = 1
