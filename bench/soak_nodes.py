@@ -93,7 +93,7 @@ class Stats:
         self.sent = {}  # tag -> "sure" or "maybe"
         self.deleted = {}  # tag -> "sure" or "maybe"
         self.rss = []  # (call start time, largest KB, first KB, last KB)
-        self.pids = []
+        self.doors = []  # every door's process
         self.problems = []
         self.log = None  # each victory over a character, as each caller saw it
 
@@ -117,6 +117,8 @@ class Line:
         self.closed = False
 
     def send(self, keys: str) -> bool:
+        if self.fd < 0:
+            return False
         data = keys.encode("latin-1")
         if self.telnet:
             data = data.replace(b"\r", b"\r\0")
@@ -128,7 +130,7 @@ class Line:
 
     def read(self, timeout: float) -> bytes | None:
         """What has arrived within `timeout`; None once the door has gone."""
-        if self.closed:
+        if self.closed or self.fd < 0:
             return None
         ready, _, _ = select.select([self.fd], [], [], timeout)
         if not ready:
@@ -176,12 +178,12 @@ class Line:
         return bytes(out)
 
     def close(self):
-        if not self.closed:
-            self.closed = True
-        try:
+        # Once only: a descriptor number closed twice may by then be another
+        # node's.
+        self.closed = True
+        if self.fd >= 0:
             os.close(self.fd)
-        except OSError:
-            pass
+            self.fd = -1
 
 
 class Door:
@@ -341,7 +343,17 @@ class Caller:
         door = Door(self.node, name, self.data, self.args.build, self.rng.randrange(1 << 30))
         self.stats.add("calls")
         with self.stats.lock:
-            self.stats.pids.append(door.proc.pid)
+            self.stats.doors.append(door.proc)
+        try:
+            self.play(door, name)
+        finally:
+            if door.proc.poll() is None and not door.finish(WAIT):
+                self.stats.problem(f"node {self.node}: the door of {name} did not end")
+                self.stats.add("processes left")
+                door.proc.kill()
+                door.proc.wait()
+
+    def play(self, door: Door, name: str):
         session = Session(self, door, name)
         self.session = session
         rss = []
@@ -715,13 +727,7 @@ def main() -> int:
             stats.problem(f"a caller did not finish: {c.describe()}")
 
     stats.log.close()
-    left = 0
-    for pid in stats.pids:
-        try:
-            os.kill(pid, 0)
-            left += 1
-        except OSError:
-            pass
+    left = sum(1 for p in stats.doors if p.poll() is None)
     players, damaged_players = check_players(data, stats)
     announced, stored_notes, damaged_messages = check_messages(data, stats)
     damaged = damaged_players + damaged_messages
