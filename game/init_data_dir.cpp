@@ -207,8 +207,13 @@ int InitDataDirectory(const fs::path& program, const fs::path& samples, const st
            kStartScript, " (starts vorrel in this directory)");
     PrintBbsLines(program, dir, out);
     return 0;
+  } catch (const fs::filesystem_error& e) {
+    // Said as a sysop reads it, not as the library words it.
+    err << "vorrel: --init " << dir_arg << ": " << e.path1().string() << ": " << e.code().message()
+        << "; give a folder that exists or can be made\n";
+    return 1;
   } catch (const std::exception& e) {
-    // std::filesystem and our own writes both say which path failed.
+    // Our own writes say which path failed.
     err << "vorrel: --init " << dir_arg << ": " << e.what() << "\n";
     return 1;
   }

@@ -223,6 +223,9 @@ TEST_F(Installed, InitRefusesWithoutTheShareFolderOrWithAFileInTheWay) {
   EXPECT_EQ(blocked.status, 1);
   EXPECT_EQ(blocked.err.rfind("vorrel: --init " + (root_ / "plain").string() + ": ", 0), 0u)
       << blocked.err;
+  EXPECT_NE(blocked.err.find("Not a directory; give a folder that exists or can be made"),
+            std::string::npos)
+      << blocked.err;
   EXPECT_EQ(Slurp(root_ / "plain"), "x");
 
   const Ran bare = RunProgram({Vorrel().string(), "--init"}, Scratch());
