@@ -60,14 +60,18 @@ for t in "${targets[@]}"; do [ -x "$t" ] || { echo "no fuzz target $t" >&2; exit
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorrel-fuzz-XXXXXX")
 
+# A target's committed seeds and its working corpus (kept with -c).
+seeds_of() { echo "$here/fuzz/corpus/${1%_fuzz}"; }
+corpus_of() { if [ -n "$keep" ]; then echo "$keep/$1"; else echo "$work/$1/corpus"; fi; }
+
 # Fuzzes one target; leaves "executions microseconds edges features
 # crashes faults" in $work/<name>.result.
 fuzz_one() {
   local binary=$1 name
   name=$(basename "$binary")
-  local seeds=$here/fuzz/corpus/${name%_fuzz}
-  local corpus=${keep:+$keep/$name}
-  corpus=${corpus:-$work/$name/corpus}
+  local seeds corpus
+  seeds=$(seeds_of "$name")
+  corpus=$(corpus_of "$name")
   local artifacts=$work/$name/crashes log=$work/$name/log
   mkdir -p "$corpus" "$artifacts"
   [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
@@ -114,9 +118,9 @@ fuzz_one() {
 merge_one() {
   local binary=$1 name
   name=$(basename "$binary")
-  local seeds=$here/fuzz/corpus/${name%_fuzz}
-  local corpus=${keep:+$keep/$name}
-  corpus=${corpus:-$work/$name/corpus}
+  local seeds corpus
+  seeds=$(seeds_of "$name")
+  corpus=$(corpus_of "$name")
   mkdir -p "$seeds"
   local before
   before=$(ls "$seeds" | wc -l)
