@@ -11,6 +11,9 @@
 #                   time still bounds it; -t 0 with -r: no time bound)
 #     -t SECONDS    the same as the SECONDS argument
 #     -j JOBS       targets run side by side (default: processors, at most 6)
+#     -w WORKERS    processes fuzzing each target at once, on one corpus
+#                   (each takes up what the others find; RUNS are shared
+#                   among them); default 1
 #     -c DIR        keep each target's corpus in DIR/<target>, grown from the
 #                   committed seeds and kept between runs, so a campaign can
 #                   span several runs
@@ -27,14 +30,15 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$here/build-fuzz}
 case "$build" in /*) ;; *) build=$here/$build ;; esac
 
-seconds=60 runs=0 keep="" merge=0
+seconds=60 runs=0 keep="" merge=0 workers=1
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 6 ] || jobs=6
-while getopts "r:t:j:c:m" opt; do
+while getopts "r:t:j:w:c:m" opt; do
   case $opt in
     r) runs=$OPTARG ;;
     t) seconds=$OPTARG ;;
     j) jobs=$OPTARG ;;
+    w) workers=$OPTARG ;;
     c) keep=$OPTARG ;;
     m) merge=1 ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;;
@@ -45,6 +49,7 @@ if [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
 fi
+[[ "$workers" =~ ^[1-9][0-9]*$ ]] || { echo "-w takes a number of processes" >&2; exit 2; }
 [ "$seconds" -gt 0 ] || [ "$runs" -gt 0 ] || { echo "give a time or a run count" >&2; exit 2; }
 [ -z "$keep" ] || { mkdir -p "$keep" && keep=$(cd "$keep" && pwd); }
 
@@ -64,18 +69,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vorrel-fuzz-XXXXXX")
 seeds_of() { echo "$here/fuzz/corpus/${1%_fuzz}"; }
 corpus_of() { if [ -n "$keep" ]; then echo "$keep/$1"; else echo "$work/$1/corpus"; fi; }
 
-# Fuzzes one target; leaves "executions microseconds edges features
-# crashes faults" in $work/<name>.result.
-fuzz_one() {
-  local binary=$1 name
-  name=$(basename "$binary")
-  local seeds corpus
-  seeds=$(seeds_of "$name")
-  corpus=$(corpus_of "$name")
-  local artifacts=$work/$name/crashes log=$work/$name/log
-  mkdir -p "$corpus" "$artifacts"
-  [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
-  local executions=0 crashes=0 edges=0 features=0 start=${EPOCHREALTIME/./}
+# One process fuzzing a target on its corpus until its share of the runs
+# or the time is used up; leaves "executions edges features crashes" in
+# $work/<name>/worker.<i>.
+fuzz_worker() {
+  local binary=$1 name=$2 corpus=$3 index=$4 runs=$5
+  local artifacts=$work/$name/crashes log=$work/$name/log.$index
+  local executions=0 crashes=0 edges=0 features=0
   local deadline=$((SECONDS + seconds))
   while :; do
     local limits=()
@@ -100,12 +100,39 @@ fuzz_one() {
     fi
     if [ "$status" -ne 0 ]; then
       crashes=$((crashes + 1))
-      cp "$log" "$artifacts/log.$crashes"
+      cp "$log" "$artifacts/log.$index.$crashes"
       grep -m1 -E 'invariant broken|runtime error|^SUMMARY: [A-Za-z]+Sanitizer|terminate called|libFuzzer: (timeout|out-of-memory)' \
         "$log" | sed 's/^==[0-9]*== *//' >>"$work/$name/faults" || echo "deadly signal" >>"$work/$name/faults"
     elif [ "${n:-0}" -eq 0 ]; then
       break  # nothing ran and nothing failed: stop rather than spin
     fi
+  done
+  echo "$executions $edges $features $crashes" >"$work/$name/worker.$index"
+}
+
+# Fuzzes one target with $workers processes; leaves "executions
+# microseconds edges features crashes faults" in $work/<name>.result.
+fuzz_one() {
+  local binary=$1 name
+  name=$(basename "$binary")
+  local seeds corpus
+  seeds=$(seeds_of "$name")
+  corpus=$(corpus_of "$name")
+  mkdir -p "$corpus" "$work/$name/crashes"
+  [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+  local start=${EPOCHREALTIME/./} i share=0
+  [ "$runs" -eq 0 ] || share=$(((runs + workers - 1) / workers))
+  for ((i = 0; i < workers; i++)); do
+    fuzz_worker "$binary" "$name" "$corpus" "$i" "$share" &
+  done
+  wait
+  local executions=0 edges=0 features=0 crashes=0 n e f c
+  for ((i = 0; i < workers; i++)); do
+    read -r n e f c <"$work/$name/worker.$i"
+    executions=$((executions + n))
+    crashes=$((crashes + c))
+    [ "$e" -le "$edges" ] || edges=$e
+    [ "$f" -le "$features" ] || features=$f
   done
   local faults=0
   [ -f "$work/$name/faults" ] && faults=$(sort -u "$work/$name/faults" | wc -l)

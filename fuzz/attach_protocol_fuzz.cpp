@@ -7,6 +7,7 @@
 // the door's own sender to a fresh screen.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,10 +53,9 @@ void CheckParsers(const attach::Message& m) {
   }
 }
 
-bool SameCells(const platform::Screen& a, const platform::Screen& b) {
+FUZZ_UNTRACED bool SameCells(const platform::Screen& a, const platform::Screen& b) {
   for (int r = 1; r <= platform::kRows; ++r)
-    for (int c = 1; c <= platform::kColumns; ++c)
-      if (!(a.At(r, c) == b.At(r, c))) return false;
+    if (!platform::SameCells(a.Line(r), b.Line(r))) return false;
   return true;
 }
 
@@ -69,17 +69,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<attach::Message> whole = Frames(bytes, bytes.size());
   std::vector<attach::Message> split = Frames(bytes, cut);
   FUZZ_CHECK(whole.size() == split.size());
-  platform::Screen screen;
+  // The screens start as copies of one blank screen, and the sender is
+  // reset rather than made anew: building 2,000 cells afresh under the
+  // sanitizers costs more than a run's frames.
+  static const platform::Screen kBlank;
+  static platform::Screen screen, copy;
+  static std::optional<platform::Screen> before;
+  screen = kBlank;
   for (size_t i = 0; i < whole.size(); ++i) {
     FUZZ_CHECK(whole[i].type == split[i].type && whole[i].payload == split[i].payload);
     FUZZ_CHECK(whole[i].payload.size() <= attach::kMaxPayload);
     CheckParsers(whole[i]);
-    platform::Screen before = screen;
-    if (!attach::ApplyScreen(whole[i], screen)) FUZZ_CHECK(SameCells(before, screen));
+    // A refused frame leaves the screen as it was: no change counted, and
+    // for a screen frame, which the reader looks into, every cell compared.
+    const uint64_t version = screen.Version();
+    before.reset();
+    if (whole[i].type == attach::Type::Screen) before = screen;
+    if (!attach::ApplyScreen(whole[i], screen)) {
+      FUZZ_CHECK(screen.Version() == version);
+      if (before) FUZZ_CHECK(SameCells(*before, screen));
+    }
   }
 
-  attach::ScreenSender sender;
-  platform::Screen copy;
+  static attach::ScreenSender sender;
+  sender.Reset();
+  copy = kBlank;
   FUZZ_CHECK(attach::ApplyScreen(Reread(sender.Update(screen)), copy));
   FUZZ_CHECK(SameCells(screen, copy));
   FUZZ_CHECK(copy.Row() == screen.Row() && copy.Column() == screen.Column());

@@ -6,10 +6,13 @@
 // written; and once the first clear has been seen its cursor must be where
 // the wanted screen has it.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fuzz/fuzz_check.h"
 #include "platform/ansi_interpreter.h"
@@ -18,20 +21,42 @@
 
 namespace {
 
-void CheckAlike(const platform::ThinScreen& thin, const platform::Screen& terminal) {
-  const platform::Screen& wanted = thin.Wanted();
-  for (int r = 1; r <= platform::kRows; ++r) {
-    for (int c = 1; c <= platform::kColumns; ++c) {
-      if (r == platform::kRows && c == platform::kColumns) continue;
-      FUZZ_CHECK(platform::LookAlike(wanted.At(r, c), terminal.At(r, c)));
+const size_t kMaxUpdates = getenv("MAXU") ? atoi(getenv("MAXU")) : 16;
+
+// Compares the two screens after each update. A row neither screen has
+// changed since it last compared alike still does, so only the rows either
+// changed are walked again.
+class Alike {
+ public:
+  FUZZ_UNTRACED void Check(const platform::ThinScreen& thin, const platform::Screen& terminal) {
+    const platform::Screen& wanted = thin.Wanted();
+    for (int r = 1; r <= platform::kRows; ++r) {
+      Versions now{wanted.RowVersion(r), terminal.RowVersion(r)};
+      if (now == checked_[r - 1]) continue;
+      CheckRow(r, wanted.Line(r), terminal.Line(r));
+      checked_[r - 1] = now;
+    }
+    if (thin.Diffing()) {
+      FUZZ_CHECK(terminal.Row() == wanted.Row());
+      FUZZ_CHECK(std::min(terminal.Column(), platform::kColumns) ==
+                 std::min(wanted.Column(), platform::kColumns));
     }
   }
-  if (thin.Diffing()) {
-    FUZZ_CHECK(terminal.Row() == wanted.Row());
-    FUZZ_CHECK(std::min(terminal.Column(), platform::kColumns) ==
-               std::min(wanted.Column(), platform::kColumns));
+
+ private:
+  using Line = std::array<platform::Cell, platform::kColumns>;
+  using Versions = std::pair<uint64_t, uint64_t>;
+
+  FUZZ_UNTRACED static void CheckRow(int row, const Line& wanted, const Line& shown) {
+    for (int c = 1; c <= platform::kColumns; ++c) {
+      if (row == platform::kRows && c == platform::kColumns) continue;
+      FUZZ_CHECK(platform::LookAlike(wanted[c - 1], shown[c - 1]));
+    }
   }
-}
+
+  // Both screens start blank, which looks alike.
+  std::array<Versions, platform::kRows> checked_{};
+};
 
 }  // namespace
 
@@ -44,14 +69,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string stream = clear_first ? "\x1b[2J\x1b[H" : "";
   stream.append(reinterpret_cast<const char*>(data + 1), size - 1);
 
+  // The door writes many times between two updates of the caller's screen.
+  // Every piece is fed; an update follows each one while there are few,
+  // and every so many pieces on a long stream, so that a run costs a
+  // bounded number of whole-screen updates however long its input.
+  const size_t pieces = (stream.size() + piece - 1) / piece;
+  const size_t stride = (pieces + kMaxUpdates - 1) / kMaxUpdates;
+
   platform::ThinScreen thin;
   platform::Screen terminal;
   platform::AnsiInterpreter ansi(terminal);
-  for (size_t at = 0; at < stream.size(); at += piece) {
-    const std::string_view part = std::string_view(stream).substr(at, piece);
-    const std::string sent = thin.Finish(part);
-    ansi.Feed(sent);
-    CheckAlike(thin, terminal);
+  Alike alike;
+  for (size_t i = 0; i < pieces; ++i) {
+    const std::string_view part = std::string_view(stream).substr(i * piece, piece);
+    if ((i + 1) % stride != 0 && i + 1 != pieces) {
+      ansi.Feed(thin.Feed(part));
+      continue;
+    }
+    ansi.Feed(thin.Finish(part));
+    alike.Check(thin, terminal);
   }
   return 0;
 }

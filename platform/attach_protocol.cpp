@@ -2,6 +2,8 @@
 #include "platform/attach_protocol.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 namespace platform::attach {
@@ -182,6 +184,23 @@ Attribute ByteAttribute(uint8_t b) {
                    (b & 128) != 0};
 }
 
+namespace {
+
+// A run: row, column, length, then each cell's glyph and attribute byte.
+void AddRun(std::string& runs, int row, int column, std::span<const Cell> cells) {
+  size_t at = runs.size();
+  runs.resize(at + kRunHeader + cells.size() * 2);
+  runs[at++] = static_cast<char>(row);
+  runs[at++] = static_cast<char>(column);
+  runs[at++] = static_cast<char>(cells.size());
+  for (const Cell& cell : cells) {
+    runs[at++] = static_cast<char>(cell.ch);
+    runs[at++] = static_cast<char>(AttributeByte(cell.attr));
+  }
+}
+
+}  // namespace
+
 std::string ScreenSender::Update(const Screen& screen) {
   const int row = screen.Row(), column = std::min(screen.Column(), kColumns);
   const bool visible = screen.CursorVisible();
@@ -192,30 +211,33 @@ std::string ScreenSender::Update(const Screen& screen) {
   version_ = screen.Version();
   std::string runs;
   for (int r = 1; r <= kRows; ++r) {
+    const auto& line = screen.Line(r);
+    auto& sent = sent_[r - 1];
+    if (!valid_) {
+      // Nothing sent yet: the whole row is one run.
+      AddRun(runs, r, 1, std::span<const Cell>(line));
+      sent = line;
+      continue;
+    }
+    if (SameCells(line, sent)) continue;
     int c = 1;
     while (c <= kColumns) {
-      if (valid_ && sent_[r - 1][c - 1] == screen.At(r, c)) {
+      if (sent[c - 1] == line[c - 1]) {
         ++c;
         continue;
       }
       // A run goes on over single unchanged cells: a new run costs more.
       int end = c;
       for (int k = c; k <= kColumns; ++k) {
-        if (!valid_ || !(sent_[r - 1][k - 1] == screen.At(r, k))) {
+        if (!(sent[k - 1] == line[k - 1])) {
           end = k;
         } else if (k - end >= 2) {
           break;
         }
       }
-      runs.push_back(static_cast<char>(r));
-      runs.push_back(static_cast<char>(c));
-      runs.push_back(static_cast<char>(end - c + 1));
-      for (int k = c; k <= end; ++k) {
-        const Cell& cell = screen.At(r, k);
-        runs.push_back(static_cast<char>(cell.ch));
-        runs.push_back(static_cast<char>(AttributeByte(cell.attr)));
-        sent_[r - 1][k - 1] = cell;
-      }
+      const auto n = static_cast<size_t>(end - c + 1);
+      AddRun(runs, r, c, std::span<const Cell>(line).subspan(static_cast<size_t>(c - 1), n));
+      std::copy_n(line.begin() + (c - 1), n, sent.begin() + (c - 1));
       c = end + 1;
     }
   }
@@ -247,10 +269,12 @@ bool ApplyScreen(const Message& m, Screen& screen) {
   }
   for (size_t i = 3; i < p.size();) {
     const int r = Byte(p, i), c = Byte(p, i + 1), n = Byte(p, i + 2);
+    std::array<Cell, kColumns> run;
     for (int k = 0; k < n; ++k) {
       const size_t at = i + kRunHeader + static_cast<size_t>(k) * 2;
-      screen.SetCell(r, c + k, Cell{Byte(p, at), ByteAttribute(Byte(p, at + 1))});
+      run[static_cast<size_t>(k)] = Cell{Byte(p, at), ByteAttribute(Byte(p, at + 1))};
     }
+    screen.WriteCells(r, c, std::span<const Cell>(run.data(), static_cast<size_t>(n)));
     i += kRunHeader + static_cast<size_t>(n) * 2;
   }
   screen.MoveTo(row, column);

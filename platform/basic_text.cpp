@@ -96,7 +96,8 @@ double Val(std::string_view s) {
     std::string exp = "e";
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) exp.push_back(s[j++]);
     size_t start = j;
-    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])) && j - start < 4) exp.push_back(s[j++]);
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])) && j - start < 4)
+      exp.push_back(s[j++]);
     if (j > start) num += exp;
   }
   double v = std::strtod(num.c_str(), nullptr);

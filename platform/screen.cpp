@@ -6,10 +6,6 @@
 
 namespace platform {
 
-Screen::Screen() {
-  spare_ = Page{grid_, 1, 1, 1, kRows, attr_, true};
-}
-
 void Screen::SetColour(int foreground, int background) {
   foreground = std::clamp(foreground, 0, 31);
   attr_.foreground = static_cast<uint8_t>(foreground & 15);
@@ -40,7 +36,7 @@ void Screen::PutGlyph(uint8_t ch) {
   cell.attr.background = attr_.background;
   cell.attr.blink = attr_.blink;
   ++column_;
-  ++version_;
+  Changed(row_, row_);
   // The cursor may rest one past the last column until the next glyph, so
   // that a full 80-character row does not scroll by itself.
 }
@@ -96,38 +92,52 @@ void Screen::Clear() {
   for (auto& row : grid_) row.fill(Cell{' ', attr_});
   row_ = 1;
   column_ = 1;
-  ++version_;
+  Changed(1, kRows);
 }
 
 void Screen::ClearWindow() {
   for (int r = top_; r <= bottom_; ++r) grid_[r - 1].fill(Cell{' ', attr_});
+  Changed(top_, bottom_);
   row_ = top_;
   column_ = 1;
-  ++version_;
 }
 
 void Screen::ClearToEndOfRow() {
   for (int c = std::min(column_, kColumns); c <= kColumns; ++c)
     grid_[row_ - 1][c - 1] = Cell{' ', attr_};
-  ++version_;
+  Changed(row_, row_);
 }
 
 void Screen::ScrollWindow() {
   for (int r = top_; r < bottom_; ++r) grid_[r - 1] = grid_[r];
   grid_[bottom_ - 1].fill(Cell{' ', attr_});
-  ++version_;
+  Changed(top_, bottom_);
 }
 
 const Cell& Screen::At(int row, int column) const {
   return grid_[std::clamp(row, 1, kRows) - 1][std::clamp(column, 1, kColumns) - 1];
 }
 
+void Screen::Changed(int first, int last) {
+  ++version_;
+  for (int r = first; r <= last; ++r) row_version_[r - 1] = version_;
+}
+
 void Screen::SetCells(int row, int first, int last, Cell c) {
-  auto& cells = grid_[std::clamp(row, 1, kRows) - 1];
+  row = std::clamp(row, 1, kRows);
+  auto& cells = grid_[row - 1];
   first = std::clamp(first, 1, kColumns);
   last = std::clamp(last, 1, kColumns);
   if (first <= last) std::fill(cells.begin() + (first - 1), cells.begin() + last, c);
-  ++version_;
+  Changed(row, row);
+}
+
+void Screen::WriteCells(int row, int column, std::span<const Cell> cells) {
+  row = std::clamp(row, 1, kRows);
+  column = std::clamp(column, 1, kColumns);
+  const size_t n = std::min(cells.size(), static_cast<size_t>(kColumns - column + 1));
+  std::copy_n(cells.begin(), n, grid_[row - 1].begin() + (column - 1));
+  Changed(row, row);
 }
 
 void Screen::CopyToSpare() {
@@ -142,7 +152,7 @@ void Screen::CopyFromSpare() {
   bottom_ = spare_.bottom;
   attr_ = spare_.attr;
   cursor_visible_ = spare_.cursor_visible;
-  ++version_;
+  Changed(1, kRows);
 }
 
 std::string Screen::Dump() const {

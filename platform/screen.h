@@ -9,7 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace platform {
 
@@ -30,9 +33,19 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+using CellRow = std::array<Cell, kColumns>;
+
+// Two rows hold the same cells. A cell is four bytes with no padding, so
+// its bytes are its value and a row compares as one block: this runs for
+// every row each time a screen is sent on.
+inline bool SameCells(const CellRow& a, const CellRow& b) {
+  static_assert(sizeof(Cell) == 4 && std::has_unique_object_representations_v<Cell>);
+  return std::memcmp(a.data(), b.data(), sizeof(CellRow)) == 0;
+}
+
 class Screen {
  public:
-  Screen();
+  Screen() = default;
 
   // Colour as the PC sets it: foreground 0..31 (16 and above blink), background 0..7.
   void SetColour(int foreground, int background = 0);
@@ -72,11 +85,16 @@ class Screen {
   void ScrollWindow();
 
   const Cell& At(int row, int column) const;
+  // A whole row (1-based, 1..kRows), for readers that walk every cell.
+  const CellRow& Line(int row) const { return grid_[row - 1]; }
   uint8_t CharAt(int row, int column) const { return At(row, column).ch; }
   // Writes one cell, or cells first..last of a row, without moving the
   // cursor (used by the interpreter's erase).
   void SetCell(int row, int column, Cell c) { SetCells(row, column, column, c); }
   void SetCells(int row, int first, int last, Cell c);
+  // Writes `cells` along a row from `column` on, cut at the row's end,
+  // without moving the cursor.
+  void WriteCells(int row, int column, std::span<const Cell> cells);
 
   // One spare page: the whole screen with cursor and colour.
   void CopyToSpare();
@@ -84,6 +102,9 @@ class Screen {
 
   // Rises on every change, so the console knows when to draw.
   uint64_t Version() const { return version_; }
+  // The version at which a row's cells last changed (1-based, 1..kRows): a
+  // reader that has seen a row at this version need not look at it again.
+  uint64_t RowVersion(int row) const { return row_version_[row - 1]; }
   // Rings counted since the start; the console beeps when it rises.
   uint64_t Bells() const { return bells_; }
 
@@ -98,13 +119,17 @@ class Screen {
     Attribute attr;
     bool cursor_visible;
   };
+  // A change to rows first..last: the version rises and the rows take it.
+  void Changed(int first, int last);
+
   Grid grid_{};
   int row_ = 1, column_ = 1;
   int top_ = 1, bottom_ = kRows;
   Attribute attr_;
   bool cursor_visible_ = true;
-  Page spare_{};
+  Page spare_{Grid{}, 1, 1, 1, kRows, Attribute{}, true};
   uint64_t version_ = 0;
+  std::array<uint64_t, kRows> row_version_{};
   uint64_t bells_ = 0;
 };
 

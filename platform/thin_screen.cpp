@@ -8,6 +8,8 @@
 #include "platform/thin_screen.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -215,39 +217,58 @@ void EncodeRow(Encoder& e, int row, const Row& want, Row& shown) {
 }
 
 // The whole update from `shown` (changed in place), ending with the cursor
-// where the wanted screen has it.
-void EncodeScreen(Encoder& e, const Screen& wanted, Grid& shown) {
-  Row want;
+// where the wanted screen has it. Rows `clean` marks are left out: each
+// already looks as wanted, so encoding it would add nothing.
+void EncodeScreen(Encoder& e, const Screen& wanted, Grid& shown,
+                  const std::array<bool, kRows>& clean) {
   for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) want[c - 1] = wanted.At(r, c);
-    EncodeRow(e, r, want, shown[r - 1]);
+    // A row whose cells are the very ones shown is passed over unread.
+    if (!clean[r - 1] && !SameCells(wanted.Line(r), shown[r - 1]))
+      EncodeRow(e, r, wanted.Line(r), shown[r - 1]);
   }
   e.MoveTo(wanted.Row(), std::min(wanted.Column(), kColumns));
 }
 
 struct Blanks {
   Attribute common_paper;  // the background and blink most blanks have
+  int common_index;        // its place in RowCount::by_paper
   size_t glyphs;           // cells that are not blank
 };
 
-Blanks CountBlanks(const Screen& wanted) {
-  int counts[16] = {};  // by background, and by 8 more with blink
-  size_t glyphs = 0;
+// Counts the blanks of each paper and the glyphs of the wanted screen,
+// counting again only the rows changed since `counts` was kept; `total`
+// holds the sum of the rows.
+Blanks CountBlanks(const Screen& wanted, std::array<ThinScreen::RowCount, kRows>& counts,
+                   ThinScreen::RowCount& total) {
   for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) {
-      const Cell& cell = wanted.At(r, c);
+    ThinScreen::RowCount& row = counts[r - 1];
+    if (row.version == wanted.RowVersion(r)) continue;
+    for (int k = 0; k < 16; ++k) total.by_paper[k] -= row.by_paper[k];
+    total.glyphs -= row.glyphs;
+    row = ThinScreen::RowCount{wanted.RowVersion(r)};
+    const CellRow& line = wanted.Line(r);
+    // A row of one cell throughout (a cleared row, most often) is counted
+    // at once: each cell is the same as the one after it.
+    const bool uniform =
+        std::memcmp(line.data(), line.data() + 1, sizeof(Cell) * (kColumns - 1)) == 0;
+    for (const Cell& cell : uniform ? std::span<const Cell>(line).first(1) : line) {
+      const int n = uniform ? kColumns : 1;
       if (IsBlank(cell)) {
-        ++counts[(cell.attr.background & 7) + (cell.attr.blink ? 8 : 0)];
+        row.by_paper[(cell.attr.background & 7) + (cell.attr.blink ? 8 : 0)] += n;
       } else {
-        ++glyphs;
+        row.glyphs += n;
       }
     }
+    for (int k = 0; k < 16; ++k) total.by_paper[k] += row.by_paper[k];
+    total.glyphs += row.glyphs;
   }
-  const int common = static_cast<int>(std::max_element(counts, counts + 16) - counts);
+  const int* by_paper = total.by_paper.data();
+  const size_t glyphs = static_cast<size_t>(total.glyphs);
+  const int common = static_cast<int>(std::max_element(by_paper, by_paper + 16) - by_paper);
   Attribute paper;
   paper.background = static_cast<uint8_t>(common & 7);
   paper.blink = common >= 8;
-  return {paper, glyphs};
+  return {paper, common, glyphs};
 }
 
 }  // namespace
@@ -273,9 +294,8 @@ std::string ThinScreen::Feed(std::string_view bytes) {
   }
   const size_t end = at + kClear.size() - recent_.size();
   ansi_.Feed(bytes.substr(0, end));
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) shown_[r - 1][c - 1] = wanted_.At(r, c);
-  }
+  for (int r = 1; r <= kRows; ++r) shown_[r - 1] = wanted_.Line(r);
+  Matched();
   pen_ = Pen{};
   diffing_ = true;
   recent_.clear();
@@ -300,15 +320,18 @@ std::string ThinScreen::FeedDiffing(std::string_view bytes) {
 std::string ThinScreen::Update() {
   if (!diffing_ || !changed_) return "";
   changed_ = false;
+  std::array<bool, kRows> unchanged{};
+  for (int r = 1; r <= kRows; ++r) unchanged[r - 1] = matched_[r - 1] == wanted_.RowVersion(r);
+  // The changes alone, made on the shown screen itself: if the erased
+  // screen below is sent instead, it replaces every row anyway.
   Encoder kept{"", pen_};
-  Grid kept_shown = shown_;
-  EncodeScreen(kept, wanted_, kept_shown);
+  EncodeScreen(kept, wanted_, shown_, unchanged);
+  Matched();
 
   // After ED 2 every glyph costs a byte at least: often no match for the
   // changes alone, and then not worth building.
-  const Blanks blanks = CountBlanks(wanted_);
+  const Blanks blanks = CountBlanks(wanted_, counts_, total_);
   if (kept.out.size() <= blanks.glyphs) {
-    shown_ = kept_shown;
     pen_ = kept.pen;
     return kept.out;
   }
@@ -319,12 +342,23 @@ std::string ThinScreen::Update() {
   cleared.pen.placed = false;
   Grid cleared_shown;
   for (auto& row : cleared_shown) row.fill(Cell{' ', cleared.pen.attr});
-  EncodeScreen(cleared, wanted_, cleared_shown);
+  // Rows wanted all blank in that paper are what ED 2 leaves.
+  std::array<bool, kRows> erased{};
+  for (int r = 1; r <= kRows; ++r)
+    erased[r - 1] = counts_[r - 1].by_paper[blanks.common_index] == kColumns;
+  EncodeScreen(cleared, wanted_, cleared_shown, erased);
 
-  Encoder& best = cleared.out.size() < kept.out.size() ? cleared : kept;
-  shown_ = &best == &cleared ? cleared_shown : kept_shown;
-  pen_ = best.pen;
-  return best.out;
+  if (cleared.out.size() < kept.out.size()) {
+    shown_ = cleared_shown;
+    pen_ = cleared.pen;
+    return cleared.out;
+  }
+  pen_ = kept.pen;
+  return kept.out;
+}
+
+void ThinScreen::Matched() {
+  for (int r = 1; r <= kRows; ++r) matched_[r - 1] = wanted_.RowVersion(r);
 }
 
 std::string ThinScreen::Finish(std::string_view bytes) {

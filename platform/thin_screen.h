@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,12 +53,27 @@ class ThinScreen {
     bool attr_known = false;
   };
 
+  // The blanks of each paper and the glyphs of one wanted row, as counted
+  // at the row's version.
+  struct RowCount {
+    uint64_t version = UINT64_MAX;   // none counted yet
+    std::array<int, 16> by_paper{};  // by background, and by 8 more with blink
+    int glyphs = 0;
+  };
+
  private:
   std::string FeedDiffing(std::string_view bytes);
+  // The shown screen now looks as wanted on every row.
+  void Matched();
 
   Screen wanted_;
   AnsiInterpreter ansi_;
   Grid shown_{};
+  // The wanted rows' versions when the shown screen last matched them: a
+  // row still at its version needs no look at the next update.
+  std::array<uint64_t, kRows> matched_{};
+  std::array<RowCount, kRows> counts_;
+  RowCount total_;  // the sum of counts_
   Pen pen_;
   bool diffing_ = false;
   // Bytes were fed since the last update: without any, there is nothing to send.

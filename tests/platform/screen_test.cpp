@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -149,6 +151,57 @@ TEST(Screen, ClearWindowKeepsTheStatusRows) {
   EXPECT_EQ(s.Column(), 1);
   s.Clear();
   EXPECT_EQ(s.CharAt(24, 1), ' ');
+}
+
+// Readers that skip rows at an unchanged version (the thin line, the
+// attach checks) show stale cells if a change leaves its rows unmarked.
+TEST(Screen, EveryChangeMarksExactlyTheRowsItTouches) {
+  struct Case {
+    const char* what;
+    void (*change)(Screen&);
+    int first, last;  // rows that must be marked; 0, 0 for none
+  };
+  const Case cases[] = {
+      {"glyph", [](Screen& s) { s.MoveTo(7, 80), s.PutGlyph('x'); }, 7, 7},
+      {"glyph after a full row", [](Screen& s) { s.MoveTo(7, 80), s.Print("xy"); }, 7, 8},
+      {"erase to the row's end", [](Screen& s) { s.MoveTo(9, 3), s.ClearToEndOfRow(); }, 9, 9},
+      {"scroll", [](Screen& s) { s.SetWindow(4, 20), s.ScrollWindow(); }, 4, 20},
+      {"clear", [](Screen& s) { s.Clear(); }, 1, 25},
+      {"clear the window", [](Screen& s) { s.SetWindow(2, 23), s.ClearWindow(); }, 2, 23},
+      {"cells",
+       [](Screen& s) {
+         s.SetCells(12, 5, 9, Cell{'-', {}});
+       },
+       12, 12},
+      {"written cells", [](Screen& s) { s.WriteCells(25, 79, std::vector<Cell>(4)); }, 25, 25},
+      {"spare page", [](Screen& s) { s.CopyFromSpare(); }, 1, 25},
+      {"cursor and colour", [](Screen& s) { s.MoveTo(3, 3), s.SetColour(4), s.Print("\r\a"); }, 0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s;
+    s.CopyToSpare();
+    std::array<uint64_t, kRows> before;
+    for (int r = 1; r <= kRows; ++r) before[r - 1] = s.RowVersion(r);
+    c.change(s);
+    for (int r = 1; r <= kRows; ++r) {
+      EXPECT_EQ(s.RowVersion(r) != before[r - 1], r >= c.first && r <= c.last) << "row " << r;
+      EXPECT_LE(s.RowVersion(r), s.Version());
+    }
+  }
+}
+
+TEST(Screen, WrittenCellsStopAtTheRowsEnd) {
+  Screen s;
+  const std::vector<Cell> run = {{'a', {1, 2, false}}, {'b', {3, 4, true}}, {'c', {}}};
+  s.MoveTo(5, 5);
+  s.WriteCells(2, 79, run);
+  EXPECT_EQ(s.At(2, 79), run[0]);
+  EXPECT_EQ(s.At(2, 80), run[1]);
+  EXPECT_EQ(s.At(3, 1), Cell{});
+  EXPECT_EQ(s.Row(), 5);
+  EXPECT_EQ(s.Column(), 5);
 }
 
 }  // namespace
