@@ -31,8 +31,10 @@ class Utf8Link final : public CallerLine {
     return static_cast<int>(decoded_.size() - read_pos_);
   }
   std::optional<uint8_t> ReadByte() override {
-    if (read_pos_ == decoded_.size()) Decode();
-    if (read_pos_ == decoded_.size()) return std::nullopt;
+    if (read_pos_ == decoded_.size()) {
+      Decode();
+      if (read_pos_ == decoded_.size()) return std::nullopt;
+    }
     return static_cast<uint8_t>(decoded_[read_pos_++]);
   }
   bool Carrier() override { return inner_->Carrier(); }
@@ -46,6 +48,7 @@ class Utf8Link final : public CallerLine {
 
   // Takes what the inner line has and decodes it.
   void Decode();
+  void DecodeByte(uint8_t byte);
 
   std::unique_ptr<CallerLine> inner_;
   Out out_ = Out::kText;
@@ -111,17 +114,30 @@ void Utf8Link::Decode() {
     decoded_.clear();
     read_pos_ = 0;
   }
-  while (inner_->BytesWaiting() > 0) {
-    std::optional<uint8_t> byte = inner_->ReadByte();
-    if (!byte) break;
-    for (bool again = true; again;) {
-      std::optional<char32_t> cp = decoder_.Push(*byte, &again);
-      if (!cp || *cp == Utf8Decoder::kReplacement) continue;
-      if (*cp < 0x80) {
-        decoded_.push_back(static_cast<char>(*cp));
-      } else {
-        decoded_.push_back(static_cast<char>(UnicodeToCp437(*cp).value_or('?')));
-      }
+  // Asking the inner line what is waiting may cost it a poll or an ioctl, so
+  // it is asked once for each run of bytes rather than once for each byte.
+  for (int waiting = inner_->BytesWaiting(); waiting > 0; waiting = inner_->BytesWaiting()) {
+    for (; waiting > 0; --waiting) {
+      std::optional<uint8_t> byte = inner_->ReadByte();
+      if (!byte) return;
+      DecodeByte(*byte);
+    }
+  }
+}
+
+void Utf8Link::DecodeByte(uint8_t byte) {
+  // Most of what a caller types is ASCII, which outside a sequence is itself.
+  if (byte < 0x80 && !decoder_.Pending()) {
+    decoded_.push_back(static_cast<char>(byte));
+    return;
+  }
+  for (bool again = true; again;) {
+    std::optional<char32_t> cp = decoder_.Push(byte, &again);
+    if (!cp || *cp == Utf8Decoder::kReplacement) continue;
+    if (*cp < 0x80) {
+      decoded_.push_back(static_cast<char>(*cp));
+    } else {
+      decoded_.push_back(static_cast<char>(UnicodeToCp437(*cp).value_or('?')));
     }
   }
 }

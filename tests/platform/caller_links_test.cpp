@@ -440,6 +440,36 @@ TEST(Utf8Line, EveryGlyphRoundTrips) {
   EXPECT_EQ(ReadLine(*line, glyphs.size()), glyphs);
 }
 
+// Asking a real line what is waiting is a poll or an ioctl: a burst of typing
+// is taken with one question, not one a byte, and what arrives while it is
+// being taken is taken too.
+TEST(Utf8Line, AsksTheLineOnceForEachBurst) {
+  struct Counting final : CallerLine {
+    FakeLine line;
+    int asked = 0;
+    void Write(std::string_view bytes) override { line.Write(bytes); }
+    int BytesWaiting() override {
+      ++asked;
+      return line.BytesWaiting();
+    }
+    std::optional<uint8_t> ReadByte() override { return line.ReadByte(); }
+    bool Carrier() override { return true; }
+    void RaiseDtr() override {}
+    void Close() override {}
+    int PollFd() const override { return -1; }
+  };
+  auto counting = std::make_unique<Counting>();
+  Counting* inner = counting.get();
+  auto line = Utf8Line(std::move(counting));
+  inner->line.Type(std::string(200, 'x') + "\xc3\xa9");
+  inner->line.on_read = [&](size_t at) {
+    if (at == 100) inner->line.Type("\xe2\x96\x88!");
+  };
+  EXPECT_EQ(line->BytesWaiting(), 203);
+  EXPECT_LE(inner->asked, 3);
+  EXPECT_EQ(ReadLine(*line, 203), std::string(200, 'x') + "\x82\xdb!");
+}
+
 TEST(Utf8Line, PassesTheLineThrough) {
   auto fake = std::make_unique<FakeLine>();
   FakeLine* wire = fake.get();
