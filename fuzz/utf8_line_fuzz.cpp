@@ -32,8 +32,11 @@ Link MakeLink() {
   return {inner, platform::Utf8Line(std::move(fake))};
 }
 
-std::string ReadAll(platform::CallerLine& line) {
+// The harness's own loops and compares are left untraced: run on every
+// byte, they would cost more than the line they drive.
+FUZZ_UNTRACED std::string ReadAll(platform::CallerLine& line, size_t expected) {
   std::string out;
+  out.reserve(expected);
   // As the door reads: what is waiting, then whatever has come since.
   while (int waiting = line.BytesWaiting()) {
     for (; waiting > 0; --waiting) {
@@ -49,14 +52,29 @@ std::string ReadAll(platform::CallerLine& line) {
 // What a caller's screen makes of bytes, up to the differences above.
 FUZZ_UNTRACED std::string Shown(std::string_view bytes) {
   std::string out;
+  out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes.substr(i, 3) == "\x1b[H") {
+    // Compared byte by byte: a string compare here is a memcmp per byte,
+    // which the fuzzer intercepts and traces.
+    if (bytes[i] == '\x1b' && i + 2 < bytes.size() && bytes[i + 1] == '[' && bytes[i + 2] == 'H') {
       i += 2;
       continue;
     }
     out.push_back(bytes[i] == '\0' ? ' ' : bytes[i]);
   }
   return out;
+}
+
+// Whether the door's output is whole, well-formed UTF-8 with nothing the
+// decoder has to replace.
+FUZZ_UNTRACED bool WellFormed(std::string_view wire) {
+  platform::Utf8Decoder check;
+  for (unsigned char b : wire) {
+    bool again = false;
+    std::optional<char32_t> cp = check.Push(b, &again);
+    if (again || (cp && *cp == platform::Utf8Decoder::kReplacement)) return false;
+  }
+  return !check.Pending();
 }
 
 }  // namespace
@@ -68,33 +86,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Link whole = MakeLink();
   whole.inner->Type(bytes);
-  std::string typed = ReadAll(*whole.line);
+  std::string typed = ReadAll(*whole.line, bytes.size());
   FUZZ_CHECK(typed.size() <= bytes.size());
 
   Link pieces = MakeLink();
   pieces.inner->Type(bytes.substr(0, cut));
-  std::string typed2 = ReadAll(*pieces.line);
+  std::string typed2 = ReadAll(*pieces.line, bytes.size());
   pieces.inner->Type(bytes.substr(cut));
-  typed2 += ReadAll(*pieces.line);
+  typed2 += ReadAll(*pieces.line, bytes.size() - cut);
   FUZZ_CHECK(typed == typed2);
 
   Link out = MakeLink();
   out.line->Write(bytes);
   const std::string& wire = out.inner->sent;
-  platform::Utf8Decoder check;
-  for (unsigned char b : wire) {
-    bool again = false;
-    std::optional<char32_t> cp = check.Push(b, &again);
-    FUZZ_CHECK(!again);
-    FUZZ_CHECK(!cp || *cp != platform::Utf8Decoder::kReplacement);
-  }
-  FUZZ_CHECK(!check.Pending());
+  FUZZ_CHECK(WellFormed(wire));
 
   // A NUL is a blank glyph in text but passes as it is inside an escape
   // sequence, and a whole-screen erase gains a cursor home (as the local
   // screen homes on it); apart from those the door's bytes come back.
   Link back = MakeLink();
   back.inner->Type(wire);
-  FUZZ_CHECK(Shown(ReadAll(*back.line)) == Shown(bytes));
+  FUZZ_CHECK(Shown(ReadAll(*back.line, wire.size())) == Shown(bytes));
   return 0;
 }
