@@ -68,6 +68,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vorrel-fuzz-XXXXXX")
 # A target's committed seeds and its working corpus (kept with -c).
 seeds_of() { echo "$here/fuzz/corpus/${1%_fuzz}"; }
 corpus_of() { if [ -n "$keep" ]; then echo "$keep/$1"; else echo "$work/$1/corpus"; fi; }
+# Sets the caller's name, seeds and corpus for a target's binary.
+paths_of() {
+  name=$(basename "$1")
+  seeds=$(seeds_of "$name")
+  corpus=$(corpus_of "$name")
+}
 
 # One process fuzzing a target on its corpus until its share of the runs
 # or the time is used up; leaves "executions edges features crashes" in
@@ -113,11 +119,8 @@ fuzz_worker() {
 # Fuzzes one target with $workers processes; leaves "executions
 # microseconds edges features crashes faults" in $work/<name>.result.
 fuzz_one() {
-  local binary=$1 name
-  name=$(basename "$binary")
-  local seeds corpus
-  seeds=$(seeds_of "$name")
-  corpus=$(corpus_of "$name")
+  local binary=$1 name seeds corpus
+  paths_of "$binary"
   mkdir -p "$corpus" "$work/$name/crashes"
   [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
   local start=${EPOCHREALTIME/./} i share=0
@@ -143,11 +146,8 @@ fuzz_one() {
 # Merges a target's corpus into its seeds: the seeds stay, and of the
 # corpus only the inputs that add coverage to them are added (-merge=1).
 merge_one() {
-  local binary=$1 name
-  name=$(basename "$binary")
-  local seeds corpus
-  seeds=$(seeds_of "$name")
-  corpus=$(corpus_of "$name")
+  local binary=$1 name seeds corpus
+  paths_of "$binary"
   mkdir -p "$seeds"
   local before
   before=$(ls "$seeds" | wc -l)
