@@ -2,7 +2,6 @@
 #include "mazefile/maze_check.h"
 
 #include <array>
-#include <deque>
 
 namespace mazefile {
 namespace {
@@ -31,33 +30,46 @@ bool InUse(const RoomTable& t, int r) {
 constexpr size_t kMostLines = 3;
 constexpr const char* kIndent = "  ";
 
-void AddList(std::vector<std::string>& lines, const std::vector<std::string>& items, size_t width) {
+// How many items AddList can look at: a line holds at most `width` of them
+// (each at least one character), and one more shows the lines are full.
+// A long list is cut to these before its texts are made.
+size_t MostListed(size_t width) {
+  return kMostLines * (width + 1) + 1;
+}
+
+// `items` are the first of `total`: no more are needed than MostListed(width).
+void AddList(std::vector<std::string>& lines, const std::vector<std::string>& items, size_t total,
+             size_t width) {
   std::string line = kIndent;
-  size_t used = 0, shown = 0;
+  // Items on the line being filled: a cut takes them off whole, since an
+  // item may hold blanks itself ("5 up to 300").
+  size_t used = 0, shown = 0, on_line = 0;
   for (; shown < items.size(); ++shown) {
     const std::string piece =
-        (line == kIndent ? "" : " ") + items[shown] + (shown + 1 < items.size() ? "," : "");
+        (line == kIndent ? "" : " ") + items[shown] + (shown + 1 < total ? "," : "");
     if (line.size() + piece.size() <= width) {
       line += piece;
+      ++on_line;
       continue;
     }
     if (used + 1 == kMostLines) break;
     lines.push_back(line);
     ++used;
-    line = kIndent + items[shown] + (shown + 1 < items.size() ? "," : "");
+    line = kIndent + items[shown] + (shown + 1 < total ? "," : "");
+    on_line = 1;
   }
-  if (shown < items.size()) {
+  if (shown < total) {
     if (line.back() == ',') line.pop_back();
     for (;;) {
-      const std::string more = " and " + std::to_string(items.size() - shown) + " more";
-      const size_t cut = line.rfind(' ');
-      if (line.size() + more.size() <= width || cut < std::string(kIndent).size()) {
+      const std::string more = " and " + std::to_string(total - shown) + " more";
+      if (line.size() + more.size() <= width || on_line <= 1) {
         line += more;
         break;
       }
-      line.erase(cut);
-      if (line.back() == ',') line.pop_back();
       --shown;
+      --on_line;
+      line.erase(line.size() - items[shown].size() - 1);  // with the blank before it
+      if (line.back() == ',') line.pop_back();
     }
   }
   lines.push_back(line);
@@ -82,18 +94,20 @@ MazeCheck CheckMaze(const RoomTable& t) {
   }
   if (!c.has_start) return c;
 
+  // Each room joins the queue at most once, so a fixed array holds it.
   std::array<bool, kRoomCount + 1> seen{};
-  std::deque<int> queue{t.StartRoom};
+  std::array<int, kRoomCount> queue;
+  size_t head = 0, tail = 0;
+  queue[tail++] = t.StartRoom;
   seen[t.StartRoom] = true;
-  while (!queue.empty()) {
-    const int r = queue.front();
-    queue.pop_front();
+  while (head < tail) {
+    const int r = queue[head++];
     if (EndsTheWalk(t.Contents[r])) continue;
     for (int next : {t.NorthRoom[r], t.SouthRoom[r], t.EastRoom[r], t.WestRoom[r], t.UpRoom[r],
                      t.DownRoom[r]}) {
       if (!Valid(next) || seen[next]) continue;
       seen[next] = true;
-      queue.push_back(next);
+      queue[tail++] = next;
     }
   }
   for (int r = 1; r <= kRoomCount; ++r) {
@@ -129,15 +143,19 @@ std::vector<std::string> CheckReport(const MazeCheck& c, size_t width) {
     if (!c.unreached.empty()) {
       lines.push_back("Rooms with a marker never reached:");
       std::vector<std::string> rooms;
-      for (int r : c.unreached) rooms.push_back(std::to_string(r));
-      AddList(lines, rooms, width);
+      for (size_t i = 0; i < c.unreached.size() && i < MostListed(width); ++i) {
+        rooms.push_back(std::to_string(c.unreached[i]));
+      }
+      AddList(lines, rooms, c.unreached.size(), width);
     }
   }
   if (!c.lone_holes.empty()) {
     lines.push_back("Holes with no hole back:");
     std::vector<std::string> holes;
-    for (const LoneHole& h : c.lone_holes) holes.push_back(HoleText(h));
-    AddList(lines, holes, width);
+    for (size_t i = 0; i < c.lone_holes.size() && i < MostListed(width); ++i) {
+      holes.push_back(HoleText(c.lone_holes[i]));
+    }
+    AddList(lines, holes, c.lone_holes.size(), width);
   }
   return lines;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -59,6 +60,11 @@ int Link(std::string_view rec, size_t offset) {
 }
 
 void DecodeRoom(std::string_view rec, int r, RoomTable& t) {
+  // The record copied out in one go, so its fields are read from the copy
+  // rather than byte by byte from the file.
+  char copy[kRoomRecordLength];
+  std::memcpy(copy, rec.data(), kRoomRecordLength);
+  rec = std::string_view(copy, kRoomRecordLength);
   t.NorthRoom[r] = Link(rec, kNorth);
   t.SouthRoom[r] = Link(rec, kSouth);
   t.EastRoom[r] = Link(rec, kEast);
@@ -78,19 +84,31 @@ int16_t Stored(int v) {
   return static_cast<int16_t>(std::clamp<int>(v, INT16_MIN, INT16_MAX));
 }
 
-// Appends room r's record to `out`: built in place, so a whole room file
-// is one buffer rather than 429 little strings.
-void AppendRoom(std::string& out, const RoomTable& t, int r, int reserved) {
-  const int fields[] = {t.NorthRoom[r], t.SouthRoom[r], t.EastRoom[r], t.WestRoom[r],
-                        t.UpRoom[r],    t.DownRoom[r],  t.Contents[r], reserved};
-  size_t at = out.size();
-  out.resize(at + kRoomRecordLength);
-  char* field = out.data() + at;  // kNorth, kSouth, ... are the fields in this order
-  for (int v : fields) {
-    auto u = static_cast<uint16_t>(Stored(v));
-    *field++ = static_cast<char>(u & 0xFF);
-    *field++ = static_cast<char>(u >> 8);
+// Writes a field's two bytes, low byte first.
+void PutField(char* at, int v) {
+  const auto u = static_cast<uint16_t>(Stored(v));
+  at[0] = static_cast<char>(u & 0xFF);
+  at[1] = static_cast<char>(u >> 8);
+}
+
+// The 429 room records of `t`, filled in place in one buffer sized once:
+// a room file is built on every save, and growing it record by record
+// cost more than the encoding. Reserved is written as `t` holds it, or as
+// 0 when `keep_reserved` is false.
+std::string RoomRecords(const RoomTable& t, bool keep_reserved) {
+  std::string out(kRoomCount * kRoomRecordLength, '\0');
+  char* rec = out.data();
+  for (int r = 1; r <= kRoomCount; ++r, rec += kRoomRecordLength) {
+    PutField(rec + kNorth, t.NorthRoom[r]);
+    PutField(rec + kSouth, t.SouthRoom[r]);
+    PutField(rec + kEast, t.EastRoom[r]);
+    PutField(rec + kWest, t.WestRoom[r]);
+    PutField(rec + kUp, t.UpRoom[r]);
+    PutField(rec + kDown, t.DownRoom[r]);
+    PutField(rec + kContents, t.Contents[r]);
+    if (keep_reserved) PutField(rec + kReserved, t.Reserved[r]);
   }
+  return out;
 }
 
 void DecodeHeader(std::string_view rec, RoomTable& t) {
@@ -159,9 +177,11 @@ void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const s
 bool DecodeRoomFile(std::string_view file, RoomTable& table, const std::function<void()>& dot) {
   if (file.size() < kRoomFileLength) return false;
   table = RoomTable{};
-  for (int r = 1; r <= kRoomCount; ++r) {
-    DecodeRoom(RecordOf(file, r), r, table);
-    if (r % kDotEvery == 0 && dot) dot();
+  // Runs of kDotEvery rooms, a dot after each whole run.
+  for (int first = 1; first <= kRoomCount; first += kDotEvery) {
+    const int last = std::min(first + kDotEvery - 1, kRoomCount);
+    for (int r = first; r <= last; ++r) DecodeRoom(RecordOf(file, r), r, table);
+    if (last % kDotEvery == 0 && dot) dot();
   }
   DecodeHeader(RecordOf(file, kHeaderRecord), table);
   return true;
@@ -207,12 +227,9 @@ std::optional<std::string> EncodeMazeState(std::string_view old, const RoomTable
   for (int r = 1; r <= kRoomCount; ++r) {
     if (played.Contents[r] != loaded.Contents[r]) now.Contents[r] = played.Contents[r];
   }
-  std::string contents;
-  contents.reserve(std::max(old.size(), kRoomFileLength));
-  for (int r = 1; r <= kRoomCount; ++r) AppendRoom(contents, now, r, now.Reserved[r]);
+  std::string contents = RoomRecords(now, true);
   // The header and whatever follows it belong to the editor.
-  size_t rooms_end = kRoomCount * kRoomRecordLength;
-  contents.append(old.substr(rooms_end));
+  contents.append(old.substr(contents.size()));
   return contents;
 }
 
@@ -237,9 +254,7 @@ int WriteMaze(int number, const std::string& name, const std::string& password,
   std::string new_list = ListWith(list, number, name);
   int key = DrawPasswordKey(password, random);
 
-  std::string contents;
-  contents.reserve(kRoomFileLength);
-  for (int r = 1; r <= kRoomCount; ++r) AppendRoom(contents, rooms, r, 0);
+  std::string contents = RoomRecords(rooms, false);
   std::string header(kRoomRecordLength, '\0');
   platform::PutInt16(header, kStart, platform::ToInt16(rooms.StartRoom));
   platform::PutInt16(header, kEnd, platform::ToInt16(rooms.EndRoom));

@@ -97,5 +97,22 @@ TEST(MazeCheck, ReportSaysWhatIsWrongInLinesThatFit) {
   for (size_t i = 3; i < lines.size(); ++i) EXPECT_LE(lines[i].size(), 30u) << lines[i];
 }
 
+TEST(MazeCheck, ReportCutsHoleListsByWholeHolesAndCountsTheRest) {
+  // A hole's text has blanks of its own: the cut must not leave half of one.
+  RoomTable t = MazeFromText("start 1\nend 2\npassage 1 2\n");
+  for (int r = 100; r < 130; ++r) t.UpRoom[r] = r + 200;
+  std::vector<std::string> lines = CheckReport(CheckMaze(t), 41);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[8], "  102 up to 302, 103 up to 303,");
+  EXPECT_EQ(lines[9], "  104 up to 304 and 25 more");
+
+  // Far more holes than three narrow lines show: the count is of all the rest.
+  t = MazeFromText("start 1\nend 1\n");
+  for (int r = 2; r <= kRoomCount; ++r) t.UpRoom[r] = r == kRoomCount ? 2 : r + 1;
+  lines = CheckReport(CheckMaze(t), 12);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "  4 up to 5 and 425 more");
+}
+
 }  // namespace
 }  // namespace mazefile
