@@ -30,23 +30,18 @@ bool InUse(const RoomTable& t, int r) {
 constexpr size_t kMostLines = 3;
 constexpr const char* kIndent = "  ";
 
-// How many items AddList can look at: a line holds at most `width` of them
-// (each at least one character), and one more shows the lines are full.
-// A long list is cut to these before its texts are made.
-size_t MostListed(size_t width) {
-  return kMostLines * (width + 1) + 1;
-}
-
-// `items` are the first of `total`: no more are needed than MostListed(width).
-void AddList(std::vector<std::string>& lines, const std::vector<std::string>& items, size_t total,
-             size_t width) {
+// The list holds `total` items; `item(i)` makes the text of item i, asked
+// only for those the lines can show, so a list of hundreds costs no more
+// than the few that fit.
+template <typename ItemText>
+void AddList(std::vector<std::string>& lines, size_t total, const ItemText& item, size_t width) {
   std::string line = kIndent;
   // Items on the line being filled: a cut takes them off whole, since an
   // item may hold blanks itself ("5 up to 300").
   size_t used = 0, shown = 0, on_line = 0;
-  for (; shown < items.size(); ++shown) {
-    const std::string piece =
-        (line == kIndent ? "" : " ") + items[shown] + (shown + 1 < total ? "," : "");
+  for (; shown < total; ++shown) {
+    const std::string text = item(shown);
+    const std::string piece = (line == kIndent ? "" : " ") + text + (shown + 1 < total ? "," : "");
     if (line.size() + piece.size() <= width) {
       line += piece;
       ++on_line;
@@ -55,7 +50,7 @@ void AddList(std::vector<std::string>& lines, const std::vector<std::string>& it
     if (used + 1 == kMostLines) break;
     lines.push_back(line);
     ++used;
-    line = kIndent + items[shown] + (shown + 1 < total ? "," : "");
+    line = kIndent + text + (shown + 1 < total ? "," : "");
     on_line = 1;
   }
   if (shown < total) {
@@ -68,7 +63,7 @@ void AddList(std::vector<std::string>& lines, const std::vector<std::string>& it
       }
       --shown;
       --on_line;
-      line.erase(line.size() - items[shown].size() - 1);  // with the blank before it
+      line.erase(line.size() - item(shown).size() - 1);  // with the blank before it
       if (line.back() == ',') line.pop_back();
     }
   }
@@ -142,20 +137,15 @@ std::vector<std::string> CheckReport(const MazeCheck& c, size_t width) {
                     std::to_string(c.rooms_in_use));
     if (!c.unreached.empty()) {
       lines.push_back("Rooms with a marker never reached:");
-      std::vector<std::string> rooms;
-      for (size_t i = 0; i < c.unreached.size() && i < MostListed(width); ++i) {
-        rooms.push_back(std::to_string(c.unreached[i]));
-      }
-      AddList(lines, rooms, c.unreached.size(), width);
+      AddList(
+          lines, c.unreached.size(), [&](size_t i) { return std::to_string(c.unreached[i]); },
+          width);
     }
   }
   if (!c.lone_holes.empty()) {
     lines.push_back("Holes with no hole back:");
-    std::vector<std::string> holes;
-    for (size_t i = 0; i < c.lone_holes.size() && i < MostListed(width); ++i) {
-      holes.push_back(HoleText(c.lone_holes[i]));
-    }
-    AddList(lines, holes, c.lone_holes.size(), width);
+    AddList(
+        lines, c.lone_holes.size(), [&](size_t i) { return HoleText(c.lone_holes[i]); }, width);
   }
   return lines;
 }
