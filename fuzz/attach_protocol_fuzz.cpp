@@ -4,7 +4,8 @@
 // Checks: the cut changes no frame; each typed parser either refuses a
 // frame or accepts what its own encoder gives back unchanged; a refused
 // screen frame changes no cell; what a screen became is carried whole by
-// the door's own sender to a fresh screen.
+// the door's own sender to a fresh screen, whether the sender starts afresh
+// or has sent the blank screen before.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -91,11 +92,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // The sender carries the screen to a terminal: on inputs of even length a
+  // fresh one, which sends every cell; on odd ones one that has already sent
+  // the blank screen, which sends only the runs that differ from it.
+  static const attach::ScreenSender kPrimed = [] {
+    attach::ScreenSender primed;
+    primed.Update(kBlank);
+    return primed;
+  }();
   static attach::ScreenSender sender;
-  sender.Reset();
+  if (size % 2 == 0) {
+    sender.Reset();
+  } else {
+    sender = kPrimed;
+  }
   copy = kBlank;
-  FUZZ_CHECK(attach::ApplyScreen(Reread(sender.Update(screen)), copy));
+  const std::string update = sender.Update(screen);
+  // Nothing to send is right only when the terminal's copy is the screen.
+  if (!update.empty()) FUZZ_CHECK(attach::ApplyScreen(Reread(update), copy));
   FUZZ_CHECK(SameCells(screen, copy));
   FUZZ_CHECK(copy.Row() == screen.Row() && copy.Column() == screen.Column());
+  FUZZ_CHECK(copy.CursorVisible() == screen.CursorVisible());
   return 0;
 }
