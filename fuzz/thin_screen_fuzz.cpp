@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +20,8 @@
 
 namespace {
 
-const size_t kMaxUpdates = getenv("MAXU") ? atoi(getenv("MAXU")) : 16;
+// Updates a run makes besides those at bells: each may cost a whole screen.
+constexpr size_t kMaxUpdates = 16;
 
 // Compares the two screens after each update. A row neither screen has
 // changed since it last compared alike still does, so only the rows either
