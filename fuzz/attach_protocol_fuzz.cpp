@@ -20,15 +20,15 @@ namespace {
 
 namespace attach = platform::attach;
 
-std::vector<attach::Message> Frames(std::string_view bytes, size_t cut) {
+// Reads the stream fed in two parts, cut at `cut`, and gives each frame.
+template <typename Each>
+void ForEachFrame(std::string_view bytes, size_t cut, const Each& each) {
   attach::FrameReader reader;
-  std::vector<attach::Message> out;
   cut = std::min(cut, bytes.size());
   for (std::string_view part : {bytes.substr(0, cut), bytes.substr(cut)}) {
     reader.Feed(part);
-    while (std::optional<attach::Message> m = reader.Next()) out.push_back(std::move(*m));
+    while (std::optional<attach::Message> m = reader.Next()) each(std::move(*m));
   }
-  return out;
 }
 
 attach::Message Reread(const std::string& frame) {
@@ -67,9 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t cut = data[0];
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  std::vector<attach::Message> whole = Frames(bytes, bytes.size());
-  std::vector<attach::Message> split = Frames(bytes, cut);
-  FUZZ_CHECK(whole.size() == split.size());
+  // Kept between runs, so its room is reused.
+  static std::vector<attach::Message> whole;
+  whole.clear();
+  ForEachFrame(bytes, bytes.size(), [](attach::Message m) { whole.push_back(std::move(m)); });
+  size_t split = 0;
+  ForEachFrame(bytes, cut, [&split](const attach::Message& m) {
+    FUZZ_CHECK(split < whole.size());
+    FUZZ_CHECK(whole[split].type == m.type && whole[split].payload == m.payload);
+    ++split;
+  });
+  FUZZ_CHECK(split == whole.size());
   // The screens start as copies of one blank screen, and the sender is
   // reset rather than made anew: building 2,000 cells afresh under the
   // sanitizers costs more than a run's frames.
@@ -78,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::optional<platform::Screen> before;
   screen = kBlank;
   for (size_t i = 0; i < whole.size(); ++i) {
-    FUZZ_CHECK(whole[i].type == split[i].type && whole[i].payload == split[i].payload);
     FUZZ_CHECK(whole[i].payload.size() <= attach::kMaxPayload);
     CheckParsers(whole[i]);
     // A refused frame leaves the screen as it was: no change counted, and
