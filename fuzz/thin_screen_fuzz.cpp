@@ -44,7 +44,7 @@ class Alike {
   }
 
  private:
-  using Line = std::array<platform::Cell, platform::kColumns>;
+  using Line = platform::CellRow;
   using Versions = std::pair<uint64_t, uint64_t>;
 
   FUZZ_UNTRACED static void CheckRow(int row, const Line& wanted, const Line& shown) {

@@ -60,8 +60,8 @@ int Link(std::string_view rec, size_t offset) {
 }
 
 void DecodeRoom(std::string_view rec, int r, RoomTable& t) {
-  // The record copied out in one go, so its fields are read from the copy
-  // rather than byte by byte from the file.
+  // A copy of its own: the file's bytes might, for all the compiler knows,
+  // be changed by each store into the table, and be read again after it.
   char copy[kRoomRecordLength];
   std::memcpy(copy, rec.data(), kRoomRecordLength);
   rec = std::string_view(copy, kRoomRecordLength);
@@ -177,11 +177,9 @@ void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const s
 bool DecodeRoomFile(std::string_view file, RoomTable& table, const std::function<void()>& dot) {
   if (file.size() < kRoomFileLength) return false;
   table = RoomTable{};
-  // Runs of kDotEvery rooms, a dot after each whole run.
-  for (int first = 1; first <= kRoomCount; first += kDotEvery) {
-    const int last = std::min(first + kDotEvery - 1, kRoomCount);
-    for (int r = first; r <= last; ++r) DecodeRoom(RecordOf(file, r), r, table);
-    if (last % kDotEvery == 0 && dot) dot();
+  for (int r = 1; r <= kRoomCount; ++r) {
+    DecodeRoom(RecordOf(file, r), r, table);
+    if (r % kDotEvery == 0 && dot) dot();
   }
   DecodeHeader(RecordOf(file, kHeaderRecord), table);
   return true;

@@ -236,16 +236,16 @@ struct Blanks {
 };
 
 // Counts the blanks of each paper and the glyphs of the wanted screen,
-// counting again only the rows changed since `counts` was kept; `total`
-// holds the sum of the rows.
-Blanks CountBlanks(const Screen& wanted, std::array<ThinScreen::RowCount, kRows>& counts,
-                   ThinScreen::RowCount& total) {
+// counting again only the rows not `unchanged` since `counts` was kept;
+// `total` holds the sum of the rows.
+Blanks CountBlanks(const Screen& wanted, const std::array<bool, kRows>& unchanged,
+                   std::array<ThinScreen::RowCount, kRows>& counts, ThinScreen::RowCount& total) {
   for (int r = 1; r <= kRows; ++r) {
+    if (unchanged[r - 1]) continue;
     ThinScreen::RowCount& row = counts[r - 1];
-    if (row.version == wanted.RowVersion(r)) continue;
     for (int k = 0; k < 16; ++k) total.by_paper[k] -= row.by_paper[k];
     total.glyphs -= row.glyphs;
-    row = ThinScreen::RowCount{wanted.RowVersion(r)};
+    row = ThinScreen::RowCount{};
     const CellRow& line = wanted.Line(r);
     // A row of one cell throughout (a cleared row, most often) is counted
     // at once: each cell is the same as the one after it.
@@ -294,8 +294,10 @@ std::string ThinScreen::Feed(std::string_view bytes) {
   }
   const size_t end = at + kClear.size() - recent_.size();
   ansi_.Feed(bytes.substr(0, end));
+  // matched_ is left as it is: the clear gave every row a newer version, so
+  // the first update counts every row and passes over those still as
+  // copied here.
   for (int r = 1; r <= kRows; ++r) shown_[r - 1] = wanted_.Line(r);
-  Matched();
   pen_ = Pen{};
   diffing_ = true;
   recent_.clear();
@@ -326,11 +328,11 @@ std::string ThinScreen::Update() {
   // screen below is sent instead, it replaces every row anyway.
   Encoder kept{"", pen_};
   EncodeScreen(kept, wanted_, shown_, unchanged);
-  Matched();
+  const Blanks blanks = CountBlanks(wanted_, unchanged, counts_, total_);
+  for (int r = 1; r <= kRows; ++r) matched_[r - 1] = wanted_.RowVersion(r);
 
   // After ED 2 every glyph costs a byte at least: often no match for the
   // changes alone, and then not worth building.
-  const Blanks blanks = CountBlanks(wanted_, counts_, total_);
   if (kept.out.size() <= blanks.glyphs) {
     pen_ = kept.pen;
     return kept.out;
@@ -355,10 +357,6 @@ std::string ThinScreen::Update() {
   }
   pen_ = kept.pen;
   return kept.out;
-}
-
-void ThinScreen::Matched() {
-  for (int r = 1; r <= kRows; ++r) matched_[r - 1] = wanted_.RowVersion(r);
 }
 
 std::string ThinScreen::Finish(std::string_view bytes) {

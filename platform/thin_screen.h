@@ -53,24 +53,21 @@ class ThinScreen {
     bool attr_known = false;
   };
 
-  // The blanks of each paper and the glyphs of one wanted row, as counted
-  // at the row's version.
+  // The blanks of each paper and the glyphs of one wanted row.
   struct RowCount {
-    uint64_t version = UINT64_MAX;   // none counted yet
     std::array<int, 16> by_paper{};  // by background, and by 8 more with blink
     int glyphs = 0;
   };
 
  private:
   std::string FeedDiffing(std::string_view bytes);
-  // The shown screen now looks as wanted on every row.
-  void Matched();
 
   Screen wanted_;
   AnsiInterpreter ansi_;
   Grid shown_{};
-  // The wanted rows' versions when the shown screen last matched them: a
-  // row still at its version needs no look at the next update.
+  // The wanted rows' versions when the shown screen last matched them and
+  // they were counted: a row still at its version needs no look at the
+  // next update.
   std::array<uint64_t, kRows> matched_{};
   std::array<RowCount, kRows> counts_;
   RowCount total_;  // the sum of counts_
