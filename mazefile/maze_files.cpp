@@ -7,6 +7,8 @@
 #include "mazefile/maze_files.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -47,48 +49,67 @@ std::string_view RecordOf(std::string_view file, int r) {
   return {file.data() + static_cast<size_t>(r - 1) * kRoomRecordLength, kRoomRecordLength};
 }
 
-// A field of a whole record: the file's length is checked once before any
-// record is decoded, which spares 3,400 bounds checks a maze.
-int Field(std::string_view rec, size_t offset) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(rec.data()) + offset;
-  return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+// A room record's eight fields, two bytes each, low byte first, read in
+// two words rather than sixteen bytes: every maze is 429 of them, read on
+// each load and again on each save. The file's length is checked once
+// before any record is decoded.
+using RecordFields = std::array<int16_t, kRoomRecordLength / 2>;
+
+// A word as the file holds it (low byte first), and back: the same swap.
+uint64_t LittleEndian(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return word;
+  return __builtin_bswap64(word);
 }
 
-int Link(std::string_view rec, size_t offset) {
-  int v = Field(rec, offset);
+RecordFields FieldsOf(std::string_view rec) {
+  uint64_t words[2];
+  static_assert(sizeof words == kRoomRecordLength);
+  std::memcpy(words, rec.data(), sizeof words);
+  RecordFields fields;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    fields[i] = static_cast<int16_t>(LittleEndian(words[i / 4]) >> 16 * (i % 4));
+  }
+  return fields;
+}
+
+// Writes a record's eight fields the same way.
+void PutFields(char* rec, const RecordFields& fields) {
+  uint64_t words[2] = {0, 0};
+  for (size_t i = 0; i < fields.size(); ++i) {
+    words[i / 4] |= uint64_t{static_cast<uint16_t>(fields[i])} << 16 * (i % 4);
+  }
+  for (uint64_t& word : words) word = LittleEndian(word);
+  std::memcpy(rec, words, sizeof words);
+}
+
+int Link(int v) {
   return static_cast<unsigned>(v) <= kRoomCount ? v : 0;  // negative is out of range too
 }
 
 void DecodeRoom(std::string_view rec, int r, RoomTable& t) {
-  // A copy of its own: the file's bytes might, for all the compiler knows,
-  // be changed by each store into the table, and be read again after it.
-  char copy[kRoomRecordLength];
-  std::memcpy(copy, rec.data(), kRoomRecordLength);
-  rec = std::string_view(copy, kRoomRecordLength);
-  t.NorthRoom[r] = Link(rec, kNorth);
-  t.SouthRoom[r] = Link(rec, kSouth);
-  t.EastRoom[r] = Link(rec, kEast);
-  t.WestRoom[r] = Link(rec, kWest);
-  t.UpRoom[r] = Link(rec, kUp);
-  t.DownRoom[r] = Link(rec, kDown);
-  int contents = Field(rec, kContents);
+  const RecordFields f = FieldsOf(rec);
+  t.NorthRoom[r] = Link(f[kNorth / 2]);
+  t.SouthRoom[r] = Link(f[kSouth / 2]);
+  t.EastRoom[r] = Link(f[kEast / 2]);
+  t.WestRoom[r] = Link(f[kWest / 2]);
+  t.UpRoom[r] = Link(f[kUp / 2]);
+  t.DownRoom[r] = Link(f[kDown / 2]);
+  int contents = f[kContents / 2];
   bool known = static_cast<unsigned>(contents - kLowestContents) <=
                static_cast<unsigned>(kHighestContents - kLowestContents);
   t.Contents[r] = known ? contents : 0;
-  t.Reserved[r] = Field(rec, kReserved);
+  t.Reserved[r] = f[kReserved / 2];
+}
+
+// Rooms `first` to `last` of a room file read whole.
+void DecodeRooms(std::string_view file, int first, int last, RoomTable& t) {
+  for (int r = first; r <= last; ++r) DecodeRoom(RecordOf(file, r), r, t);
 }
 
 // A table value as a stored field: clamped to int16, as every other field
 // a game writes (a whole number needs no rounding).
 int16_t Stored(int v) {
   return static_cast<int16_t>(std::clamp<int>(v, INT16_MIN, INT16_MAX));
-}
-
-// Writes a field's two bytes, low byte first.
-void PutField(char* at, int v) {
-  const auto u = static_cast<uint16_t>(Stored(v));
-  at[0] = static_cast<char>(u & 0xFF);
-  at[1] = static_cast<char>(u >> 8);
 }
 
 // The 429 room records of `t`, filled in place in one buffer sized once:
@@ -99,21 +120,23 @@ std::string RoomRecords(const RoomTable& t, bool keep_reserved) {
   std::string out(kRoomCount * kRoomRecordLength, '\0');
   char* rec = out.data();
   for (int r = 1; r <= kRoomCount; ++r, rec += kRoomRecordLength) {
-    PutField(rec + kNorth, t.NorthRoom[r]);
-    PutField(rec + kSouth, t.SouthRoom[r]);
-    PutField(rec + kEast, t.EastRoom[r]);
-    PutField(rec + kWest, t.WestRoom[r]);
-    PutField(rec + kUp, t.UpRoom[r]);
-    PutField(rec + kDown, t.DownRoom[r]);
-    PutField(rec + kContents, t.Contents[r]);
-    if (keep_reserved) PutField(rec + kReserved, t.Reserved[r]);
+    RecordFields f;
+    f[kNorth / 2] = Stored(t.NorthRoom[r]);
+    f[kSouth / 2] = Stored(t.SouthRoom[r]);
+    f[kEast / 2] = Stored(t.EastRoom[r]);
+    f[kWest / 2] = Stored(t.WestRoom[r]);
+    f[kUp / 2] = Stored(t.UpRoom[r]);
+    f[kDown / 2] = Stored(t.DownRoom[r]);
+    f[kContents / 2] = Stored(t.Contents[r]);
+    f[kReserved / 2] = keep_reserved ? Stored(t.Reserved[r]) : int16_t{0};
+    PutFields(rec, f);
   }
   return out;
 }
 
 void DecodeHeader(std::string_view rec, RoomTable& t) {
-  t.StartRoom = Link(rec, kStart);
-  t.EndRoom = Link(rec, kEnd);
+  t.StartRoom = Link(platform::GetInt16(rec, kStart));
+  t.EndRoom = Link(platform::GetInt16(rec, kEnd));
 }
 
 // The password as it is compared: upper case, blank-padded to ten.
@@ -177,9 +200,11 @@ void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const s
 bool DecodeRoomFile(std::string_view file, RoomTable& table, const std::function<void()>& dot) {
   if (file.size() < kRoomFileLength) return false;
   table = RoomTable{};
-  for (int r = 1; r <= kRoomCount; ++r) {
-    DecodeRoom(RecordOf(file, r), r, table);
-    if (r % kDotEvery == 0 && dot) dot();
+  // A dot for every forty rooms read.
+  for (int first = 1; first <= kRoomCount; first += kDotEvery) {
+    const int last = std::min(first + kDotEvery - 1, kRoomCount);
+    DecodeRooms(file, first, last, table);
+    if (last % kDotEvery == 0 && dot) dot();
   }
   DecodeHeader(RecordOf(file, kHeaderRecord), table);
   return true;
