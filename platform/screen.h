@@ -34,6 +34,11 @@ struct Cell {
 };
 
 using CellRow = std::array<Cell, kColumns>;
+using CellGrid = std::array<CellRow, kRows>;
+
+// A blank screen, white on black: screens start as a copy of it, one block
+// copy rather than a store for every cell.
+inline constexpr CellGrid kBlankGrid{};
 
 // Two rows hold the same cells. A cell is four bytes with no padding, so
 // its bytes are its value and a row compares as one block: this runs for
@@ -112,7 +117,7 @@ class Screen {
   std::string Dump() const;
 
  private:
-  using Grid = std::array<std::array<Cell, kColumns>, kRows>;
+  using Grid = CellGrid;
   struct Page {
     Grid grid;
     int row, column, top, bottom;
@@ -122,12 +127,12 @@ class Screen {
   // A change to rows first..last: the version rises and the rows take it.
   void Changed(int first, int last);
 
-  Grid grid_{};
+  Grid grid_ = kBlankGrid;
   int row_ = 1, column_ = 1;
   int top_ = 1, bottom_ = kRows;
   Attribute attr_;
   bool cursor_visible_ = true;
-  Page spare_{Grid{}, 1, 1, 1, kRows, Attribute{}, true};
+  Page spare_{kBlankGrid, 1, 1, 1, kRows, Attribute{}, true};
   uint64_t version_ = 0;
   std::array<uint64_t, kRows> row_version_{};
   uint64_t bells_ = 0;

@@ -26,79 +26,136 @@ bool IsBlank(const Cell& c) {
   return c.ch == ' ';
 }
 
-std::string Csi(int n, char final) {
-  return "\x1b[" + std::to_string(n) + final;
+// One control sequence or cursor move, built where it is used rather than
+// on the heap: an update weighs several candidates for every change.
+class Sequence {
+ public:
+  Sequence() = default;
+  explicit Sequence(std::string_view text) { Add(text); }
+
+  void Add(char c) { bytes_[size_++] = c; }
+  void Add(std::string_view text) {
+    for (char c : text) Add(c);
+  }
+  // A parameter: a row, a column or a count, never more than three digits.
+  void AddNumber(int n) {
+    if (n >= 100) Add(static_cast<char>('0' + n / 100));
+    if (n >= 10) Add(static_cast<char>('0' + n / 10 % 10));
+    Add(static_cast<char>('0' + n % 10));
+  }
+  size_t size() const { return size_; }
+  void AppendTo(std::string& out) const { out.append(bytes_.data(), size_); }
+
+ private:
+  // The longest is a CR, seven LFs and a CUF of two digits.
+  std::array<char, 16> bytes_{};
+  size_t size_ = 0;
+};
+
+Sequence Csi(int n, char final) {
+  Sequence s("\x1b[");
+  s.AddNumber(n);
+  s.Add(final);
+  return s;
 }
 
 // CUP - ECMA-48 8.3.21, with the parameters a terminal takes as 1 left out.
-std::string Cup(int row, int column) {
-  if (column == 1) return row == 1 ? "\x1b[H" : Csi(row, 'H');
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+Sequence Cup(int row, int column) {
+  if (column == 1) return row == 1 ? Sequence("\x1b[H") : Csi(row, 'H');
+  Sequence s("\x1b[");
+  s.AddNumber(row);
+  s.Add(';');
+  s.AddNumber(column);
+  s.Add('H');
+  return s;
 }
 
-// CUF - ECMA-48 8.3.20.
-std::string Forward(int n) {
-  if (n <= 0) return "";
-  return n == 1 ? "\x1b[C" : Csi(n, 'C');
+// CUF - ECMA-48 8.3.20, added to `s`.
+void AddForward(Sequence& s, int n) {
+  if (n <= 0) return;
+  if (n == 1) {
+    s.Add("\x1b[C");
+  } else {
+    s.Add("\x1b[");
+    s.AddNumber(n);
+    s.Add('C');
+  }
 }
 
 // Back by BS, or CUB - ECMA-48 8.3.18, whichever is shorter.
-std::string Back(int n) {
-  std::string cub = n == 1 ? "\x1b[D" : Csi(n, 'D');
-  return n < static_cast<int>(cub.size()) ? std::string(static_cast<size_t>(n), '\b') : cub;
+Sequence Back(int n) {
+  Sequence cub = n == 1 ? Sequence("\x1b[D") : Csi(n, 'D');
+  if (static_cast<size_t>(n) >= cub.size()) return cub;
+  Sequence bs;
+  for (int i = 0; i < n; ++i) bs.Add('\b');
+  return bs;
 }
 
-void Shorter(std::string& best, std::string candidate) {
-  if (candidate.size() < best.size()) best = std::move(candidate);
+void Shorter(Sequence& best, const Sequence& candidate) {
+  if (candidate.size() < best.size()) best = candidate;
 }
 
 // The shortest bytes that take the cursor from the pen to row, column.
-std::string MoveText(const Pen& pen, int row, int column) {
+Sequence MoveText(const Pen& pen, int row, int column) {
   if (!pen.placed) return Cup(row, column);
-  if (pen.row == row && pen.column == column) return "";
-  std::string best = Cup(row, column);
+  if (pen.row == row && pen.column == column) return {};
+  Sequence best = Cup(row, column);
   if (pen.row == row) {
-    Shorter(best, column > pen.column ? Forward(column - pen.column) : Back(pen.column - column));
+    Sequence along;
+    if (column > pen.column) {
+      AddForward(along, column - pen.column);
+    } else {
+      along = Back(pen.column - column);
+    }
+    Shorter(best, along);
   }
   // CR, then LF for each row down: LF never runs on row 25 here, as the
   // target is at most row 25, so nothing scrolls. CR first keeps it right
   // on terminals that take LF as a new line.
   if (row >= pen.row && row - pen.row < 8) {
-    Shorter(best,
-            "\r" + std::string(static_cast<size_t>(row - pen.row), '\n') + Forward(column - 1));
+    Sequence down("\r");
+    for (int r = pen.row; r < row; ++r) down.Add('\n');
+    AddForward(down, column - 1);
+    Shorter(best, down);
   }
   return best;
 }
 
-// SGR parameters that set `to` from the reset state. Both colours are
-// named, as the door's own sequences name them: a terminal whose default
-// colours are not white on black shows what the door meant.
-std::string ResetParams(Attribute to) {
-  std::string p = "0";
-  if (to.foreground >= 8) p += ";1";
-  if (to.blink) p += ";5";
-  p += ";3" + std::to_string(kPcToAnsi[to.foreground & 7]);
-  p += ";4" + std::to_string(kPcToAnsi[to.background & 7]);
-  return p;
+// An SGR parameter, after a ';' unless it is the first.
+void AddParam(Sequence& s, bool& first, char kind, int digit = -1) {
+  if (!first) s.Add(';');
+  first = false;
+  s.Add(kind);
+  if (digit >= 0) s.Add(static_cast<char>('0' + digit));
 }
 
-// SGR - ECMA-48 8.3.117: the shortest of a reset with what `to` needs, and
-// (when nothing must be turned off, which only a reset can do on an ANSI-BBS
-// terminal) the changed parts alone.
-std::string SgrText(const Pen& pen, Attribute to) {
-  if (pen.attr_known && pen.attr == to) return "";
-  std::string best = "\x1b[" + ResetParams(to) + "m";
+// SGR - ECMA-48 8.3.117: the shorter of a reset with what `to` needs and
+// (when nothing must be turned off, which only a reset can do on an
+// ANSI-BBS terminal) the changed parts alone. The reset names both
+// colours, as the door's own sequences do: a terminal whose default
+// colours are not white on black shows what the door meant.
+Sequence SgrText(const Pen& pen, Attribute to) {
+  if (pen.attr_known && pen.attr == to) return {};
   const Attribute from = pen.attr;
   const bool bold_from = from.foreground >= 8, bold_to = to.foreground >= 8;
+  Sequence best("\x1b[0");
+  bool first = false;
+  if (bold_to) AddParam(best, first, '1');
+  if (to.blink) AddParam(best, first, '5');
+  AddParam(best, first, '3', kPcToAnsi[to.foreground & 7]);
+  AddParam(best, first, '4', kPcToAnsi[to.background & 7]);
+  best.Add('m');
   if (pen.attr_known && !(bold_from && !bold_to) && !(from.blink && !to.blink)) {
-    std::string p;
-    auto add = [&p](const std::string& part) { p += (p.empty() ? "" : ";") + part; };
-    if (bold_to && !bold_from) add("1");
-    if (to.blink && !from.blink) add("5");
+    Sequence changes("\x1b[");
+    first = true;
+    if (bold_to && !bold_from) AddParam(changes, first, '1');
+    if (to.blink && !from.blink) AddParam(changes, first, '5');
     if ((to.foreground & 7) != (from.foreground & 7))
-      add("3" + std::to_string(kPcToAnsi[to.foreground & 7]));
-    if (to.background != from.background) add("4" + std::to_string(kPcToAnsi[to.background & 7]));
-    Shorter(best, "\x1b[" + p + "m");
+      AddParam(changes, first, '3', kPcToAnsi[to.foreground & 7]);
+    if (to.background != from.background)
+      AddParam(changes, first, '4', kPcToAnsi[to.background & 7]);
+    changes.Add('m');
+    Shorter(best, changes);
   }
   return best;
 }
@@ -109,13 +166,13 @@ struct Encoder {
   Pen pen;
 
   void MoveTo(int row, int column) {
-    out += MoveText(pen, row, column);
+    MoveText(pen, row, column).AppendTo(out);
     pen.row = row;
     pen.column = column;
     pen.placed = true;
   }
   void SetAttribute(Attribute a) {
-    out += SgrText(pen, a);
+    SgrText(pen, a).AppendTo(out);
     pen.attr = a;
     pen.attr_known = true;
   }
@@ -342,8 +399,12 @@ std::string ThinScreen::Update() {
   cleared.out += "\x1b[2J";
   // Where ED 2 leaves the cursor differs between terminals.
   cleared.pen.placed = false;
-  Grid cleared_shown;
-  for (auto& row : cleared_shown) row.fill(Cell{' ', cleared.pen.attr});
+  // Filled a row at a time from one blank row: block copies, where filling
+  // the grid cell by cell costs a store for each of its 2,000 cells.
+  CellRow blank_row;
+  blank_row.fill(Cell{' ', cleared.pen.attr});
+  Grid cleared_shown = kBlankGrid;
+  cleared_shown.fill(blank_row);
   // Rows wanted all blank in that paper are what ED 2 leaves.
   std::array<bool, kRows> erased{};
   for (int r = 1; r <= kRows; ++r)

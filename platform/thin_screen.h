@@ -43,7 +43,7 @@ class ThinScreen {
   // Whether the first clear has been seen, so updates are differences.
   bool Diffing() const { return diffing_; }
 
-  using Grid = std::array<std::array<Cell, kColumns>, kRows>;
+  using Grid = CellGrid;
 
   // The terminal's cursor and colour as far as the bytes sent so far fix them.
   struct Pen {
@@ -64,7 +64,7 @@ class ThinScreen {
 
   Screen wanted_;
   AnsiInterpreter ansi_;
-  Grid shown_{};
+  Grid shown_ = kBlankGrid;
   // The wanted rows' versions when the shown screen last matched them and
   // they were counted: a row still at its version needs no look at the
   // next update.
