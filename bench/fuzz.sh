@@ -20,6 +20,10 @@
 #     -m            afterwards, merge each target's corpus into its committed
 #                   seeds (fuzz/corpus/<name>), minimised with -merge=1
 #
+# A target may carry libFuzzer options of its own in fuzz/<name>.options,
+# one to a line ('#' starts a comment); they apply to fuzzing, not to the
+# merge, which keeps the committed seeds whole.
+#
 # Targets are named as built (telnet_fuzz) or as their seeds (telnet). Each
 # starts from its seeds and the kept corpus; after a crash it is started
 # again until its runs or time are used up. Crashing inputs are kept under a
@@ -67,6 +71,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vorrel-fuzz-XXXXXX")
 
 # A target's committed seeds and its working corpus (kept with -c).
 seeds_of() { echo "$here/fuzz/corpus/${1%_fuzz}"; }
+# A target's own libFuzzer options, one to a line.
+options_of() {
+  local file=$here/fuzz/${1%_fuzz}.options
+  [ -f "$file" ] || return 0
+  sed -e 's/#.*//' -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$file"
+}
 corpus_of() { if [ -n "$keep" ]; then echo "$keep/$1"; else echo "$work/$1/corpus"; fi; }
 # Sets the caller's name, seeds and corpus for a target's binary.
 paths_of() {
@@ -83,6 +93,8 @@ fuzz_worker() {
   local artifacts=$work/$name/crashes log=$work/$name/log.$index
   local executions=0 crashes=0 edges=0 features=0
   local deadline=$((SECONDS + seconds))
+  local options=()
+  mapfile -t options < <(options_of "$name")
   while :; do
     local limits=()
     if [ "$seconds" -gt 0 ]; then
@@ -95,7 +107,7 @@ fuzz_worker() {
       limits+=(-runs=$((runs - executions)))
     fi
     local status=0
-    "$binary" "${limits[@]}" -timeout=10 -print_final_stats=1 \
+    "$binary" "${options[@]}" "${limits[@]}" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
     local n cov
     n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

@@ -48,6 +48,8 @@ class Alike {
   using Versions = std::pair<uint64_t, uint64_t>;
 
   FUZZ_UNTRACED static void CheckRow(int row, const Line& wanted, const Line& shown) {
+    // The same cells look alike: most rows an update touches end up so.
+    if (platform::SameCells(wanted, shown)) return;
     for (int c = 1; c <= platform::kColumns; ++c) {
       if (row == platform::kRows && c == platform::kColumns) continue;
       FUZZ_CHECK(platform::LookAlike(wanted[c - 1], shown[c - 1]));

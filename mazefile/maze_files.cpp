@@ -7,7 +7,6 @@
 #include "mazefile/maze_files.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -49,11 +48,11 @@ std::string_view RecordOf(std::string_view file, int r) {
   return {file.data() + static_cast<size_t>(r - 1) * kRoomRecordLength, kRoomRecordLength};
 }
 
-// A room record's eight fields, two bytes each, low byte first, read in
-// two words rather than sixteen bytes: every maze is 429 of them, read on
-// each load and again on each save. The file's length is checked once
-// before any record is decoded.
-using RecordFields = std::array<int16_t, kRoomRecordLength / 2>;
+// A room record is two words of four fields, each field two bytes, low
+// byte first: north, south, east and west, then up, down, contents and
+// reserved. It is read and written a word at a time, not byte by byte:
+// every maze is 429 records, read on each load and again on each save.
+static_assert(kUp == 8 && kRoomRecordLength == 16);
 
 // A word as the file holds it (low byte first), and back: the same swap.
 uint64_t LittleEndian(uint64_t word) {
@@ -61,44 +60,46 @@ uint64_t LittleEndian(uint64_t word) {
   return __builtin_bswap64(word);
 }
 
-RecordFields FieldsOf(std::string_view rec) {
-  uint64_t words[2];
-  static_assert(sizeof words == kRoomRecordLength);
-  std::memcpy(words, rec.data(), sizeof words);
-  RecordFields fields;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    fields[i] = static_cast<int16_t>(LittleEndian(words[i / 4]) >> 16 * (i % 4));
-  }
-  return fields;
+uint64_t GetWord(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return LittleEndian(word);
 }
 
-// Writes a record's eight fields the same way.
-void PutFields(char* rec, const RecordFields& fields) {
-  uint64_t words[2] = {0, 0};
-  for (size_t i = 0; i < fields.size(); ++i) {
-    words[i / 4] |= uint64_t{static_cast<uint16_t>(fields[i])} << 16 * (i % 4);
-  }
-  for (uint64_t& word : words) word = LittleEndian(word);
-  std::memcpy(rec, words, sizeof words);
+void PutWord(char* at, uint64_t word) {
+  word = LittleEndian(word);
+  std::memcpy(at, &word, sizeof word);
+}
+
+// Field i (0..3) of a word, and a word of four fields.
+int16_t FieldOf(uint64_t word, int i) {
+  return static_cast<int16_t>(word >> 16 * i);
+}
+
+uint64_t WordOf(int16_t a, int16_t b, int16_t c, int16_t d) {
+  const auto field = [](int16_t v, int i) { return uint64_t{static_cast<uint16_t>(v)} << 16 * i; };
+  return field(a, 0) | field(b, 1) | field(c, 2) | field(d, 3);
 }
 
 int Link(int v) {
   return static_cast<unsigned>(v) <= kRoomCount ? v : 0;  // negative is out of range too
 }
 
+// A whole record: the file's length is checked once before any record is
+// decoded.
 void DecodeRoom(std::string_view rec, int r, RoomTable& t) {
-  const RecordFields f = FieldsOf(rec);
-  t.NorthRoom[r] = Link(f[kNorth / 2]);
-  t.SouthRoom[r] = Link(f[kSouth / 2]);
-  t.EastRoom[r] = Link(f[kEast / 2]);
-  t.WestRoom[r] = Link(f[kWest / 2]);
-  t.UpRoom[r] = Link(f[kUp / 2]);
-  t.DownRoom[r] = Link(f[kDown / 2]);
-  int contents = f[kContents / 2];
+  const uint64_t ways = GetWord(rec.data()), rest = GetWord(rec.data() + kUp);
+  t.NorthRoom[r] = Link(FieldOf(ways, 0));
+  t.SouthRoom[r] = Link(FieldOf(ways, 1));
+  t.EastRoom[r] = Link(FieldOf(ways, 2));
+  t.WestRoom[r] = Link(FieldOf(ways, 3));
+  t.UpRoom[r] = Link(FieldOf(rest, 0));
+  t.DownRoom[r] = Link(FieldOf(rest, 1));
+  int contents = FieldOf(rest, 2);
   bool known = static_cast<unsigned>(contents - kLowestContents) <=
                static_cast<unsigned>(kHighestContents - kLowestContents);
   t.Contents[r] = known ? contents : 0;
-  t.Reserved[r] = f[kReserved / 2];
+  t.Reserved[r] = FieldOf(rest, 3);
 }
 
 // Rooms `first` to `last` of a room file read whole.
@@ -120,16 +121,10 @@ std::string RoomRecords(const RoomTable& t, bool keep_reserved) {
   std::string out(kRoomCount * kRoomRecordLength, '\0');
   char* rec = out.data();
   for (int r = 1; r <= kRoomCount; ++r, rec += kRoomRecordLength) {
-    RecordFields f;
-    f[kNorth / 2] = Stored(t.NorthRoom[r]);
-    f[kSouth / 2] = Stored(t.SouthRoom[r]);
-    f[kEast / 2] = Stored(t.EastRoom[r]);
-    f[kWest / 2] = Stored(t.WestRoom[r]);
-    f[kUp / 2] = Stored(t.UpRoom[r]);
-    f[kDown / 2] = Stored(t.DownRoom[r]);
-    f[kContents / 2] = Stored(t.Contents[r]);
-    f[kReserved / 2] = keep_reserved ? Stored(t.Reserved[r]) : int16_t{0};
-    PutFields(rec, f);
+    PutWord(rec, WordOf(Stored(t.NorthRoom[r]), Stored(t.SouthRoom[r]), Stored(t.EastRoom[r]),
+                        Stored(t.WestRoom[r])));
+    PutWord(rec + kUp, WordOf(Stored(t.UpRoom[r]), Stored(t.DownRoom[r]), Stored(t.Contents[r]),
+                            keep_reserved ? Stored(t.Reserved[r]) : int16_t{0}));
   }
   return out;
 }
