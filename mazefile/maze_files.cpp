@@ -102,11 +102,6 @@ void DecodeRoom(std::string_view rec, int r, RoomTable& t) {
   t.Reserved[r] = FieldOf(rest, 3);
 }
 
-// Rooms `first` to `last` of a room file read whole.
-void DecodeRooms(std::string_view file, int first, int last, RoomTable& t) {
-  for (int r = first; r <= last; ++r) DecodeRoom(RecordOf(file, r), r, t);
-}
-
 // A table value as a stored field: clamped to int16, as every other field
 // a game writes (a whole number needs no rounding).
 int16_t Stored(int v) {
@@ -195,11 +190,9 @@ void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const s
 bool DecodeRoomFile(std::string_view file, RoomTable& table, const std::function<void()>& dot) {
   if (file.size() < kRoomFileLength) return false;
   table = RoomTable{};
-  // A dot for every forty rooms read.
-  for (int first = 1; first <= kRoomCount; first += kDotEvery) {
-    const int last = std::min(first + kDotEvery - 1, kRoomCount);
-    DecodeRooms(file, first, last, table);
-    if (last % kDotEvery == 0 && dot) dot();
+  for (int r = 1; r <= kRoomCount; ++r) {
+    DecodeRoom(RecordOf(file, r), r, table);
+    if (r % kDotEvery == 0 && dot) dot();
   }
   DecodeHeader(RecordOf(file, kHeaderRecord), table);
   return true;
