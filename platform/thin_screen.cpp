@@ -47,7 +47,8 @@ class Sequence {
   void AppendTo(std::string& out) const { out.append(bytes_.data(), size_); }
 
  private:
-  // The longest is a CR, seven LFs and a CUF of two digits.
+  // The longest are a whole SGR (14 bytes) and a CR, seven LFs and a CUF
+  // of two digits (13).
   std::array<char, 16> bytes_{};
   size_t size_ = 0;
 };
