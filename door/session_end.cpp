@@ -7,7 +7,10 @@
 // unwinds every entry at once.
 #include "door/session_end.h"
 
+#include <unistd.h>
+
 #include <exception>
+#include <iostream>
 #include <string>
 
 #include "door/terminal.h"
@@ -37,12 +40,19 @@ std::string LogLine(const Session& s, int number, int location) {
          "\r\n";
 }
 
-// The log is the one record a failure leaves; losing it must not stop the end.
-void AppendLog(Session& s, int number, int location) {
+// The log is the one record a failure leaves; losing it must not stop the
+// end, but the sysop hears of it where they can.
+void AppendLogText(Session& s, const std::string& line) {
   try {
-    platform::AppendToFile(kErrorLogName, LogLine(s, number, location));
-  } catch (const std::exception&) {
+    platform::AppendToFile(kErrorLogName, line);
+  } catch (const std::exception& e) {
+    std::string text = line.substr(0, line.find_last_not_of("\r\n") + 1);
+    TellSysop(s, std::string(kErrorLogName) + " cannot be written (" + e.what() + "): " + text);
   }
+}
+
+void AppendLog(Session& s, int number, int location) {
+  AppendLogText(s, LogLine(s, number, location));
 }
 
 // Rows 1-23 and the cursor as they were; the status rows keep what the
@@ -57,6 +67,17 @@ void RestorePlayArea(platform::Screen& screen, const platform::Screen& before) {
 }
 
 }  // namespace
+
+void TellSysop(const Session& s, const std::string& text) {
+  if (s.Link == CallerLink::Stdio && ::isatty(2)) return;
+  std::cerr << "vorrel: " << text << "\n";
+}
+
+void LogFinding(Session& s, const std::string& text) {
+  TellSysop(s, text);
+  AppendLogText(s, s.ProgramTitle + " " + text + " on " + s.clock.DateText() + " at " +
+                       s.clock.TimeText() + "\r\n");
+}
 
 void SessionEnd(Session& s) {
   s.Ending = true;
@@ -106,6 +127,9 @@ void TrapError(Session& s, const platform::FileError& e) {
   s.Trapping = true;
   bool logged = false;
   try {
+    // The report starts a line of its own: a failure right after an answer
+    // would otherwise run on behind it.
+    if (s.screen.Column() != 1) SendLine(s, "");
     if (const char* extra = ExtraMessage(number)) {
       SendLine(s, extra);
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "door/session.h"
 #include "platform/errors.h"
@@ -10,6 +11,14 @@ namespace door {
 
 // The error log in the current directory: one appended line per error.
 inline constexpr const char* kErrorLogName = "VORREL.ERR";
+
+// A line for the sysop on standard error ("vorrel: " + text), unless
+// standard error is a terminal that is the caller's screen (standard I/O).
+void TellSysop(const Session& s, const std::string& text);
+
+// A finding that is not a failure (damage read around, a file left out):
+// its line in "VORREL.ERR" and on standard error.
+void LogFinding(Session& s, const std::string& text);
 
 // Stores the player, offers the maze save in local sessions, shows the
 // closing banner and returns to the BBS.

@@ -113,8 +113,7 @@ void SetLocalStartMode(Session& s) {
 // sysop finds it on standard error. Under standard I/O a terminal there is
 // the caller's screen, which it must not clutter.
 void Note(Session& s, const std::string& text) {
-  if (s.Link == CallerLink::Stdio && ::isatty(2)) return;
-  std::cerr << "vorrel: " << text << "\n";
+  TellSysop(s, text);
 }
 
 // Turns the thin line on when the session wants it and the caller's

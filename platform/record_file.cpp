@@ -125,6 +125,25 @@ std::optional<std::string> RecordFile::Read(int n) const {
   return rec;
 }
 
+std::string RecordFile::ReadRun(int first, int count) const {
+  if (!fd_ || first < 1 || count < 1) return {};
+  std::string run(static_cast<size_t>(count) * length_, '\0');
+  size_t done = 0;
+  const off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(length_);
+  while (done < run.size()) {
+    ssize_t got = ::pread(fd_.Get(), run.data() + done, run.size() - done,
+                          offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, path_);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  run.resize(done - done % length_);
+  return run;
+}
+
 void RecordFile::Write(int n, std::string_view record) {
   if (!fd_) ThrowErrno(EBADF, path_);
   std::string rec(record.substr(0, length_));
@@ -251,10 +270,40 @@ void CheckReplaceable(const std::string& link_or_file) {
 }
 
 void AppendToFile(const std::string& path, std::string_view text) {
-  CheckFault(path);
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  bool made = false;
+  if (!fd && errno == ENOENT) {
+    fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    made = static_cast<bool>(fd);
+    // Another process made it meanwhile: append to theirs.
+    if (!fd && errno == EEXIST) fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  }
   if (!fd) ThrowErrno(errno, path);
-  WriteAll(fd.Get(), text, -1, path);
+  try {
+    CheckFault(path);
+    WriteAll(fd.Get(), text, -1, path);
+  } catch (const FileError&) {
+    // A log the line never reached is not left behind empty, where it
+    // would tell the sysop that something failed but not what.
+    if (made) ::unlink(path.c_str());
+    throw;
+  }
+  ReserveAppendSpace(fd.Get());
+}
+
+void ReserveAppendSpace(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // Blocks kept beyond the end without growing the file: the next lines
+  // still fit when the disk has filled up since, which is when a failure
+  // is most likely and its line most wanted. Where the file system cannot
+  // keep them, the line simply needs free space as before.
+  (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, kAppendReserve);
+}
+
+void ReserveAppendSpace(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+  if (fd) ReserveAppendSpace(fd.Get());
 }
 
 }  // namespace platform

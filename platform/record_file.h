@@ -6,6 +6,8 @@
 // rename, so a kill or a full disk never leaves a torn record behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +49,9 @@ class RecordFile {
   int Count() const;
   // Record n (from 1); a record past the end reads as std::nullopt.
   std::optional<std::string> Read(int n) const;
+  // Up to `count` records from record `first` on in one read, for scans of
+  // the whole file; only whole records come back (fewer at the end).
+  std::string ReadRun(int first, int count) const;
   // Writes record n (from 1) whole; n = Count() + 1 appends.
   void Write(int n, std::string_view record);
   void Sync();
@@ -72,7 +77,15 @@ void ReplaceFile(const std::string& path, std::string_view contents);
 // access: a file or its directory that cannot be written, a directory in its
 // place, a link to nothing. A full disk shows only when writing.
 void CheckReplaceable(const std::string& path);
-// Appends one line to a text file (created when missing), in one write.
+// Appends one line to a text file (created when missing), in one write, and
+// keeps room on the disk for the lines that follow (ReserveAppendSpace). A
+// file this call made is removed again when the line cannot be written.
 void AppendToFile(const std::string& path, std::string_view text);
+// Keeps kAppendReserve bytes of disk beyond the end of an existing log file
+// (the open `fd`, or `path` when it exists), so a line can still be appended
+// once the disk is full.
+inline constexpr off_t kAppendReserve = 8192;
+void ReserveAppendSpace(int fd);
+void ReserveAppendSpace(const std::string& path);
 
 }  // namespace platform

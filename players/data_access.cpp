@@ -15,6 +15,7 @@
 #include "door/terminal.h"
 #include "platform/data_lock.h"
 #include "platform/errors.h"
+#include "platform/record_file.h"
 #include "platform/unique_fd.h"
 #include "players/messages.h"
 #include "players/player_file.h"
@@ -67,7 +68,12 @@ std::optional<DataProblem> FindDataProblem(const std::string& dir) {
 void CheckDataWritable(door::Session& s, const std::string& dir) {
   door::ErrorStep(s, door::where::kDataFiles);
   std::optional<DataProblem> problem = FindDataProblem(dir);
-  if (!problem) return;
+  if (!problem) {
+    // Room for the lines a failure later in the session writes, kept while
+    // the disk still has it.
+    platform::ReserveAppendSpace(PathIn(dir, door::kErrorLogName));
+    return;
+  }
 
   // Said on standard error by main once the terminal is handed back (and
   // not where standard error is the caller's screen).

@@ -6,6 +6,9 @@
 // which still counts towards the highest.
 #include "players/messages.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -46,6 +49,22 @@ std::string MessagePath(const PlayerContext& p) {
 
 bool IsFree(const MessageRecord& m) {
   return platform::TrimRight(m.MessageTo) == kEmptySlot;
+}
+
+// A slot of zeros is what a file grown by hand or by a file system's repair
+// holds: nothing was ever stored there, so it is as free as an emptied one.
+bool ZeroFilled(std::string_view rec) {
+  return rec.find_first_not_of('\0') == std::string_view::npos;
+}
+
+// Whether a stored slot can be one the game wrote: text of printable bytes
+// and a sound number. Typed text never holds a control byte.
+bool SoundMessage(std::string_view rec) {
+  const bool printable = std::none_of(rec.begin(), rec.begin() + kNumberOffset, [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+  return printable && SaneNumber(platform::GetSingle(rec, kNumberOffset));
 }
 
 // One answer read in bright white, upper-cased.
@@ -291,7 +310,7 @@ float PutMessage(const std::string& dir, MessageRecord m, float highest) {
     MessageRecord stored = DecodeMessage(*rec);
     if (SaneNumber(stored.MessageNumber) && stored.MessageNumber > highest)
       highest = stored.MessageNumber;
-    if (slot == 0 && IsFree(stored)) slot = n;
+    if (slot == 0 && (IsFree(stored) || ZeroFilled(*rec))) slot = n;
   }
   // Appending at the whole-record count also covers a torn tail: the partial
   // record left by a damaged file is overwritten and the file is whole again.
@@ -299,6 +318,30 @@ float PutMessage(const std::string& dir, MessageRecord m, float highest) {
   m.MessageNumber = highest + 1;
   file.Write(slot, EncodeMessage(m));
   return m.MessageNumber;
+}
+
+FileDamage FindMessageDamage(const std::string& dir) {
+  platform::RecordFile file =
+      platform::RecordFile::ReadOnly(dir + "/" + kMessageFileName, kMessageRecordLength);
+  FileDamage damage;
+  damage.file = kMessageFileName;
+  // The mailbox still shows what such a slot holds, made safe: a damaged
+  // number or a stray byte must not hide a message from its reader.
+  damage.fate = "shown as far as they can be read";
+  constexpr int kRun = 512;
+  const int slots = file.Count();
+  long long read = 0;
+  for (int first = 1; first <= slots; first += kRun) {
+    const std::string run = file.ReadRun(first, std::min(kRun, slots - first + 1));
+    if (run.empty()) break;
+    for (size_t at = 0; at < run.size(); at += kMessageRecordLength, read += kMessageRecordLength) {
+      std::string_view rec(run.data() + at, kMessageRecordLength);
+      if (!ZeroFilled(rec) && !SoundMessage(rec)) damage.Add(read);
+    }
+  }
+  struct stat st;
+  if (::stat(file.Path().c_str(), &st) == 0 && st.st_size > read) damage.tail_bytes = st.st_size - read;
+  return damage;
 }
 
 void SendMail(door::Session& s, PlayerContext& p) {

@@ -46,6 +46,10 @@ float PutMessage(const std::string& dir, MessageRecord m, float highest = 0);
 // can hold anything).
 bool SaneMessageNumber(float n);
 
+// The slots of the message file that cannot be read as the layout says
+// (zero-filled ones are free, not damaged), and a cut record at its end.
+FileDamage FindMessageDamage(const std::string& dir);
+
 // The M command and the reply.
 void SendMail(door::Session& s, PlayerContext& p);
 // The mailbox check at the session start and on the C command.

@@ -2,6 +2,10 @@
 // that the mail, the room view and the scoreboard read from it.
 #include "players/player_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/basic_text.h"
@@ -98,16 +102,135 @@ platform::RecordFile OpenPlayerFile(const std::string& dir) {
   return platform::RecordFile(dir + "/" + kPlayerFileName, kPlayerRecordLength);
 }
 
-std::vector<RosterEntry> LoadPlayerList(const std::string& dir) {
+namespace {
+
+bool Printable(std::string_view rec, size_t offset, size_t width) {
+  return std::none_of(rec.begin() + offset, rec.begin() + offset + width, [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
+bool OneOf(std::string_view stored, std::initializer_list<std::string_view> names) {
+  std::string trimmed = platform::TrimRight(stored);
+  return std::find(names.begin(), names.end(), trimmed) != names.end();
+}
+
+// MM-DD-YYYY as the clock writes it, or blank in a record never written
+// with a date.
+bool DateOrBlank(std::string_view stored) {
+  if (platform::TrimRight(stored).empty()) return true;
+  for (size_t i = 0; i < kDateWidth; ++i) {
+    const char c = stored[i];
+    const bool dash = i == 2 || i == 5;
+    if (dash ? c != '-' : (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+bool CountSound(std::string_view rec, size_t offset) {
+  // GetSingle reads NaN and infinities as 0; the bits tell them apart.
+  const auto exponent = (static_cast<unsigned char>(rec[offset + 3]) & 0x7F) << 1 |
+                        static_cast<unsigned char>(rec[offset + 2]) >> 7;
+  return exponent != 0xFF && platform::GetSingle(rec, offset) >= 0;
+}
+
+// Records read in one go while scanning the file.
+constexpr int kScanRun = 1024;
+// Offsets named in the report.
+constexpr size_t kOffsetsNamed = 5;
+
+}  // namespace
+
+bool SoundPlayerRecord(std::string_view rec) {
+  if (rec.size() < kPlayerRecordLength) return false;
+  if (!Printable(rec, kName, kNameWidth) || !Printable(rec, kWeaponName, 2 * kEquipmentWidth) ||
+      !Printable(rec, kLastPlayDate, kDateWidth))
+    return false;
+  if (platform::TrimRight(platform::GetText(rec, kName, kNameWidth)).empty()) return false;
+  const int maze = platform::GetInt16(rec, kMazeInPlay);
+  const int room = platform::GetInt16(rec, kCurrentRoom);
+  const int facing = platform::GetInt16(rec, kFacing);
+  const int health = platform::GetInt16(rec, kHealthRate);
+  const int plays = platform::GetInt16(rec, kPlaysToday);
+  if (maze < 0 || room < 0 || room > kLastRoom || facing < 0 || facing > kLastFacing ||
+      health < 0 || health > 20 || plays < 0)
+    return false;
+  for (size_t offset : {kGold, kPoints, kMoves, kKills, kLastMessageRead}) {
+    if (!CountSound(rec, offset)) return false;
+  }
+  // A new record holds no equipment until its first character is rolled.
+  return OneOf(rec.substr(kWeaponName, kEquipmentWidth), {"Dagger", "Axe", "Sword", ""}) &&
+         OneOf(rec.substr(kArmourName, kEquipmentWidth), {"Leathr", "Chain", "Plate", ""}) &&
+         DateOrBlank(rec.substr(kLastPlayDate, kDateWidth));
+}
+
+void FileDamage::Add(long long offset) {
+  if (offsets.size() < kOffsetsNamed) offsets.push_back(offset);
+  ++records;
+}
+
+std::string FileDamage::Describe() const {
+  std::string text;
+  if (records > 0) {
+    text = std::to_string(records) + " damaged record" + (records == 1 ? "" : "s") + " at";
+    for (size_t i = 0; i < offsets.size(); ++i)
+      text += (i == 0 ? " " : ", ") + std::to_string(offsets[i]);
+    if (static_cast<size_t>(records) > offsets.size()) text += ", ...";
+    text += " " + fate;
+  }
+  if (tail_bytes > 0) {
+    if (!text.empty()) text += "; ";
+    text += "the last " + std::to_string(tail_bytes) + " bytes hold no record and were left out";
+  }
+  return text.empty() ? text : file + ": " + text;
+}
+
+std::vector<RosterEntry> LoadPlayerList(const std::string& dir, FileDamage* damage) {
   platform::RecordFile file = OpenPlayerFile(dir);
   std::vector<RosterEntry> roster;
-  int count = file.Count();
-  roster.reserve(static_cast<size_t>(count) + 1);  // room for a new caller
-  for (int n = 1; n <= count; ++n) {
-    std::optional<std::string> rec = file.Read(n);
-    if (!rec) break;  // the file shrank under us; what was read stands
-    PlayerRecord p = DecodePlayer(*rec);
-    roster.push_back({p.PlayerName, p.CurrentRoom, p.MazeInPlay, p.Points});
+  const int count = file.Count();
+  // Room for a new caller; a file of garbage is not taken at its word.
+  roster.reserve(static_cast<size_t>(std::min(count, 1 << 16)) + 1);
+  // Damaged records are held back until a sound one follows them, so a
+  // damaged tail costs no memory.
+  int held_back = 0;
+  std::array<long long, kOffsetsNamed> held_offsets{};
+  FileDamage found;
+  found.file = kPlayerFileName;
+  for (int first = 1; first <= count; first += kScanRun) {
+    const std::string run = file.ReadRun(first, std::min(kScanRun, count - first + 1));
+    if (run.empty()) break;  // the file shrank under us; what was read stands
+    for (size_t at = 0; at < run.size(); at += kPlayerRecordLength) {
+      std::string_view rec(run.data() + at, kPlayerRecordLength);
+      const long long offset =
+          (static_cast<long long>(first) - 1) * static_cast<long long>(kPlayerRecordLength) +
+          static_cast<long long>(at);
+      if (!SoundPlayerRecord(rec)) {
+        if (held_back < static_cast<int>(kOffsetsNamed)) held_offsets[held_back] = offset;
+        ++held_back;
+        continue;
+      }
+      for (int i = 0; i < held_back; ++i) {
+        roster.push_back({"", 0, 0, 0, true});
+        if (i < static_cast<int>(kOffsetsNamed))
+          found.Add(held_offsets[i]);
+        else
+          ++found.records;
+      }
+      held_back = 0;
+      PlayerRecord p = DecodePlayer(rec);
+      roster.push_back({p.PlayerName, p.CurrentRoom, p.MazeInPlay, p.Points});
+    }
+  }
+  if (damage) {
+    // What follows the last sound record, a cut record at the very end too.
+    struct stat st;
+    const long long size = ::stat(file.Path().c_str(), &st) == 0 ? st.st_size : 0;
+    found.tail_bytes =
+        size - static_cast<long long>(roster.size()) * static_cast<long long>(kPlayerRecordLength);
+    if (found.tail_bytes < 0) found.tail_bytes = 0;
+    *damage = std::move(found);
   }
   return roster;
 }
@@ -116,7 +239,8 @@ int FindPlayer(const std::vector<RosterEntry>& roster, std::string_view name) {
   std::string wanted = platform::TrimRight(platform::UpperCase(name.substr(0, kNameWidth)));
   int found = 0;
   for (size_t i = 0; i < roster.size(); ++i) {
-    if (platform::TrimRight(roster[i].Name) == wanted) found = static_cast<int>(i) + 1;
+    if (!roster[i].Damaged && platform::TrimRight(roster[i].Name) == wanted)
+      found = static_cast<int>(i) + 1;
   }
   return found;
 }

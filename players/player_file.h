@@ -36,19 +36,42 @@ struct PlayerRecord {
 std::string EncodePlayer(const PlayerRecord& p);
 PlayerRecord DecodePlayer(std::string_view bytes);
 
-// One roster line: what the session keeps of every record.
+// Whether 88 stored bytes can be a record the game wrote: text fields of
+// printable bytes and a name, rooms, facings, dates and equipment the game
+// knows, counts that are finite and not negative. Values the game can reach
+// in play (hit points below 0, a negative level, a worn-down strength) pass.
+bool SoundPlayerRecord(std::string_view bytes);
+
+// One roster line: what the session keeps of every record. A damaged record
+// keeps its place (record numbers never change) as an entry with no name,
+// which no lookup finds and no list shows.
 struct RosterEntry {
   std::string Name;  // 20 characters as stored
   int CurrentRoom = 0;
   int MazeInPlay = 0;
   float Points = 0;
+  bool Damaged = false;
+};
+
+// What a read of a data file left out as damaged.
+struct FileDamage {
+  std::string file;                // the file's name
+  int records = 0;                 // damaged records read around
+  std::vector<long long> offsets;  // the byte offsets of the first few of them
+  long long tail_bytes = 0;        // bytes after the last sound record, not read as records
+  std::string fate = "left out";   // what the reader did with the damaged records
+  void Add(long long offset);      // one more damaged record at `offset`
+  std::string Describe() const;    // one line for the sysop; empty when nothing was left out
 };
 
 // Opens "VORREL.USR" in `dir` (created empty when missing).
 platform::RecordFile OpenPlayerFile(const std::string& dir = ".");
 
-// Every record of the file in order.
-std::vector<RosterEntry> LoadPlayerList(const std::string& dir = ".");
+// Every record of the file in order, up to the last sound one: what follows
+// it (garbage appended, a torn or zeroed tail) is not held, and the next new
+// player is written over it. `damage`, when given, learns what was left out.
+std::vector<RosterEntry> LoadPlayerList(const std::string& dir = ".",
+                                        FileDamage* damage = nullptr);
 
 // The record number of `name` (as typed: upper-cased, cut to 20, trailing
 // blanks removed); the last matching record wins; 0 when none matches.

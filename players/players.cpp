@@ -131,8 +131,13 @@ std::string Trim(std::string_view text) {
 
 void LoadRoster(door::Session& s, PlayerContext& p) {
   door::ErrorStep(s, door::where::kRoster);
-  p.Roster = LoadPlayerList(p.Directory);
+  FileDamage players_damage;
+  p.Roster = LoadPlayerList(p.Directory, &players_damage);
   p.RecordNumber = FindPlayer(p.Roster, s.PlayerName);
+  // Said once a session, at its start; later reads pass the damage by.
+  for (const FileDamage& d : {players_damage, FindMessageDamage(p.Directory)}) {
+    if (std::string text = d.Describe(); !text.empty()) door::LogFinding(s, text);
+  }
 }
 
 void ReadPlayer(door::Session& s, PlayerContext& p, int n) {

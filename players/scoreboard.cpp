@@ -24,6 +24,7 @@ void ShowScoreboard(door::Session& s, PlayerContext& p) {
   const RosterEntry* leader = nullptr;
   float best = 0;
   for (const RosterEntry& e : p.Roster) {
+    if (e.Damaged) continue;
     // Only a character in a maze counts; the record keeps its points.
     float points = e.MazeInPlay == 0 ? 0.0f : e.Points;
     door::SendLine(s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(points));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -219,6 +220,96 @@ TEST_F(DoorSession, ALocalStartWithoutATerminalEndsAtOnce) {
   h.Start("LOCAL");
   EXPECT_EQ(h.WaitForExit(2000), std::optional<int>(1));
   EXPECT_NE(h.DoorStderr().find("needs the sysop's terminal"), std::string::npos) << h.DoorStderr();
+}
+
+
+// A player record with a name, equipment and a date, as the game writes one.
+std::string StoredPlayer(const std::string& name) {
+  std::string r(88, '\0');
+  r.replace(0, 20, (name + std::string(20, ' ')).substr(0, 20));
+  r.replace(62, 12, "DaggerLeathr");
+  r[74] = 20;  // health rate
+  r.replace(76, 10, "06-14-1991");
+  return r;
+}
+
+// Damage in the player file is said once, on standard error and in the log,
+// and read around: the zeroed record keeps its place, the garbage at the
+// end is not read as players, and the new caller's record goes over it.
+TEST_F(DoorSession, DamagedPlayerRecordsAreReportedAndLeftOut) {
+  const std::string before = StoredPlayer("ANN") + std::string(88, '\0') + StoredPlayer("BOB");
+  h.WriteFile("VORREL.USR", before + std::string(2 * 88, '\xee'));
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  EnterTheFirstMaze();
+  Answer("P", "Nobody wants to play");
+  EXPECT_EQ(h.BytesSinceMark().find("\xee"), std::string::npos);
+  Answer(" ", "Your Command: ");
+  QuitToTheBbs();
+
+  const std::string said =
+      "VORREL.USR: 1 damaged record at 88 left out; the last 176 bytes hold no record and were "
+      "left out";
+  EXPECT_NE(h.DoorStderr().find("vorrel: " + said + "\n"), std::string::npos) << h.DoorStderr();
+  std::optional<std::string> log = h.ReadFile("VORREL.ERR");
+  ASSERT_TRUE(log);
+  EXPECT_TRUE(std::regex_match(*log, std::regex("Vorrel! " + said +
+                                                " on \\d\\d-\\d\\d-\\d{4} at \\d\\d:\\d\\d:\\d\\d\r\n")))
+      << *log;
+  std::optional<std::string> after = h.ReadFile("VORREL.USR");
+  ASSERT_TRUE(after);
+  ASSERT_EQ(after->size(), 5u * 88);
+  EXPECT_EQ(after->substr(0, 3 * 88), before);
+  EXPECT_EQ(after->substr(3 * 88, 10), "JOE CALLER");
+}
+
+// A real full disk (a small tmpfs as the data directory; root only): the
+// failure's report starts on a line of its own, and its line reaches the
+// log through the room kept for it at the session's start.
+class FullDisk : public DoorSession {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=512k vorrel-full " + h.Dir()).c_str()), 0);
+    mounted_ = true;
+    DoorSession::SetUp();
+  }
+  void TearDown() override {
+    if (mounted_) std::system(("umount -l " + h.Dir()).c_str());
+  }
+  // Fills what the file system has left.
+  void Fill() {
+    std::ofstream filler(h.PathOf("filler"), std::ios::binary);
+    std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  bool mounted_ = false;
+};
+
+TEST_F(FullDisk, TheErrorReportStartsANewLineAndReachesTheLog) {
+  // An older log that ends on a page boundary: a new line needs a new page.
+  const std::string old_log(4096, '-');
+  h.WriteFile("VORREL.ERR", old_log);
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  EnterTheFirstMaze();
+  Fill();
+  Answer("M", "or A for ALL): ");
+  Answer("A\r", "1> ");
+  Answer("lost for want of room\r\r\r", "(Y/n/Abort): ");
+  Answer("Y", "Error  61 in line  300\r\n");
+  const std::string raw = h.Raw();
+  const size_t asked = raw.rfind("(Y/n/Abort): ");
+  ASSERT_NE(asked, std::string::npos);
+  EXPECT_NE(raw.find("mY\r\nError  61 in line  300", asked), std::string::npos) << raw.substr(asked);
+  ASSERT_TRUE(h.WaitForBytes("reloads . . .")) << h.Describe();
+  ExpectEnd();
+  std::optional<std::string> log = h.ReadFile("VORREL.ERR");
+  ASSERT_TRUE(log);
+  ASSERT_GT(log->size(), old_log.size());
+  EXPECT_TRUE(std::regex_match(log->substr(old_log.size()),
+                               std::regex("Vorrel! ERROR 61 at line 300 on .*\r\n")))
+      << log->substr(old_log.size());
 }
 
 }  // namespace

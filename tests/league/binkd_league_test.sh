@@ -61,8 +61,10 @@ bbs B beta 2:5020/2 "$PORT_B" 2:5020/1 "$PORT_A"
 python3 - "$WORK/A/data" <<'PY'
 import struct, sys
 def player(name, maze, points):
-    r = bytearray(b' ' * 88)
+    r = bytearray(88)
     r[0:20] = name.ljust(20).encode()
+    r[62:74] = b' ' * 12  # no equipment yet
+    r[76:86] = b' ' * 10  # no play date yet
     struct.pack_into('<h', r, 20, maze)
     struct.pack_into('<f', r, 46, points)
     return bytes(r)

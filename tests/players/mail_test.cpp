@@ -141,6 +141,28 @@ TEST(StoreMessage, DamagedFileKeepsItsSlotsAndStillNumbersUp) {
   EXPECT_EQ(players::HighestMessageNumber(w.p), 10);
 }
 
+// A slot of zeros was never written: it takes the next message, while a
+// damaged one keeps its bytes, and the scan at the start names only the
+// damaged ones and the cut tail.
+TEST(StoreMessage, AZeroFilledSlotIsFreeAndDamageIsNamed) {
+  MailWorld w;
+  std::string garbage(287, '\x01');
+  std::string bytes = players::EncodeMessage(Msg("BOB", "ANN", "one", 1)) + garbage +
+                      std::string(287, '\0') + players::EncodeMessage(Msg("BOB", "ANN", "two", 2)) +
+                      "cut";
+  w.MessageBytes(bytes);
+  EXPECT_EQ(players::FindMessageDamage(w.p.Directory).Describe(),
+            "VORREL.MSG: 1 damaged record at 287 shown as far as they can be read; the last 3 "
+            "bytes hold no record and were left out");
+
+  players::StoreMessageTo(w.s, w.p, "ANN", "BOB", "three", "", "");
+  auto stored = w.Stored();
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(w.StoredBytes().substr(287, 287), garbage);
+  EXPECT_EQ(platform::TrimRight(stored[2].MessageLine1), "three");
+  EXPECT_EQ(stored[2].MessageNumber, 3);
+}
+
 // --- Sending ----------------------------------------------------------------
 
 class SendMailTest : public ::testing::Test {

@@ -108,7 +108,87 @@ TEST(PlayerRecord, ImpossibleValuesBecomeSoundOnes) {
   }
 }
 
+// What the game can never have written makes a record damaged; what play
+// can reach (a negative level or hit points, a worn-down strength, a new
+// record's blank equipment and date) does not.
+TEST(PlayerRecord, SoundnessFollowsTheLayout) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::string&);
+    bool sound;
+  } cases[] = {
+      {"as stored", [](std::string&) {}, true},
+      {"level -5, hit points -40, strength 0",
+       [](std::string& b) {
+         Le16(b, at::Level, -5);
+         Le16(b, at::HitPoints, -40);
+         Le16(b, at::Strength, 0);
+       },
+       true},
+      {"a new record: no equipment, date or health yet",
+       [](std::string& b) {
+         Text(b, at::WeaponName, 12, "");
+         Le16(b, at::HealthRate, 0);
+       },
+       true},
+      {"zeroed", [](std::string& b) { b.assign(88, '\0'); }, false},
+      {"blank name", [](std::string& b) { Text(b, at::Name, 20, ""); }, false},
+      {"escape in the name", [](std::string& b) { b[3] = '\x1b'; }, false},
+      {"NUL in the date", [](std::string& b) { b[at::LastPlayDate + 4] = '\0'; }, false},
+      {"date not MM-DD-YYYY", [](std::string& b) { Text(b, at::LastPlayDate, 10, "31/12/1999"); },
+       false},
+      {"unknown weapon", [](std::string& b) { Text(b, at::WeaponName, 6, "Laser"); }, false},
+      {"unknown armour", [](std::string& b) { Text(b, at::ArmourName, 6, "Mithrl"); }, false},
+      {"room 430", [](std::string& b) { Le16(b, at::CurrentRoom, 430); }, false},
+      {"facing 5", [](std::string& b) { Le16(b, at::Facing, 5); }, false},
+      {"maze -1", [](std::string& b) { Le16(b, at::MazeInPlay, -1); }, false},
+      {"health rate 21", [](std::string& b) { Le16(b, at::HealthRate, 21); }, false},
+      {"plays -1", [](std::string& b) { Le16(b, at::PlaysToday, -1); }, false},
+      {"gold NaN", [](std::string& b) { Le32Float(b, at::Gold, std::numeric_limits<float>::quiet_NaN()); },
+       false},
+      {"points -1", [](std::string& b) { Le32Float(b, at::Points, -1); }, false},
+      {"moves infinite",
+       [](std::string& b) { Le32Float(b, at::Moves, std::numeric_limits<float>::infinity()); },
+       false},
+  };
+  for (const Case& c : cases) {
+    std::string b = FullRecord();
+    c.damage(b);
+    EXPECT_EQ(players::SoundPlayerRecord(b), c.sound) << c.what;
+  }
+}
+
 class Roster : public PlayerDir {};
+
+// Damaged records keep their numbers but no name that a lookup or a list
+// could find; a damaged tail is not held at all, and the report names what
+// was left out.
+TEST_F(Roster, DamagedRecordsAreLeftOutAndCounted) {
+  std::string zeroed(88, '\0'), garbage(88, '\xff');
+  Put("VORREL.USR", Record("ANN") + zeroed + garbage + Record("BOB") + zeroed +
+                        std::string(10 * 88, '\x07') + "cut");
+  players::FileDamage damage;
+  auto roster = players::LoadPlayerList(dir.string(), &damage);
+  ASSERT_EQ(roster.size(), 4u);
+  EXPECT_TRUE(roster[1].Damaged && roster[2].Damaged);
+  EXPECT_TRUE(roster[1].Name.empty());
+  EXPECT_EQ(players::FindPlayer(roster, "BOB"), 4);
+  EXPECT_EQ(players::FindPlayer(roster, ""), 0);
+  EXPECT_EQ(damage.Describe(),
+            "VORREL.USR: 2 damaged records at 88, 176 left out; the last 971 bytes hold no "
+            "record and were left out");
+
+  Put("VORREL.USR", Record("ANN") + Record("BOB"));
+  players::LoadPlayerList(dir.string(), &damage);
+  EXPECT_EQ(damage.Describe(), "");
+}
+
+TEST(FileDamage, NamesTheFirstFiveOffsets) {
+  players::FileDamage d;
+  d.file = "VORREL.USR";
+  for (int i = 1; i <= 7; ++i) d.Add(i * 88);
+  EXPECT_EQ(d.Describe(), "VORREL.USR: 7 damaged records at 88, 176, 264, 352, 440, ... left out");
+}
 
 TEST_F(Roster, ReadsWholeRecordsAndFindsTheLastMatchingName) {
   std::string b1 = Record("JOE"), b2 = Record("ANN"), b3 = Record("JOE");
