@@ -96,6 +96,11 @@ class Stats:
         self.doors = []  # every door's process
         self.problems = []
         self.log = None  # each victory over a character, as each caller saw it
+        self.entries = collections.Counter()  # name -> characters started in the maze
+
+    def add_entry(self, name):
+        with self.lock:
+            self.entries[name] += 1
 
     def add(self, key, n=1):
         with self.lock:
@@ -220,7 +225,7 @@ class Door:
         with open(door32, "w") as f:
             f.write(f"{comm}\r\n{handle}\r\n38400\r\nSoak BBS\r\n1\r\n{name}\r\n{name}\r\n"
                     f"20\r\n60\r\n1\r\n{node}\r\n")
-        env = dict(os.environ, TERM="xterm", VORREL_SEED=str(seed))
+        env = dict(os.environ, TERM="xterm", VORREL_SEED=str(seed), **FAULTS.env())
         self.err = open(os.path.join(node_dir, "door.stderr"), "ab")
         # setsid -c: a session of its own with the pseudo-terminal as its
         # controlling terminal, as a BBS starts a door, so that closing it is
@@ -292,6 +297,87 @@ ANSI = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 TAG = re.compile(r"soak note (\d+-\d+)")
 FROM = re.compile(r"From: (\S+)")
 VICTORY = re.compile(rb"You defeated ([^!\x1b\r\n]{1,20})!")
+# a call that is sent back by design
+REFUSED = re.compile(rb"You cannot play anymore today|already playing on another node")
+# what the status row says while another node holds the data files
+WAITING_FOR_NODE = b"Another node is using the game"
+
+
+class Faults:
+    """The soak's own faults: a random node stopped (SIGSTOP) for STOP_SECONDS
+    at random moments, as a debugger, job control or a paused machine stops
+    a door that may hold the data lock; and the wall clock stepped forward
+    six minutes and back an hour (libfaketime reading a file each call,
+    the monotonic clock left alone)."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.stops = 0
+        self.stopped_pid = 0
+        self.stop_ended = -1e9
+        self.clock_file = None  # libfaketime's offset file, when the clock is stepped
+        self.steps = []
+
+    def excuses(self, pid: int, tail: bytes) -> bool:
+        """Whether a door's silence is the stop's doing: it is the stopped
+        door, or it said it waits for another node while one was stopped."""
+        with self.lock:
+            recent = self.stopped_pid != 0 or time.monotonic() - self.stop_ended < 6
+            return pid == self.stopped_pid or (recent and WAITING_FOR_NODE in tail)
+
+    def env(self) -> dict:
+        if not self.clock_file:
+            return {}
+        return {"LD_PRELOAD": FAKETIME_LIBRARY, "FAKETIME_TIMESTAMP_FILE": self.clock_file,
+                "FAKETIME_NO_CACHE": "1", "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+
+    def step_clock(self, offset: str):
+        with open(self.clock_file + ".new", "w") as f:
+            f.write(offset + "\n")
+        os.replace(self.clock_file + ".new", self.clock_file)
+        self.steps.append(offset)
+
+    def run(self, stats: Stats, rng: random.Random, start: float, deadline: float,
+            stops: bool, clock_steps: bool):
+        steps = [(start + (deadline - start) / 3, "+360"), (start + 2 * (deadline - start) / 3,
+                                                           "-3240")] if clock_steps else []
+        next_stop = start + rng.uniform(10, 40)
+        while time.monotonic() < deadline:
+            now = time.monotonic()
+            if steps and now >= steps[0][0]:
+                self.step_clock(steps.pop(0)[1])
+            if stops and now >= next_stop:
+                self.stop_one(stats, rng)
+                next_stop = time.monotonic() + rng.uniform(10, 40)
+            time.sleep(0.2)
+
+    def stop_one(self, stats: Stats, rng: random.Random):
+        with stats.lock:
+            running = [p for p in stats.doors if p.poll() is None]
+        if not running:
+            return
+        proc = rng.choice(running)
+        try:
+            os.kill(proc.pid, signal.SIGSTOP)
+        except OSError:
+            return
+        with self.lock:
+            self.stopped_pid = proc.pid
+            self.stops += 1
+        time.sleep(STOP_SECONDS)
+        try:
+            os.kill(proc.pid, signal.SIGCONT)
+        except OSError:
+            pass
+        with self.lock:
+            self.stopped_pid = 0
+            self.stop_ended = time.monotonic()
+        stats.add("nodes stopped")
+
+
+FAULTS = Faults()
+STOP_SECONDS = 15
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
 class Caller:
@@ -397,6 +483,7 @@ class Session:
         self.pending_note = None  # a message being composed: its tag
         self.last_prompt = ""
         self.last_data = time.monotonic()
+        self.stops_seen = FAULTS.stops  # how many nodes had been stopped when the call began
 
     # -- the line ---------------------------------------------------------
     def send(self, keys: str):
@@ -432,9 +519,12 @@ class Session:
             if not self.pump(0.2):
                 return None
             if (self.last_prompt == "Your Command: " and FIGHT_PROMPT not in tail
-                    and time.monotonic() - self.last_data > 5):
-                # a key no command takes: a beep, and the prompt stays
+                    and time.monotonic() - self.last_data > 5
+                    and not FAULTS.excuses(self.door.proc.pid, tail)):
+                # every command key draws something, a beep and the prompt
+                # at the least: a key that draws nothing is a fault
                 self.stats.add("silent keys")
+                self.stats.problem(f"{self.caller.describe()} (a key drew nothing in 5 s)")
                 return "Your Command: "
         return None
 
@@ -462,7 +552,19 @@ class Session:
         while True:
             prompt = self.wait_prompt()
             if prompt is None:
-                return self.ended()
+                how = self.ended()
+                if how != "ended":
+                    return how
+                if REFUSED.search(bytes(self.seen)):
+                    return "refused"
+                if b"reloads . . ." in self.seen:
+                    return "game over"  # a death: the game's own end
+                # the door ended the call by itself, unasked, with no end of
+                # the game's
+                self.stats.problem(f"{self.caller.describe()} (the session ended by itself)")
+                if self.stops_seen != FAULTS.stops:
+                    self.stats.add("lost to a stuck node")
+                return "lost"
             if self.turns >= self.end_turn or time.monotonic() > self.caller.deadline:
                 if self.fate != "quit" and prompt in ("Your Command: ", "fight"):
                     return self.cut_off(prompt)
@@ -480,6 +582,9 @@ class Session:
         elif prompt == " to continue: ":
             self.send(" ")
         elif prompt == "Maze # to run: ":
+            # asked only when the player has no character in a maze: this
+            # starts one
+            self.stats.add_entry(self.name)
             self.send("1\r")
         elif prompt == "(N/r/a): ":
             self.send("N")
@@ -566,7 +671,8 @@ class Session:
         while True:
             prompt = self.wait_prompt()
             if prompt is None:
-                return self.ended()
+                how = self.ended()
+                return "quit" if how == "ended" and b"reloads . . ." in self.seen else how
             self.send(" " if prompt == " to continue: " else "\r")
 
     def ended(self) -> str:
@@ -608,39 +714,114 @@ def single(rec: bytes, at: int) -> float:
     return struct.unpack_from("<f", rec, at)[0]
 
 
-def check_players(d: str, stats: Stats) -> tuple[int, int]:
+DATE = re.compile(r"(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])-\d{4}")
+TIME = re.compile(r"([01]\d|2[0-3]):[0-5]\d:[0-5]\d")
+MAZE_ROOMS = {1, 2, 3, 40, 41, 42}  # write_maze's rooms; it has no holes, chests or pits
+CONTROL = re.compile(rb"[\x00-\x1f\x7f]")
+
+
+def whole(v: float) -> bool:
+    return v == v and v not in (float("inf"), float("-inf")) and v >= 0 and v == int(v)
+
+
+def player_faults(rec: bytes) -> list[str]:
+    """What in one 88-byte record the soak's game cannot have written."""
+    faults = []
+    name = text(rec, 0, 20)
+    maze, room, facing, strength, *others = struct.unpack_from("<9h", rec, 20)
+    hp, level = struct.unpack_from("<2h", rec, 38)
+    counts = [single(rec, o) for o in (42, 46, 50, 54, 58)]
+    weapon, armour = text(rec, 62, 6), text(rec, 68, 6)
+    health, plays = struct.unpack_from("<h", rec, 74)[0], struct.unpack_from("<h", rec, 86)[0]
+    if CONTROL.search(rec[0:20] + rec[62:74] + rec[76:86]):
+        faults.append("a control byte in a text field")
+    if not re.fullmatch(r"N\d{4,6}", name):
+        faults.append(f"name {name!r}")
+    if not DATE.fullmatch(text(rec, 76, 10)):
+        faults.append(f"date {text(rec, 76, 10)!r}")
+    if not 0 <= plays <= PLAYS_A_DAY:
+        faults.append(f"plays today {plays}")
+    if not all(whole(v) for v in counts):
+        faults.append(f"gold, points, moves, kills, last message {counts}")
+    if maze not in (0, 1) or not 0 <= room <= ROOMS or not 0 <= facing <= 4:
+        faults.append(f"maze {maze}, room {room}, facing {facing}")
+    if level != 0:
+        faults.append(f"level {level} in a maze without holes")
+    if weapon == "":
+        # a new record: no character rolled yet
+        if any((strength, *others, hp, health, maze)) or armour != "" or any(counts[:4]):
+            faults.append("a record with no character that holds a character's values")
+        return faults
+    if weapon not in ("Dagger", "Axe", "Sword") or armour not in ("Leathr", "Chain", "Plate"):
+        faults.append(f"equipment {weapon!r} {armour!r}")
+    if not all(8 <= a <= 18 for a in others):
+        faults.append(f"attributes {others}")
+    if not 0 <= strength <= 19:
+        faults.append(f"strength {strength}")
+    if not 1 <= health <= 20:
+        faults.append(f"health rate {health}")
+    if not -1000 < hp <= strength + sum(others) + 13:
+        faults.append(f"hit points {hp}")
+    # room 0: the character is stored at the maze choice, before the maze
+    # is loaded and it is placed
+    if maze == 1 and room != 0 and (room not in MAZE_ROOMS or facing == 0):
+        faults.append(f"in the maze at room {room}, facing {facing}")
+    return faults
+
+
+def check_players(d: str, stats: Stats) -> tuple[int, int, dict]:
+    """Every field of every record; returns the players, whether anything
+    was damaged, and each name's record."""
     damaged = 0
-    data = open(os.path.join(d, "VORREL.USR"), "rb").read()
+    with open(os.path.join(d, "VORREL.USR"), "rb") as f:
+        data = f.read()
     if len(data) % PLAYER_LENGTH:
         stats.problem(f"VORREL.USR: a torn record ({len(data)} bytes)")
         damaged = 1
     names = collections.Counter()
+    records = {}
     for at in range(0, len(data) - PLAYER_LENGTH + 1, PLAYER_LENGTH):
         rec = data[at:at + PLAYER_LENGTH]
         name = text(rec, 0, 20)
         names[name] += 1
-        maze, room, facing = struct.unpack_from("<3h", rec, 20)
-        hp = struct.unpack_from("<h", rec, 38)[0]
-        gold, points, moves, kills, last = (single(rec, o) for o in (42, 46, 50, 54, 58))
-        ok = (re.fullmatch(r"N\d{4,6}", name) and maze in (0, 1) and 0 <= room <= ROOMS
-              and 0 <= facing <= 4 and all(v == v and v >= 0 for v in (gold, moves, kills, last))
-              and re.fullmatch(r"\d\d-\d\d-\d{4}", text(rec, 76, 10))
-              and text(rec, 62, 6) in ("Dagger", "Axe", "Sword", "")
-              and -1000 < hp < 1000 and points == points)
-        if not ok:
-            stats.problem(f"VORREL.USR: record {at // PLAYER_LENGTH + 1} does not parse: {rec!r}")
+        records[name] = rec
+        faults = player_faults(rec)
+        if faults:
+            stats.problem(f"VORREL.USR: record {at // PLAYER_LENGTH + 1}: {'; '.join(faults)}: "
+                          f"{rec!r}")
             damaged = 1
     for name, n in names.items():
         if n > 1:
             stats.problem(f"VORREL.USR: {name} has {n} records")
             damaged = 1
-    return len(names), damaged
+    return len(names), damaged, records
+
+
+def check_kill_offs(announced: collections.Counter, entries: collections.Counter,
+                    records: dict, stats: Stats) -> int:
+    """Each character is killed off at most once: a player's kill-offs are
+    at most the times it entered the maze, less the character still in it."""
+    damaged = 0
+    victims = collections.Counter()
+    for (_, victim), n in announced.items():
+        victims[victim] += n
+    for victim, n in victims.items():
+        rec = records.get(victim)
+        alive = rec is not None and struct.unpack_from("<h", rec, 20)[0] == 1
+        if n > entries[victim] - (1 if alive else 0):
+            stats.problem(f"{victim} was killed off {n} times, entered the maze "
+                          f"{entries[victim]} times{' and is in it now' if alive else ''}")
+            damaged = 1
+    return damaged
 
 
 def check_messages(d: str, stats: Stats) -> tuple[collections.Counter, int, int]:
     damaged = 0
     path = os.path.join(d, "VORREL.MSG")
-    data = open(path, "rb").read() if os.path.exists(path) else b""
+    data = b""
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            data = f.read()
     if len(data) % MESSAGE_LENGTH:
         stats.problem(f"VORREL.MSG: a torn record ({len(data)} bytes)")
         damaged = 1
@@ -649,18 +830,23 @@ def check_messages(d: str, stats: Stats) -> tuple[collections.Counter, int, int]
     announced = collections.Counter()
     for at in range(0, len(data) - MESSAGE_LENGTH + 1, MESSAGE_LENGTH):
         rec = data[at:at + MESSAGE_LENGTH]
+        slot = at // MESSAGE_LENGTH + 1
+        if rec == bytes(MESSAGE_LENGTH):
+            continue  # never written: free
         to, sender, line1 = text(rec, 0, 20), text(rec, 20, 20), text(rec, 58, 75)
+        number = single(rec, 283)
+        # a freed slot keeps every byte but its recipient's
+        ok = (not CONTROL.search(rec[:283]) and whole(number) and number >= 1
+              and TIME.fullmatch(text(rec, 40, 8)) and DATE.fullmatch(text(rec, 48, 10))
+              and (to in ("ALL", EMPTY_SLOT) or re.fullmatch(r"N\d{4,6}", to))
+              and (sender in ("Game Control", "League Control")
+                   or re.fullmatch(r"N\d{4,6}", sender)))
+        if not ok:
+            stats.problem(f"VORREL.MSG: slot {slot} does not parse: {rec!r}")
+            damaged = 1
+        numbers[number] += 1
         if to == EMPTY_SLOT:
             continue
-        number = single(rec, 283)
-        numbers[number] += 1
-        ok = (number == number and number >= 1 and number == int(number)
-              and re.fullmatch(r"\d\d:\d\d:\d\d", text(rec, 40, 8))
-              and re.fullmatch(r"\d\d-\d\d-\d{4}", text(rec, 48, 10))
-              and (to == "ALL" or re.fullmatch(r"N\d{4,6}", to)))
-        if not ok:
-            stats.problem(f"VORREL.MSG: slot {at // MESSAGE_LENGTH + 1} does not parse: {rec!r}")
-            damaged = 1
         m = TAG.search(line1)
         if m:
             tags[m.group(1)] += 1
@@ -696,6 +882,10 @@ def main() -> int:
     ap.add_argument("--build", default=os.path.join(SOURCE, "build"))
     ap.add_argument("--keep", action="store_true", help="keep the data directory")
     ap.add_argument("--seed", type=int, default=1991)
+    ap.add_argument("--stops", action="store_true",
+                    help=f"stop a random node for {STOP_SECONDS} s at random moments")
+    ap.add_argument("--clock-steps", action="store_true",
+                    help="step the doors' wall clock forward 6 minutes and back an hour")
     args = ap.parse_args()
     faulthandler.register(signal.SIGUSR1)
     args.build = os.path.abspath(args.build)
@@ -710,6 +900,10 @@ def main() -> int:
             shutil.copy(os.path.join(SOURCE, "data", f), data)
     write_maze(data)
     maze_before = open(os.path.join(data, "1.MAZ"), "rb").read()
+    if args.clock_steps:
+        FAULTS.clock_file = os.path.join(data, "faketime.rc")
+        FAULTS.step_clock("+0")
+        FAULTS.steps.clear()
 
     stats = Stats()
     stats.log = open(os.path.join(data, "victories.log"), "w", buffering=1)
@@ -719,6 +913,10 @@ def main() -> int:
     threads = [threading.Thread(target=c.run, daemon=True) for c in callers]
     for t in threads:
         t.start()
+    faults = threading.Thread(target=FAULTS.run, daemon=True,
+                              args=(stats, random.Random(args.seed), start, deadline, args.stops,
+                                    args.clock_steps))
+    faults.start()
     give_up = deadline + 4 * WAIT  # the last calls end by themselves well before
     for t in threads:
         t.join(timeout=max(0.0, give_up - time.monotonic()))
@@ -728,9 +926,11 @@ def main() -> int:
 
     stats.log.close()
     left = sum(1 for p in stats.doors if p.poll() is None)
-    players, damaged_players = check_players(data, stats)
+    faults.join(timeout=STOP_SECONDS + 5)
+    players, damaged_players, records = check_players(data, stats)
     announced, stored_notes, damaged_messages = check_messages(data, stats)
     damaged = damaged_players + damaged_messages
+    damaged += check_kill_offs(announced, stats.entries, records, stats)
     if open(os.path.join(data, "1.MAZ"), "rb").read() != maze_before:
         stats.problem("1.MAZ changed: a remote game never stores the maze")
         damaged += 1
@@ -768,8 +968,12 @@ def main() -> int:
     sure = sum(1 for v in stats.sent.values() if v == "sure")
     print(f"messages sent {sure} (+{len(stats.sent) - sure} unconfirmed), deleted "
           f"{len(stats.deleted)}, notes stored {stored_notes}")
-    print(f"quits {c['ended']}, hang-ups {c['hang-ups']}, SIGKILLs {c['SIGKILLs']}, "
-          f"stuck {c['stuck']}, keys that drew nothing {c['silent keys']}")
+    print(f"quits {c['quit']}, refused {c['refused']}, hang-ups {c['hang-ups']}, SIGKILLs "
+          f"{c['SIGKILLs']}, stuck {c['stuck']}, keys that drew nothing {c['silent keys']}")
+    print(f"nodes stopped {c['nodes stopped']} ({STOP_SECONDS} s each), clock steps "
+          f"{' '.join(FAULTS.steps) or 'none'}; games over {c['game over']}, sessions lost "
+          f"{c['lost']}, "
+          f"sessions lost to a stuck node {c['lost to a stuck node']}")
     print(f"processes left {left + c['processes left']}, largest RSS {largest} KB "
           f"(bound {RSS_BOUND_KB} KB; early {early} KB, late {late} KB, within a call "
           f"+{within} KB)")
