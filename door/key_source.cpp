@@ -85,6 +85,17 @@ std::optional<uint8_t> TakeCallerByte(Session& s) {
   return b;
 }
 
+bool CallerTypedAhead(Session& s) {
+  return !s.TypeAhead.empty() || (Remote(s) && s.line->BytesWaiting() > 0);
+}
+
+void DropCallerTypeAhead(Session& s) {
+  constexpr int kDroppedAtOnce = 4096;
+  s.TypeAhead.clear();
+  for (int i = 0; i < kDroppedAtOnce && TakeCallerByte(s); ++i) {
+  }
+}
+
 bool SysopPresent(const Session& s) {
   return std::any_of(s.SysopKeyboards.begin(), s.SysopKeyboards.end(),
                      [&](const platform::SysopKeyboard* k) {

@@ -35,6 +35,11 @@ bool ConsoleHasGone(Session& s);
 std::optional<platform::Key> TakeSysopKey(Session& s);
 // One byte from the caller, when the session is remote and one is waiting.
 std::optional<uint8_t> TakeCallerByte(Session& s);
+// Whether the caller has typed keys the door has not read yet.
+bool CallerTypedAhead(Session& s);
+// Drops what the caller has typed ahead (up to a few kilobytes a call, so a
+// flood that goes on is dropped turn by turn, never read in one long loop).
+void DropCallerTypeAhead(Session& s);
 // True while a sysop keyboard is there to type on.
 bool SysopPresent(const Session& s);
 // True while a key can still come: the caller's line is open, or a sysop

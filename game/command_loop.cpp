@@ -35,7 +35,33 @@ enum class Step {
   kArrival,       // step 1: nothing to move when the target is here
   kArrivalStep2,  // step 2: a refused move beeps
   kArrivalStep4,  // step 4: the goal, fatigue, the turn's end
+  kReadAgain,     // the next key, the prompt still standing as it was
 };
+
+// Keys a flood may type ahead for nothing before the rest is dropped: a
+// person who types ahead does so a few keys at a time.
+constexpr int kFloodTypeAhead = 8;
+
+// A key that did nothing (nothing about the player changed) while the
+// caller had typed more: the keys of a flood, faster than anyone types.
+// The first few beep and prompt again as every such key does; past them
+// what waits is dropped, the prompt stands as it is, and a beep goes out at
+// most once a second, so a flood costs neither the machine nor the line.
+// Returns true when the prompt is to be left standing.
+bool ForNothing(Game& g, bool changed) {
+  if (changed || !door::CallerTypedAhead(g.s)) {
+    g.KeysForNothing = 0;
+    return false;
+  }
+  if (++g.KeysForNothing <= kFloodTypeAhead) return false;
+  door::DropCallerTypeAhead(g.s);
+  const double now = g.s.clock.Now();
+  if (now - g.LastBeep >= 1 || now < g.LastBeep) {
+    g.LastBeep = now;
+    door::QueueForCaller(g.s, "\a");
+  }
+  return true;
+}
 
 // "The Ogre" is announced as "Ogre".
 std::string WithoutFirstWord(const std::string& name) {
@@ -316,10 +342,12 @@ void CommandLoop(Game& g) {
   RoomView(g);
 
   bool healed_message = false;
+  std::string before;  // the own values as the key being acted on found them
   Step step = Step::kRedraw;
   for (;;) {
     switch (step) {
       case Step::kTurnEnd:
+        g.KeysForNothing = 0;
         healed_message = TurnBookkeeping(g);
         RoomView(g);
         step = Step::kRedraw;
@@ -353,6 +381,9 @@ void CommandLoop(Game& g) {
           LoseGame(g);
         }
         CommandPrompt(g);
+        [[fallthrough]];
+
+      case Step::kReadAgain:
         s.AnswerMaxLength = 1;
         s.NoEcho = true;
         s.OutText.clear();
@@ -360,10 +391,14 @@ void CommandLoop(Game& g) {
           RedrawDuringAnswer redraw(g);
           door::ReadAnswer(s);
         }
-        step = s.AnswerLine.empty() ? Step::kAnnouncements : Step::kDispatch;
+        if (!s.AnswerLine.empty())
+          step = Step::kDispatch;
+        else
+          step = ForNothing(g, false) ? Step::kReadAgain : Step::kAnnouncements;
         break;
 
       case Step::kDispatch:
+        before = players::EncodePlayer(me);
         g.MovesAtDispatch = me.Moves;
         g.TargetRoom = me.CurrentRoom;
         step = Dispatch(g, platform::UpperCase(s.AnswerLine)[0]);
@@ -382,6 +417,10 @@ void CommandLoop(Game& g) {
         if (g.TargetRoom == 0) {
           me.Moves = g.MovesAtDispatch;
           g.StepTaken = false;
+          if (ForNothing(g, players::EncodePlayer(me) != before)) {
+            step = Step::kReadAgain;
+            break;
+          }
           Beep(g);
           step = Step::kPrompt;
           break;

@@ -68,6 +68,10 @@ struct Game {
   bool StepTaken = false;
   bool Healing = false;
   float MovesAtDispatch = 0;
+  // A flood: keys typed ahead that do nothing, in a row, and when the last
+  // beep for one went out.
+  int KeysForNothing = 0;
+  double LastBeep = -1e9;
 
   // Fights.
   std::array<MonsterSlot, 7> MonsterTable;  // [1..6]

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -261,6 +264,38 @@ TEST_F(DoorSession, DamagedPlayerRecordsAreReportedAndLeftOut) {
   ASSERT_EQ(after->size(), 5u * 88);
   EXPECT_EQ(after->substr(0, 3 * 88), before);
   EXPECT_EQ(after->substr(3 * 88, 10), "JOE CALLER");
+}
+
+// A flood of keys that do nothing at the command prompt: past a few keys
+// of type-ahead the rest is dropped, the prompt is not sent again for each,
+// and at most a bell a second goes back; the door then plays on as before.
+TEST_F(DoorSession, AFloodOfKeysForNothingIsDroppedAndSendsAlmostNothing) {
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  EnterTheFirstMaze();
+  const size_t before = h.Raw().size();
+  const auto start = std::chrono::steady_clock::now();
+  const std::string flood(1 << 20, 'Z');
+  h.SendKeys(flood);
+  // A key sent while the flood is still being read is dropped with it:
+  // the door has read the flood once a key after it is answered.
+  h.Mark();
+  bool answered = false;
+  for (int i = 0; i < 60 && !answered; ++i) {
+    h.SendKeys("0");
+    answered = h.WaitForBytes("Your Command: ", 500);
+  }
+  ASSERT_TRUE(answered) << h.Describe();
+  const std::string back = h.Raw().substr(before);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const size_t bells = static_cast<size_t>(std::count(back.begin(), back.end(), '\a'));
+  // The first few keys beep and prompt again, as any key for nothing does.
+  EXPECT_LE(bells, 8 + 2 + static_cast<size_t>(seconds)) << seconds << " s";
+  EXPECT_LT(back.size(), 8u * 1024) << back.size() << " bytes sent back for a 1 MiB flood";
+  std::fprintf(stderr, "flood of 1 MiB: %.2f s, %zu bytes back, %zu bells\n", seconds, back.size(),
+               bells);
+  QuitToTheBbs();
 }
 
 // A real full disk (a small tmpfs as the data directory; root only): the
