@@ -1,10 +1,11 @@
 // The thin line under arbitrary door output (pictures are the sysop's files).
 //
-// The thin bytes go into a terminal of their own (a Screen behind an ANSI
-// interpreter). After every update the terminal must look like the wanted
-// screen, cell for cell, but for the last cell of row 25, which is never
-// written; and once the first clear has been seen its cursor must be where
-// the wanted screen has it.
+// The thin bytes go into two terminals of their own (a Screen behind an
+// ANSI interpreter), one of 24 rows and one of 25. After every update the
+// 24-row terminal must look like the wanted screen, cell for cell, but for
+// the last cell of row 24, which is never written; once the first clear has
+// been seen the 25-row one must too, with nothing but blanks on row 25, and
+// the cursor of each must be where the wanted screen has it.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -30,13 +31,14 @@ class Alike {
  public:
   FUZZ_UNTRACED void Check(const platform::ThinScreen& thin, const platform::Screen& terminal) {
     const platform::Screen& wanted = thin.Wanted();
-    for (int r = 1; r <= platform::kRows; ++r) {
+    for (int r = 1; r <= platform::kThinRows; ++r) {
       Versions now{wanted.RowVersion(r), terminal.RowVersion(r)};
       if (now == checked_[r - 1]) continue;
       CheckRow(r, wanted.Line(r), terminal.Line(r));
       checked_[r - 1] = now;
     }
     if (thin.Diffing()) {
+      for (const platform::Cell& cell : terminal.Line(platform::kRows)) FUZZ_CHECK(cell.ch == ' ');
       FUZZ_CHECK(terminal.Row() == wanted.Row());
       FUZZ_CHECK(std::min(terminal.Column(), platform::kColumns) ==
                  std::min(wanted.Column(), platform::kColumns));
@@ -51,7 +53,7 @@ class Alike {
     // The same cells look alike: most rows an update touches end up so.
     if (platform::SameCells(wanted, shown)) return;
     for (int c = 1; c <= platform::kColumns; ++c) {
-      if (row == platform::kRows && c == platform::kColumns) continue;
+      if (row == platform::kThinRows && c == platform::kColumns) continue;
       FUZZ_CHECK(platform::LookAlike(wanted[c - 1], shown[c - 1]));
     }
   }
@@ -79,17 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t stride = (pieces + kMaxUpdates - 1) / kMaxUpdates;
 
   platform::ThinScreen thin;
-  platform::Screen terminal;
-  platform::AnsiInterpreter ansi(terminal);
-  Alike alike;
+  platform::Screen short_terminal, tall_terminal;
+  short_terminal.SetWindow(1, platform::kThinRows);
+  platform::AnsiInterpreter short_ansi(short_terminal, platform::kThinRows);
+  platform::AnsiInterpreter tall_ansi(tall_terminal);
+  Alike short_alike, tall_alike;
+  auto send = [&](const std::string& bytes) {
+    short_ansi.Feed(bytes);
+    tall_ansi.Feed(bytes);
+  };
   for (size_t i = 0; i < pieces; ++i) {
     const std::string_view part = std::string_view(stream).substr(i * piece, piece);
     if ((i + 1) % stride != 0 && i + 1 != pieces) {
-      ansi.Feed(thin.Feed(part));
+      send(thin.Feed(part));
       continue;
     }
-    ansi.Feed(thin.Finish(part));
-    alike.Check(thin, terminal);
+    send(thin.Finish(part));
+    short_alike.Check(thin, short_terminal);
+    // Before the first clear the bytes pass as they are, and a taller
+    // terminal scrolls them at its own bottom row.
+    if (thin.Diffing()) tall_alike.Check(thin, tall_terminal);
   }
   return 0;
 }

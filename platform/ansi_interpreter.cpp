@@ -116,7 +116,8 @@ constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-AnsiInterpreter::AnsiInterpreter(Screen& screen) : screen_(screen) {}
+AnsiInterpreter::AnsiInterpreter(Screen& screen, int rows)
+    : screen_(screen), rows_(std::clamp(rows, 1, kRows)) {}
 
 void AnsiInterpreter::Feed(std::string_view bytes) {
   if (!synced_ || !(screen_.CurrentAttribute() == applied_)) SyncFromScreen();
@@ -225,13 +226,13 @@ void AnsiInterpreter::CsiDispatch(uint8_t final) {
       break;
     case 'H':  // CUP - ECMA-48 8.3.21
     case 'f':  // HVP - ECMA-48 8.3.63
-      screen_.MoveTo(std::clamp(Param(0, 1), 1, kRows), std::clamp(Param(1, 1), 1, kColumns));
+      screen_.MoveTo(std::clamp(Param(0, 1), 1, rows_), std::clamp(Param(1, 1), 1, kColumns));
       break;
     case 'A':  // CUU - ECMA-48 8.3.22
       screen_.MoveTo(std::max(row - n, 1), column);
       break;
     case 'B':  // CUD - ECMA-48 8.3.19
-      screen_.MoveTo(std::min(row + n, kRows), column);
+      screen_.MoveTo(std::min(row + n, std::max(row, rows_)), column);
       break;
     case 'C':  // CUF - ECMA-48 8.3.20
       screen_.MoveTo(row, std::min(column + n, kColumns));
@@ -297,7 +298,7 @@ void AnsiInterpreter::EraseInDisplay(int mode) {
   switch (mode) {
     case 0:  // cursor to end of screen
       screen_.ClearToEndOfRow();
-      for (int r = row + 1; r <= kRows; ++r) screen_.SetCells(r, 1, kColumns, blank);
+      for (int r = row + 1; r <= rows_; ++r) screen_.SetCells(r, 1, kColumns, blank);
       break;
     case 1:  // start of screen to cursor, inclusive
       for (int r = 1; r < row; ++r) screen_.SetCells(r, 1, kColumns, blank);

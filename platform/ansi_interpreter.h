@@ -3,8 +3,9 @@
 // Recognised: SGR (0, 1, 5, 7, 30-37, 40-47), CUP/HVP (H, f), CUU/CUD/CUF/CUB
 // (A, B, C, D), ED (J; 2J also homes the cursor), EL (K), save and restore
 // cursor (s, u); CR, LF, BS, BEL, TAB. Anything else is consumed and ignored.
-// Parameters are clamped to the screen, and a sequence split across two
-// Feed calls still works.
+// Parameters are clamped to the screen (or to the terminal's rows, when it
+// has fewer than the screen), and a sequence split across two Feed calls
+// still works.
 //
 // The parser is a table-driven state machine after Paul Williams' DEC parser:
 // each state maps byte ranges to an action and a next state. A DOS-era
@@ -22,7 +23,10 @@ namespace platform {
 
 class AnsiInterpreter {
  public:
-  explicit AnsiInterpreter(Screen& screen);
+  // `rows`: the terminal's height, at most kRows. Cursor moves stop at its
+  // last row and erases end there, as on a terminal of that size; the
+  // screen's window should end there too, so that a line feed scrolls there.
+  explicit AnsiInterpreter(Screen& screen, int rows = kRows);
   void Feed(std::string_view bytes);
   // Drops a half-read sequence and the interpreter's own attribute state
   // (reverse), starting again from the screen's current colour.
@@ -69,6 +73,7 @@ class AnsiInterpreter {
   int CursorColumn() const;
 
   Screen& screen_;
+  int rows_;
   State state_ = State::kGround;
   std::array<int, kMaxParams> params_{};
   size_t param_count_ = 0;

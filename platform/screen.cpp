@@ -111,6 +111,7 @@ void Screen::ClearToEndOfRow() {
 void Screen::ScrollWindow() {
   for (int r = top_; r < bottom_; ++r) grid_[r - 1] = grid_[r];
   grid_[bottom_ - 1].fill(Cell{' ', attr_});
+  ++scrolls_;
   Changed(top_, bottom_);
 }
 

@@ -112,6 +112,9 @@ class Screen {
   uint64_t RowVersion(int row) const { return row_version_[row - 1]; }
   // Rings counted since the start; the console beeps when it rises.
   uint64_t Bells() const { return bells_; }
+  // Times the window scrolled since the start: a copy of the screen
+  // elsewhere can scroll as many times rather than be written afresh.
+  uint64_t Scrolls() const { return scrolls_; }
 
   // The screen as text, one line per row, glyphs as CP437 bytes (for tests).
   std::string Dump() const;
@@ -136,6 +139,7 @@ class Screen {
   uint64_t version_ = 0;
   std::array<uint64_t, kRows> row_version_{};
   uint64_t bells_ = 0;
+  uint64_t scrolls_ = 0;
 };
 
 }  // namespace platform

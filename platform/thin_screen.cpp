@@ -1,14 +1,16 @@
 // The caller's screen in thin-line mode: the wanted screen, the shown screen
 // and the encoder of the difference.
 //
-// An update is built twice, once from the screen as shown and once from a
-// screen erased with ED 2, and the shorter is sent. Within a row, changed
+// An update is built from the screen as shown, from a screen erased with ED
+// 2 and, when the door's text scrolled, from the shown screen scrolled as
+// many rows; the shortest is sent. Within a row, changed
 // cells are reached by the cheapest of the cursor moves or by rewriting the
 // unchanged cells between them, and a blank tail of one colour may go as EL.
 #include "platform/thin_screen.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,6 +27,14 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 bool IsBlank(const Cell& c) {
   return c.ch == ' ';
 }
+
+// A row of the caller's screen whose cells are not known: no wanted cell
+// looks like one of these, so every cell of it is written.
+constexpr CellRow kUnknownRow = [] {
+  CellRow row{};
+  for (Cell& c : row) c = Cell{0, Attribute{0xFF, 0xFF, true}};
+  return row;
+}();
 
 // One control sequence or cursor move, built where it is used rather than
 // on the heap: an update weighs several candidates for every change.
@@ -110,8 +120,8 @@ Sequence MoveText(const Pen& pen, int row, int column) {
     }
     Shorter(best, along);
   }
-  // CR, then LF for each row down: LF never runs on row 25 here, as the
-  // target is at most row 25, so nothing scrolls. CR first keeps it right
+  // CR, then LF for each row down: LF never runs on the last row here, as
+  // the target is at most that row, so nothing scrolls. CR first keeps it right
   // on terminals that take LF as a new line.
   if (row >= pen.row && row - pen.row < 8) {
     Sequence down("\r");
@@ -202,9 +212,10 @@ struct Encoder {
   }
 };
 
-// The last column of `row` a glyph may go to without scrolling the screen.
+// The last column of `row` a glyph may go to without scrolling the screen:
+// on a terminal of kThinRows rows a glyph in the last cell scrolls it.
 int LastWritable(int row) {
-  return row == kRows ? kColumns - 1 : kColumns;
+  return row == kThinRows ? kColumns - 1 : kColumns;
 }
 
 // The first changed column in [from, to], or 0.
@@ -215,18 +226,24 @@ int NextChange(const Row& want, const Row& shown, int from, int to) {
   return 0;
 }
 
+// Takes the pen to column `c` of `row` by a cursor move, or by rewriting
+// the cells before it when the pen is on the row and that is no longer.
+void Reach(Encoder& e, int row, const Row& want, Row& shown, int c) {
+  if (e.pen.placed && e.pen.row == row && e.pen.column < c) {
+    Encoder fill{"", e.pen};
+    for (int g = e.pen.column; g < c; ++g) fill.Put(want[g - 1]);
+    if (fill.out.size() <= MoveText(e.pen, row, c).size()) {
+      for (int g = e.pen.column; g < c; ++g) shown[g - 1] = e.Put(want[g - 1]);
+    }
+  }
+  e.MoveTo(row, c);
+}
+
 // Writes the changed cells of columns [1, to] of `row`, reaching each by a
 // cursor move or by rewriting the unchanged cells before it.
 void EncodeCells(Encoder& e, int row, const Row& want, Row& shown, int to) {
   for (int c = NextChange(want, shown, 1, to); c != 0; c = NextChange(want, shown, c + 1, to)) {
-    if (e.pen.placed && e.pen.row == row && e.pen.column < c) {
-      Encoder fill{"", e.pen};
-      for (int g = e.pen.column; g < c; ++g) fill.Put(want[g - 1]);
-      if (fill.out.size() <= MoveText(e.pen, row, c).size()) {
-        for (int g = e.pen.column; g < c; ++g) shown[g - 1] = e.Put(want[g - 1]);
-      }
-    }
-    e.MoveTo(row, c);
+    Reach(e, row, want, shown, c);
     shown[c - 1] = e.Put(want[c - 1]);
   }
 }
@@ -241,7 +258,7 @@ int BlankTail(const Row& want) {
 }
 
 // One row: the changed cells one by one, or up to the blank tail and the
-// rest by EL (which alone can clear column 80 of row 25).
+// rest by EL (which alone can clear column 80 of the last row).
 void EncodeRow(Encoder& e, int row, const Row& want, Row& shown) {
   const int last = LastWritable(row);
   const int tail = BlankTail(want);
@@ -279,12 +296,14 @@ void EncodeRow(Encoder& e, int row, const Row& want, Row& shown) {
 // already looks as wanted, so encoding it would add nothing.
 void EncodeScreen(Encoder& e, const Screen& wanted, Grid& shown,
                   const std::array<bool, kRows>& clean) {
-  for (int r = 1; r <= kRows; ++r) {
+  for (int r = 1; r <= kThinRows; ++r) {
     // A row whose cells are the very ones shown is passed over unread.
     if (!clean[r - 1] && !SameCells(wanted.Line(r), shown[r - 1]))
       EncodeRow(e, r, wanted.Line(r), shown[r - 1]);
   }
-  e.MoveTo(wanted.Row(), std::min(wanted.Column(), kColumns));
+  // A blank typed at a prompt is a blank written, not a cursor move.
+  const int row = wanted.Row();
+  Reach(e, row, wanted.Line(row), shown[row - 1], std::min(wanted.Column(), kColumns));
 }
 
 struct Blanks {
@@ -298,7 +317,7 @@ struct Blanks {
 // `total` holds the sum of the rows.
 Blanks CountBlanks(const Screen& wanted, const std::array<bool, kRows>& unchanged,
                    std::array<ThinScreen::RowCount, kRows>& counts, ThinScreen::RowCount& total) {
-  for (int r = 1; r <= kRows; ++r) {
+  for (int r = 1; r <= kThinRows; ++r) {
     if (unchanged[r - 1]) continue;
     ThinScreen::RowCount& row = counts[r - 1];
     for (int k = 0; k < 16; ++k) total.by_paper[k] -= row.by_paper[k];
@@ -329,6 +348,56 @@ Blanks CountBlanks(const Screen& wanted, const std::array<bool, kRows>& unchange
   return {paper, common, glyphs};
 }
 
+// The whole wanted screen on an erased one: ED 2 in the paper most blanks
+// have, then every row but those `erased` marks (wanted blank throughout
+// in that paper, as ED 2 leaves them). `shown` becomes the screen so drawn.
+Encoder EncodeCleared(const Screen& wanted, const Pen& pen, Attribute paper,
+                      const std::array<bool, kRows>& erased, Grid& shown) {
+  Encoder cleared{"", pen};
+  cleared.SetPaper(paper);
+  cleared.out += "\x1b[2J";
+  // Where ED 2 leaves the cursor differs between terminals.
+  cleared.pen.placed = false;
+  // Filled a row at a time from one blank row: block copies, where filling
+  // the grid cell by cell costs a store for each of its 2,000 cells.
+  CellRow blank_row;
+  blank_row.fill(Cell{' ', cleared.pen.attr});
+  shown = kBlankGrid;
+  shown.fill(blank_row);
+  EncodeScreen(cleared, wanted, shown, erased);
+  return cleared;
+}
+
+// The wanted screen reached by scrolling `shown` up `n` rows first: a move
+// far past the last row, where every terminal stops at its own bottom row,
+// and n line feeds there, which scroll it whatever its height. The rows
+// brought up hold what a taller terminal had below row kThinRows, or a fill
+// that terminals choose differently: they are written afresh. The fill is
+// asked in `fill`, the paper the wanted bottom row ends in, so that the
+// rows of a taller terminal below the picture stay as the rest of it.
+Encoder EncodeScrolled(const Screen& wanted, const Pen& pen, const Grid& shown, int n,
+                       Attribute fill, Grid& scrolled) {
+  Encoder e{"", pen};
+  scrolled = kBlankGrid;
+  for (int r = 1; r <= kThinRows; ++r)
+    scrolled[r - 1] = r + n <= kThinRows ? shown[r - 1 + n] : kUnknownRow;
+  e.SetPaper(fill);
+  e.out += "\x1b[255H";  // CUP - ECMA-48 8.3.21, stopped at the bottom row
+  e.out.append(static_cast<size_t>(n), '\n');
+  e.pen.placed = false;
+  EncodeScreen(e, wanted, scrolled, std::array<bool, kRows>{});
+  return e;
+}
+
+// Rows wanted blank throughout in the paper at `common_index`.
+std::array<bool, kRows> ErasedRows(const std::array<ThinScreen::RowCount, kRows>& counts,
+                                   int common_index) {
+  std::array<bool, kRows> erased{};
+  for (int r = 1; r <= kThinRows; ++r)
+    erased[r - 1] = counts[r - 1].by_paper[common_index] == kColumns;
+  return erased;
+}
+
 }  // namespace
 
 bool LookAlike(const Cell& a, const Cell& b) {
@@ -337,7 +406,9 @@ bool LookAlike(const Cell& a, const Cell& b) {
   return a == b;
 }
 
-ThinScreen::ThinScreen() : ansi_(wanted_) {}
+ThinScreen::ThinScreen() : ansi_(wanted_, kThinRows) {
+  wanted_.SetWindow(1, kThinRows);
+}
 
 std::string ThinScreen::Feed(std::string_view bytes) {
   if (diffing_) return FeedDiffing(bytes);
@@ -356,6 +427,7 @@ std::string ThinScreen::Feed(std::string_view bytes) {
   // the first update counts every row and passes over those still as
   // copied here.
   for (int r = 1; r <= kRows; ++r) shown_[r - 1] = wanted_.Line(r);
+  scrolls_ = wanted_.Scrolls();
   pen_ = Pen{};
   diffing_ = true;
   recent_.clear();
@@ -380,51 +452,77 @@ std::string ThinScreen::FeedDiffing(std::string_view bytes) {
 std::string ThinScreen::Update() {
   if (!diffing_ || !changed_) return "";
   changed_ = false;
+  return Encode(false);
+}
+
+std::string ThinScreen::Repaint() {
+  // From here on the caller's screen is known, whatever the BBS left there.
+  diffing_ = true;
+  recent_.clear();
+  changed_ = false;
+  return Encode(true);
+}
+
+std::string ThinScreen::Encode(bool whole) {
   std::array<bool, kRows> unchanged{};
-  for (int r = 1; r <= kRows; ++r) unchanged[r - 1] = matched_[r - 1] == wanted_.RowVersion(r);
-  // The changes alone, made on the shown screen itself: if the erased
-  // screen below is sent instead, it replaces every row anyway.
-  Encoder kept{"", pen_};
-  EncodeScreen(kept, wanted_, shown_, unchanged);
-  const Blanks blanks = CountBlanks(wanted_, unchanged, counts_, total_);
-  for (int r = 1; r <= kRows; ++r) matched_[r - 1] = wanted_.RowVersion(r);
-
-  // After ED 2 every glyph costs a byte at least: often no match for the
-  // changes alone, and then not worth building.
-  if (kept.out.size() <= blanks.glyphs) {
-    pen_ = kept.pen;
-    return kept.out;
+  for (int r = 1; r <= kThinRows; ++r)
+    unchanged[r - 1] = matched_[r - 1] == wanted_.RowVersion(r);
+  const uint64_t scrolls = wanted_.Scrolls() - scrolls_;
+  scrolls_ = wanted_.Scrolls();
+  // Built before the changes alone, which change shown_ in place.
+  std::optional<Encoder> scrolled;
+  Grid scrolled_shown;
+  if (!whole && scrolls > 0 && scrolls < static_cast<uint64_t>(kThinRows)) {
+    scrolled = EncodeScrolled(wanted_, pen_, shown_, static_cast<int>(scrolls),
+                              wanted_.Line(kThinRows)[kColumns - 1].attr, scrolled_shown);
   }
-  Encoder cleared{"", pen_};
-  cleared.SetPaper(blanks.common_paper);
-  cleared.out += "\x1b[2J";
-  // Where ED 2 leaves the cursor differs between terminals.
-  cleared.pen.placed = false;
-  // Filled a row at a time from one blank row: block copies, where filling
-  // the grid cell by cell costs a store for each of its 2,000 cells.
-  CellRow blank_row;
-  blank_row.fill(Cell{' ', cleared.pen.attr});
-  Grid cleared_shown = kBlankGrid;
-  cleared_shown.fill(blank_row);
-  // Rows wanted all blank in that paper are what ED 2 leaves.
-  std::array<bool, kRows> erased{};
-  for (int r = 1; r <= kRows; ++r)
-    erased[r - 1] = counts_[r - 1].by_paper[blanks.common_index] == kColumns;
-  EncodeScreen(cleared, wanted_, cleared_shown, erased);
+  // The changes alone, made on the shown screen itself: if another screen
+  // is sent instead, it replaces every row anyway.
+  Encoder kept{"", pen_};
+  if (!whole) EncodeScreen(kept, wanted_, shown_, unchanged);
+  const Blanks blanks = CountBlanks(wanted_, unchanged, counts_, total_);
+  for (int r = 1; r <= kThinRows; ++r) matched_[r - 1] = wanted_.RowVersion(r);
 
-  if (cleared.out.size() < kept.out.size()) {
+  const Encoder* best = whole ? nullptr : &kept;
+  if (scrolled && scrolled->out.size() < kept.out.size()) best = &*scrolled;
+  auto take = [&](const Encoder& e) {
+    if (scrolled && &e == &*scrolled) shown_ = scrolled_shown;
+    pen_ = e.pen;
+    return e.out;
+  };
+  // After ED 2 every glyph costs a byte at least: often no match for the
+  // changes, and then not worth building.
+  if (best && best->out.size() <= blanks.glyphs) return take(*best);
+  Grid cleared_shown;
+  const Encoder cleared = EncodeCleared(wanted_, pen_, blanks.common_paper,
+                                        ErasedRows(counts_, blanks.common_index), cleared_shown);
+  if (!best || cleared.out.size() < best->out.size()) {
     shown_ = cleared_shown;
     pen_ = cleared.pen;
     return cleared.out;
   }
-  pen_ = kept.pen;
-  return kept.out;
+  return take(*best);
 }
 
 std::string ThinScreen::Finish(std::string_view bytes) {
   // Two statements: the update must see what Feed took.
   std::string out = Feed(bytes);
   return out + Update();
+}
+
+CallerModel::CallerModel() : ansi_(wanted_, kThinRows) {
+  wanted_.SetWindow(1, kThinRows);
+}
+
+std::string CallerModel::Repaint() const {
+  std::array<ThinScreen::RowCount, kRows> counts{};
+  ThinScreen::RowCount total;
+  const Blanks blanks = CountBlanks(wanted_, std::array<bool, kRows>{}, counts, total);
+  Grid shown;
+  Encoder e = EncodeCleared(wanted_, Pen{}, blanks.common_paper,
+                            ErasedRows(counts, blanks.common_index), shown);
+  e.SetAttribute(wanted_.CurrentAttribute());
+  return e.out;
 }
 
 }  // namespace platform

@@ -1,14 +1,17 @@
 // The thin line: whole scripted games played twice, once with every byte
 // sent as it is and once with only the changes, each stream fed into its
-// own libvterm terminal. Wherever the door waits (for a key or a timed
-// pause), at every bell and at the end, both terminals must show the same
-// characters in the same colours, and the thin one must never have
-// scrolled. Then the thin screen's own cases: the clear, the bytes before
-// the first clear, the bell, the last cell, the colour changes, and the
-// callers it does not serve.
+// own libvterm terminal: the literal one into a terminal of 24 rows, the
+// thin one into terminals of 24 and of 25 rows. Wherever the door waits
+// (for a key or a timed pause), at every bell and at the end, rows 1-24 of
+// each must show the same characters in the same colours, and row 25 of
+// the taller nothing. Then the thin screen's own cases: the clear, the
+// bytes before the first clear, the bell, the last cell, the scroll, the
+// colour changes, the repaint, and the callers it does not serve.
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,11 +65,15 @@ struct Mark {
   int pause_ms;  // 0: a wait for a key
 };
 
+// A key in a script that the sysop presses (F7) rather than the caller.
+constexpr char kSysopChats = '\x01';
+
 // A caller who types one key each time the door waits, as a person at a
 // keyboard does, and hangs up when the script is done.
 class TypingCaller final : public platform::CallerLine {
  public:
-  explicit TypingCaller(std::string keys) : keys_(std::move(keys)) {}
+  TypingCaller(std::string keys, std::deque<platform::Key>& sysop_keys)
+      : keys_(std::move(keys)), sysop_keys_(sysop_keys) {}
   void Write(std::string_view bytes) override { sent.append(bytes); }
   int BytesWaiting() override { return released_ > read_ ? 1 : 0; }
   std::optional<uint8_t> ReadByte() override {
@@ -80,6 +87,11 @@ class TypingCaller final : public platform::CallerLine {
   // The door waits: the next key arrives, or the caller leaves.
   void Waited() {
     if (released_ > read_) return;
+    if (released_ < keys_.size() && keys_[released_] == kSysopChats) {
+      sysop_keys_.push_back(platform::Extended(platform::scan::kF7));
+      keys_.erase(released_, 1);
+      return;
+    }
     if (released_ < keys_.size()) {
       ++released_;
     } else {
@@ -91,6 +103,7 @@ class TypingCaller final : public platform::CallerLine {
 
  private:
   std::string keys_;
+  std::deque<platform::Key>& sysop_keys_;
   size_t released_ = 0, read_ = 0;
   bool carrier_ = true;
 };
@@ -115,12 +128,14 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
   random.fallback = dice;
   platform::Screen screen;
   ScriptedConsole console(clock);
+  // A sysop at the console, for the chats.
+  console.headless = false;
   test_support::FakeShell shell;
   door::Session s(screen, console, clock, random, shell);
   s.ThinWanted = thin;
   s.Utf8Caller = utf8;
   s.OpenLine = [&](const std::string&, int, bool) {
-    auto caller = std::make_unique<TypingCaller>(keys);
+    auto caller = std::make_unique<TypingCaller>(keys, console.keys);
     line = caller.get();
     return std::unique_ptr<platform::CallerLine>(std::move(caller));
   };
@@ -137,12 +152,13 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
   return rec;
 }
 
-// The caller's terminal: libvterm, 80x25, fed UTF-8 (a CP437 line's codes
-// as the glyphs a PC shows).
+// The caller's terminal: libvterm, 80 columns by 24 or 25 rows, fed UTF-8
+// (a CP437 line's codes as the glyphs a PC shows).
 class Terminal {
  public:
-  explicit Terminal(bool utf8_line) : utf8_line_(utf8_line) {
-    vt_ = vterm_new(platform::kRows, platform::kColumns);
+  explicit Terminal(bool utf8_line, int rows = platform::kThinRows)
+      : utf8_line_(utf8_line), rows_(rows) {
+    vt_ = vterm_new(rows, platform::kColumns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks = [] {
@@ -195,9 +211,10 @@ class Terminal {
     return out + "/" + std::to_string(fg) + "," + std::to_string(bg) +
            (cell.attrs.blink ? ",blink" : "");
   }
+  int Rows() const { return rows_; }
   std::string Text() const {
     std::string out;
-    for (int r = 1; r <= platform::kRows; ++r) {
+    for (int r = 1; r <= rows_; ++r) {
       for (int c = 1; c <= platform::kColumns; ++c) {
         VTermScreenCell cell;
         vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
@@ -218,18 +235,22 @@ class Terminal {
   }
 
   bool utf8_line_;
+  int rows_;
   VTerm* vt_;
   VTermScreen* screen_;
 };
 
-// The first cell where the two terminals differ, or "".
+// The first cell of rows 1-24 where the two terminals differ, or a glyph
+// on a taller thin terminal's row 25; "" when there is none.
 std::string FirstDifference(const Terminal& literal, const Terminal& thin) {
-  for (int r = 1; r <= platform::kRows; ++r) {
+  for (int r = 1; r <= thin.Rows(); ++r) {
     for (int c = 1; c <= platform::kColumns; ++c) {
-      if (literal.Look(r, c) != thin.Look(r, c)) {
-        return "row " + std::to_string(r) + " column " + std::to_string(c) + ": literal " +
-               literal.Look(r, c) + ", thin " + thin.Look(r, c) + "\nliteral:\n" + literal.Text() +
-               "thin:\n" + thin.Text();
+      const std::string want = r <= platform::kThinRows ? literal.Look(r, c) : " ";
+      const std::string got = r <= platform::kThinRows ? thin.Look(r, c) : thin.Look(r, c).substr(0, 1);
+      if (want != got) {
+        return "row " + std::to_string(r) + " column " + std::to_string(c) + ": literal " + want +
+               ", thin " + got + "\nliteral:\n" + literal.Text() + "thin (" +
+               std::to_string(thin.Rows()) + " rows):\n" + thin.Text();
       }
     }
   }
@@ -252,11 +273,13 @@ std::vector<size_t> Bells(const std::string& bytes) {
   return at;
 }
 
-// Plays both streams up to each pair of points and compares.
+// Plays both streams up to each pair of points and compares, the thin one
+// on a terminal of `thin_rows`.
 void CompareAt(const Recording& literal, const Recording& thin, const std::vector<size_t>& lit_at,
-               const std::vector<size_t>& thin_at, bool utf8, const std::string& what) {
+               const std::vector<size_t>& thin_at, bool utf8, int thin_rows,
+               const std::string& what) {
   ASSERT_EQ(lit_at.size(), thin_at.size()) << what;
-  Terminal lt(utf8), tt(utf8);
+  Terminal lt(utf8), tt(utf8, thin_rows);
   size_t lp = 0, tp = 0;
   for (size_t i = 0; i < lit_at.size(); ++i) {
     lt.Feed(std::string_view(literal.bytes).substr(lp, lit_at[i] - lp));
@@ -270,7 +293,6 @@ void CompareAt(const Recording& literal, const Recording& thin, const std::vecto
   tt.Feed(std::string_view(thin.bytes).substr(tp));
   const std::string diff = FirstDifference(lt, tt);
   EXPECT_TRUE(diff.empty()) << what << ": at the end of the session, " << diff;
-  EXPECT_EQ(tt.scrolled, 0) << what << ": the thin terminal scrolled";
 }
 
 // Room 2 of the little row holds monster 1, for a fight on the way east.
@@ -280,6 +302,25 @@ void PutMonsterInRoomTwo(const DataDir& dir) {
   dir.Write("1.MAZ", maze);
 }
 
+// `count` more players after OLD TIMER, each with a character in maze 1.
+void AddPlayers(const DataDir& dir, int count) {
+  std::string file = dir.Read(players::kPlayerFileName);
+  for (int i = 1; i <= count; ++i) {
+    players::PlayerRecord p;
+    p.PlayerName = platform::PadRight("PLAYER " + std::to_string(i), 20);
+    p.MazeInPlay = 1;
+    p.Points = static_cast<float>(i * 10);
+    p.Strength = 12;
+    p.HitPoints = 40;
+    p.WeaponName = "Dagger";
+    p.ArmourName = "Leathr";
+    p.HealthRate = 20;
+    p.LastPlayDate = "01-01-1990";
+    file += players::EncodePlayer(p);
+  }
+  dir.Write(players::kPlayerFileName, file);
+}
+
 struct Game {
   const char* name;
   std::string keys;
@@ -287,7 +328,16 @@ struct Game {
   bool utf8 = false;
   bool expect_pauses = false;
   double dice = 0.0;  // every draw of the random source
+  int players = 0;    // more players in the roster
 };
+
+// A chat of `lines` lines from the caller at the command prompt, long
+// enough to scroll the screen, then Esc.
+std::string ChatLines(int lines) {
+  std::string keys(1, kSysopChats);
+  for (int i = 1; i <= lines; ++i) keys += "line " + std::to_string(i) + "\r";
+  return keys + "\x1b";
+}
 
 // New player, mailbox, maze list, then the game's own keys.
 const std::string kStart = "\r nn 1\r";
@@ -313,6 +363,10 @@ const Game kGames[] = {
     {"a win on a UTF-8 line", kStart + "6MOLD TIMER\rHi\r\ry888" + std::string(8, ' '), false,
      true},
     {"a fight on a UTF-8 line", kFight, true, true, true, 0.99},
+    // Two pages: the first ends on the last row of a 24-row terminal.
+    {"the player list of two pages", kStart + "P  Q" + std::string(8, ' '), false, false, false,
+     0.0, 30},
+    {"a chat that scrolls", kStart + ChatLines(30) + "Q" + std::string(8, ' ')},
 };
 
 class ThinGames : public ::testing::TestWithParam<Game> {};
@@ -323,11 +377,13 @@ TEST_P(ThinGames, CallerSeesTheSameScreenAtEveryWait) {
   {
     DataDir dir;
     if (game.monster) PutMonsterInRoomTwo(dir);
+    AddPlayers(dir, game.players);
     literal = Play(game.keys, false, game.utf8, game.dice);
   }
   {
     DataDir dir;
     if (game.monster) PutMonsterInRoomTwo(dir);
+    AddPlayers(dir, game.players);
     thin = Play(game.keys, true, game.utf8, game.dice);
   }
   ASSERT_EQ(literal.status, thin.status);
@@ -339,10 +395,12 @@ TEST_P(ThinGames, CallerSeesTheSameScreenAtEveryWait) {
     EXPECT_GT(pauses, 0) << "no timed pause in " << game.name;
   }
 
-  CompareAt(literal, thin, CutPoints(literal), CutPoints(thin), game.utf8,
-            std::string(game.name) + ", wait");
-  CompareAt(literal, thin, Bells(literal.bytes), Bells(thin.bytes), game.utf8,
-            std::string(game.name) + ", bell");
+  for (int rows : {24, 25}) {
+    const std::string what = std::string(game.name) + " on " + std::to_string(rows) + " rows, ";
+    CompareAt(literal, thin, CutPoints(literal), CutPoints(thin), game.utf8, rows, what + "wait");
+    CompareAt(literal, thin, Bells(literal.bytes), Bells(thin.bytes), game.utf8, rows,
+              what + "bell");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeSessions, ThinGames, ::testing::ValuesIn(kGames),
@@ -352,6 +410,26 @@ INSTANTIATE_TEST_SUITE_P(WholeSessions, ThinGames, ::testing::ValuesIn(kGames),
                              n.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
                            return n;
                          });
+
+// A chat line on a full screen costs the caller about what it costs
+// literally: the screen scrolls with a line feed at its bottom row, and only
+// the new row is written, never the rows the scroll moved.
+TEST(ThinLine, AChatScrollsTheScreenRatherThanRedrawingIt) {
+  constexpr int kLines = 40;
+  // What the chat adds to a session that quits at once.
+  auto chat_bytes = [&](bool thin) {
+    auto session = [&](const std::string& chat) {
+      DataDir dir;
+      return Play(kStart + chat + "Q" + std::string(8, ' '), thin, false, 0.0).bytes.size();
+    };
+    return session(ChatLines(kLines)) - session("");
+  };
+  const size_t literal = chat_bytes(false), thin = chat_bytes(true);
+  std::printf("a chat of %d lines: literal %zu bytes, thin %zu\n", kLines, literal, thin);
+  // The scroll (a move to the bottom and a line feed) and the new row's
+  // place and erase: 15 bytes a line.
+  EXPECT_LE(thin, literal + kLines * 16);
+}
 
 // A caller whose screen is written to the end of its rows and then
 // cleared by the door in mid-session: the thin update after the clear is a
@@ -402,19 +480,26 @@ TEST(ThinScreen, BellComesAfterTheTextBeforeIt) {
   EXPECT_NE(thin.Update().find("more"), std::string::npos);
 }
 
-// Nothing may scroll a 24- or 25-row terminal: no glyph goes to the last
-// cell of row 25 (a blank there is cleared with EL), and no line feed
-// leaves the bottom row.
+// The caller's screen is the 24 rows every caller has: a place on row 25
+// is one on row 24, as on a 24-row terminal. No glyph goes to the last
+// cell of row 24, which would scroll such a terminal (a blank there is
+// cleared with EL), and a taller terminal's row 25 stays blank.
 TEST(ThinScreen, NeverWritesTheLastCell) {
   platform::ThinScreen thin;
   std::string sent = thin.Finish("\x1b[2J\x1b[H\x1b[25;76HLAST!");
+  EXPECT_NE(sent.find("\x1b[24;76H"), std::string::npos) << sent;
   EXPECT_NE(sent.find("LAST"), std::string::npos) << sent;
   EXPECT_EQ(sent.find('!'), std::string::npos) << sent;
   sent += thin.Finish("\x1b[0;44m\x1b[25;1H\x1b[K\x1b[0m\x1b[1;1H");
-  Terminal tt(false);
-  tt.Feed(sent);
-  EXPECT_EQ(tt.Look(25, 80), " /bg4");  // ANSI colour 4, blue
-  EXPECT_EQ(tt.scrolled, 0);
+  for (int rows : {24, 25}) {
+    Terminal tt(false, rows);
+    tt.Feed(sent);
+    EXPECT_EQ(tt.Look(24, 80), " /bg4") << rows;  // ANSI colour 4, blue
+    EXPECT_EQ(tt.scrolled, 0) << rows;
+    if (rows == 25) {
+      EXPECT_EQ(tt.Text().substr(24 * 81), std::string(80, ' ') + "\n");
+    }
+  }
 }
 
 // A blank shows its background, and on terminals with bright backgrounds
