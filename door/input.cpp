@@ -16,6 +16,8 @@ namespace {
 constexpr int kIdleSeconds = 5 * 60;
 constexpr size_t kMaxAnswer = 255;
 constexpr uint8_t kBackspace = 8, kBell = 7, kDelete = 127, kEnter = 13;
+// Ctrl+R and Ctrl+L: the keys that redraw a screen in many a terminal program.
+constexpr uint8_t kRepaint = 18, kFormFeed = 12;
 
 bool HangUpSignalled(const Session& s) {
   return s.HangUpSignal != nullptr && *s.HangUpSignal != 0;
@@ -105,6 +107,10 @@ void ReadAnswer(Session& s) {
           QueueForCaller(s, s.RemoteErase);
         }
       }
+      continue;
+    }
+    if (k == kRepaint || k == kFormFeed) {
+      RepaintCaller(s);
       continue;
     }
     if (k < 32) continue;

@@ -166,6 +166,9 @@ struct Session {
   // The caller's screen when only changes are sent (a colour caller who
   // asked for it); null otherwise, and the bytes go out as they are.
   std::unique_ptr<platform::ThinScreen> Thin;
+  // Otherwise, for a colour caller, what the bytes sent draw there: what
+  // Ctrl+R repaints the caller's screen from.
+  std::unique_ptr<platform::CallerModel> CallerCopy;
 
   // Terminal input.
   std::string AnswerLine;

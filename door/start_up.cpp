@@ -117,16 +117,22 @@ void Note(Session& s, const std::string& text) {
 }
 
 // Turns the thin line on when the session wants it and the caller's
-// terminal can take it. Plain callers and those of no stated mode get every
+// terminal can take it, and otherwise keeps a copy of a colour caller's
+// screen for a repaint. Plain callers and those of no stated mode get every
 // byte as it is: without colour mode there is no cursor positioning to
-// send only the changes with.
+// send only the changes with, or to repaint a screen with.
 void StartThinLine(Session& s) {
-  if (!s.ThinWanted || !Remote(s)) return;
-  if (!s.AnsiMode || s.EscapeChar.empty()) {
+  if (!Remote(s)) return;
+  const bool colour = s.AnsiMode && !s.EscapeChar.empty();
+  if (s.ThinWanted && !colour) {
     Note(s, "--thin (THIN=1) is ignored: the caller's terminal is not in colour mode");
-    return;
   }
-  s.Thin = std::make_unique<platform::ThinScreen>();
+  if (!colour) return;
+  if (s.ThinWanted) {
+    s.Thin = std::make_unique<platform::ThinScreen>();
+  } else {
+    s.CallerCopy = std::make_unique<platform::CallerModel>();
+  }
 }
 
 // Nothing can go on: the reason goes to standard error for the sysop and,

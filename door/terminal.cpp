@@ -107,7 +107,11 @@ void Flush(Session& s) {
   if (!s.CallerBuffer.empty()) {
     std::string bytes;
     bytes.swap(s.CallerBuffer);
-    if (s.Thin) bytes = s.Thin->Feed(bytes);
+    if (s.Thin) {
+      bytes = s.Thin->Feed(bytes);
+    } else if (s.CallerCopy) {
+      s.CallerCopy->Feed(bytes);
+    }
     WriteToCaller(s, bytes);
   }
   s.console.Present(s.screen);
@@ -116,6 +120,15 @@ void Flush(Session& s) {
 void UpdateCaller(Session& s) {
   Flush(s);
   if (s.Thin) WriteToCaller(s, s.Thin->Update());
+}
+
+void RepaintCaller(Session& s) {
+  Flush(s);
+  if (s.Thin) {
+    WriteToCaller(s, s.Thin->Repaint());
+  } else if (s.CallerCopy) {
+    WriteToCaller(s, s.CallerCopy->Repaint());
+  }
 }
 
 void SendLine(Session& s) {

@@ -47,6 +47,10 @@ void Flush(Session& s);
 // current: called before every wait, so what the caller sees while the door
 // waits is all there.
 void UpdateCaller(Session& s);
+// Draws the caller's whole screen afresh from what the door has sent it
+// (Ctrl+R or Ctrl+L at a prompt): with a thin line from its copy of the
+// screen, otherwise, for a colour caller, from the copy kept for this.
+void RepaintCaller(Session& s);
 // A fixed delay that reads no keys (hot keys wait until it is over).
 void Delay(Session& s, int milliseconds);
 

@@ -456,10 +456,12 @@ std::string ThinScreen::Update() {
 }
 
 std::string ThinScreen::Repaint() {
-  // From here on the caller's screen is known, whatever the BBS left there.
+  // From here on the caller's screen is known, whatever the BBS left there;
+  // and its cursor and colour are not, whatever was sent before.
   diffing_ = true;
   recent_.clear();
   changed_ = false;
+  pen_ = Pen{};
   return Encode(true);
 }
 

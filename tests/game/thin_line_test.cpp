@@ -93,6 +93,7 @@ class TypingCaller final : public platform::CallerLine {
       return;
     }
     if (released_ < keys_.size()) {
+      if (keys_[released_] == '\x12' || keys_[released_] == '\x0c') repaint_keys.push_back(sent.size());
       ++released_;
     } else {
       carrier_ = false;
@@ -100,6 +101,8 @@ class TypingCaller final : public platform::CallerLine {
   }
 
   std::string sent;
+  // Where the stream stood as each Ctrl+R or Ctrl+L was typed.
+  std::vector<size_t> repaint_keys;
 
  private:
   std::string keys_;
@@ -111,6 +114,7 @@ class TypingCaller final : public platform::CallerLine {
 struct Recording {
   std::string bytes;
   std::vector<Mark> marks;
+  std::vector<size_t> repaint_keys;
   int status = -1;
 };
 
@@ -148,7 +152,10 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
     players::CheckMailbox(s, p);
     game::GameEntry(g);
   });
-  if (line) rec.bytes = line->sent;
+  if (line) {
+    rec.bytes = line->sent;
+    rec.repaint_keys = line->repaint_keys;
+  }
   return rec;
 }
 
@@ -429,6 +436,56 @@ TEST(ThinLine, AChatScrollsTheScreenRatherThanRedrawingIt) {
   // The scroll (a move to the bottom and a line feed) and the new row's
   // place and erase: 15 bytes a line.
   EXPECT_LE(thin, literal + kLines * 16);
+}
+
+// Ctrl+R and Ctrl+L at any prompt draw the caller's whole screen afresh,
+// in both modes and on terminals of both heights: whatever line noise or
+// the terminal itself did to the screen, at the next wait it shows what a
+// clean 24-row terminal shows. The noise goes in as each key is typed: a
+// clear and a home, a colour left on, stray glyphs, a cursor moved off.
+TEST(ThinLine, CtrlRAndCtrlLRepaintTheCallersScreen) {
+  const std::string noise = "\x1b[44m\x1b[2J\x1b[1;33m\x1b[7;40Hline noise\xb0\xb1\x1b[3;3H";
+  // At the command prompt, at the player list's page pause and at its end,
+  // and in the middle of typing a mail's recipient.
+  const std::string keys = kStart + "\x12P\x0c \x12 M\x0cOLD\x12 TIMER\rHi\r\ry" + "Q" +
+                           std::string(8, ' ');
+  for (bool thin : {false, true}) {
+    DataDir dir;
+    AddPlayers(dir, 30);
+    const Recording rec = Play(keys, thin, false, 0.0);
+    ASSERT_EQ(rec.repaint_keys.size(), 5u);
+    for (int rows : {24, 25}) {
+      SCOPED_TRACE(std::string(thin ? "thin" : "literal") + " on " + std::to_string(rows) + " rows");
+      Terminal clean(false), noisy(false, rows);
+      size_t fed = 0;
+      auto feed = [&](size_t to) {
+        const std::string_view part = std::string_view(rec.bytes).substr(fed, to - fed);
+        clean.Feed(part);
+        noisy.Feed(part);
+        fed = to;
+      };
+      for (size_t k = 0; k < rec.repaint_keys.size(); ++k) {
+        feed(rec.repaint_keys[k]);
+        noisy.Feed(noise);
+        // The first wait after the key was read.
+        size_t wait = rec.bytes.size();
+        for (const Mark& m : rec.marks) {
+          if (m.pause_ms == 0 && m.at > rec.repaint_keys[k]) {
+            wait = m.at;
+            break;
+          }
+        }
+        feed(wait);
+        EXPECT_EQ(FirstDifference(clean, noisy), "") << "after repaint key " << k + 1;
+      }
+      // The door's bytes go on from the repainted screen as from the one
+      // they drew (a taller terminal scrolls them at its own bottom row).
+      if (rows == platform::kThinRows) {
+        feed(rec.bytes.size());
+        EXPECT_EQ(FirstDifference(clean, noisy), "") << "at the end of the session";
+      }
+    }
+  }
 }
 
 // A caller whose screen is written to the end of its rows and then
