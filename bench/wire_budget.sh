@@ -6,7 +6,10 @@
 # and prints the first view, the median and the largest turn in bytes and
 # in seconds (10 bits a byte on the line), and the turns that only bump a
 # wall. Then plays a game of 1,000 turns in each mode and prints the CPU
-# seconds the door used.
+# seconds the door used. Last, with the door's console on a second
+# pseudo-terminal as the sysop's: an F7 chat whose lines scroll the screen
+# and a drop to the shell (Alt+D, then exit), in bytes a chat line and the
+# shell's return cost the caller.
 #
 # A turn ends when the door has read the key and waits in poll() for the
 # next one with nothing more on the line: the same rule for both modes.
@@ -20,7 +23,8 @@
 # DOOR.SYS and vorrel.cfg.door differ by nature: they name this run's
 # pseudo-terminal and folder.
 # VORREL_WIRE_MODES=literal plays the literal walk alone (for a build
-# without --thin); VORREL_LONG_TURNS=0 leaves out the 1,000-turn games.
+# without --thin); VORREL_LONG_TURNS=0 leaves out the 1,000-turn games;
+# VORREL_SYSOP_KEYS=0 the chat and the shell.
 # The display files come from data/; when data/ has none, plain stand-ins
 # of the same line structure are used.
 set -euo pipefail
@@ -41,6 +45,7 @@ import fcntl, os, pty, resource, select, shutil, statistics, struct, subprocess,
 
 vorrel, data, top, keep = sys.argv[1:5]
 long_turns = int(os.environ.get("VORREL_LONG_TURNS", "1000"))
+sysop_keys = os.environ.get("VORREL_SYSOP_KEYS", "1") != "0"
 modes = os.environ.get("VORREL_WIRE_MODES", "literal thin").split()
 names = ["RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL", "WINNER.VRL", "LOSER.VRL", "INSTR.VRL"]
 art = "data/" if all(os.path.exists(os.path.join(data, n)) for n in names) else "stand-ins"
@@ -88,8 +93,10 @@ def prepare(work):
     open(os.path.join(work, "VORREL.USR"), "wb").write(rec)
 
 class Door:
-    """One remote call: the door on a pseudo-terminal, the caller's side read here."""
-    def __init__(self, work, thin):
+    """One remote call: the door on a pseudo-terminal, the caller's side read
+    here; with `console`, the door's standard I/O is a second one, the
+    sysop's terminal, drained here and typed on with sysop()."""
+    def __init__(self, work, thin, console=False):
         self.work = work
         self.master, self.slave = pty.openpty()
         drop = [""] * 35
@@ -99,11 +106,19 @@ class Door:
         open(os.path.join(work, "vorrel.cfg.door"), "w").write(
             "BENCH BBS\r\nx\r\nx\r\n%s\r\n2400\r\n" % os.path.join(work, "DOOR.SYS"))
         env = dict(os.environ, VORREL_SEED="7")
+        self.console = None
+        io = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        if console:
+            self.console, tty = pty.openpty()
+            fcntl.ioctl(tty, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            env.update(TERM="xterm", SHELL="/bin/sh")
+            io = dict(stdin=tty, stdout=tty, start_new_session=True)
         # The door's CPU: what the children reaped after this one started.
         self.before = resource.getrusage(resource.RUSAGE_CHILDREN)
         args = [vorrel] + (["--thin"] if thin else []) + [os.path.join(work, "vorrel.cfg.door")]
-        self.proc = subprocess.Popen(args, cwd=work, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(args, cwd=work, env=env, stderr=subprocess.DEVNULL, **io)
+        if console:
+            os.close(tty)
         self.received = bytearray()
         self.reads_at_send = -1
 
@@ -113,7 +128,15 @@ class Door:
         raise SystemExit("%s (%s); last bytes: %r" % (what, why, bytes(self.received[-200:])))
 
     def pump(self, timeout):
-        r, _, _ = select.select([self.master], [], [], timeout)
+        fds = [self.master] + ([self.console] if self.console is not None else [])
+        r, _, _ = select.select(fds, [], [], timeout)
+        if self.console in r:
+            try:
+                os.read(self.console, 65536)  # the sysop's screen, not counted
+            except OSError:
+                pass
+            if self.master not in r:
+                return True
         if not r:
             return False
         try:
@@ -161,13 +184,26 @@ class Door:
         self.reads_at_send = self.reads()
         os.write(self.master, keys.encode())
 
+    def sysop(self, keys):
+        self.reads_at_send = self.reads()
+        os.write(self.console, keys.encode())
+
+    def shell_running(self):
+        """The door has a child: the sysop's shell."""
+        try:
+            return bool(open("/proc/%d/task/%d/children" % (self.proc.pid, self.proc.pid)).read().split())
+        except OSError:
+            return False
+
     def finish(self):
-        """Quits, answering every pause; returns the door's CPU seconds."""
+        """Quits, answering every pause; returns the door's CPU seconds. Q
+        goes again each time the door falls quiet: at a pause it is the key
+        that answers it, at the command prompt it quits."""
         self.send("Q ")
         deadline = time.time() + 20
         while self.proc.poll() is None and time.time() < deadline:
             if not self.pump(0.5):
-                self.send(" ")
+                self.send("Q")
         if self.proc.poll() is None:
             self.proc.kill()
             self.fail("the door did not end after Q")
@@ -175,17 +211,23 @@ class Door:
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         os.close(self.master)
         os.close(self.slave)
+        if self.console is not None:
+            os.close(self.console)
         before = self.before
         return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
-def play(name, thin, walk):
+def start(name, thin, console=False):
+    """A door at its first command prompt, and the bytes of that first view."""
     work = os.path.join(top, name)
     prepare(work)
-    door = Door(work, thin)
+    door = Door(work, thin, console)
     for answer in ["\r", " ", "n", " ", " "]:  # graphics, NUM LOCK, instructions, mailbox, title
         door.settle()
         door.send(answer)
-    first = door.settle()
+    return work, door, door.settle()
+
+def play(name, thin, walk):
+    work, door, first = start(name, thin)
     turns = []
     for key in walk:
         door.send(key)
@@ -226,6 +268,51 @@ if "thin" not in runs:
     sys.exit(0)
 lit, thin = statistics.median(runs["literal"][1]), statistics.median(runs["thin"][1])
 print("thin median:     %.1f%% of literal" % (100.0 * thin / lit))
+
+def sysop_session(name, thin, lines=30):
+    """At the first command prompt Alt+D and exit, then an F7 chat of
+    `lines` lines and Esc: the bytes of the drop to the shell and of the
+    return, and of each chat Enter (the play screen scrolls away under the
+    chat from its first lines on)."""
+    _, door, _ = start(name, thin, console=True)
+    mark = len(door.received)
+    door.sysop("\x1bd")  # Alt+D
+    # A page pause may come before the shell starts: the caller answers it.
+    deadline, answered = time.time() + 10, False
+    while not door.shell_running():
+        if time.time() > deadline:
+            door.fail("no shell started")
+        door.pump(0.01)
+        if not answered and b"ANY KEY" in door.received[mark:]:
+            door.send(" ")
+            answered = True
+    door.pump(0.5)
+    drop = len(door.received) - mark
+    mark = len(door.received)
+    door.sysop("exit\n")
+    while door.shell_running():
+        door.pump(0.01)
+    door.settle()
+    back = len(door.received) - mark
+    door.sysop("\x1b[18~")  # F7
+    door.settle()
+    enters = []
+    for n in range(1, lines + 1):
+        door.send("chat line %d" % n)
+        door.settle()
+        door.send("\r")
+        enters.append(len(door.settle()))
+    door.send("\x1b")
+    door.settle()
+    door.finish()
+    return enters, drop, back
+
+if sysop_keys:
+    chats = {mode: sysop_session(mode + "-sysop", mode == "thin") for mode in ("literal", "thin")}
+    print("%-24s %16s %16s" % ("chat Enter", *(
+        "%d-%d B" % (min(chats[m][0]), max(chats[m][0])) for m in ("literal", "thin"))))
+    print("%-24s %16s %16s" % ("drop to the shell", *("%d B" % chats[m][1] for m in ("literal", "thin"))))
+    print("%-24s %16s %16s" % ("return from the shell", *("%d B" % chats[m][2] for m in ("literal", "thin"))))
 if long_turns > 0:
     long_walk = (walk * (long_turns // len(walk) + 1))[:long_turns]
     cpu = {mode: play(mode + "-long", mode == "thin", long_walk)[2] for mode in ("literal", "thin")}
