@@ -133,7 +133,7 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
   platform::Screen screen;
   ScriptedConsole console(clock);
   // A sysop at the console, for the chats.
-  console.headless = false;
+  console.headless = keys.find(kSysopChats) == std::string::npos;
   test_support::FakeShell shell;
   door::Session s(screen, console, clock, random, shell);
   s.ThinWanted = thin;
