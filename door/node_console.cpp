@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "door/node_socket.h"
@@ -70,16 +71,38 @@ class FolderLock {
   bool held_ = false;
 };
 
-// The "nodes" folder exists and is this user's own, not a link to elsewhere.
-bool FolderReady(std::string& why) {
+// The "nodes" folder exists, is this user's own, not a link to elsewhere,
+// and closed to everyone else: one that another user may write lets them
+// remove a live node's socket, so a loose mode is narrowed (and said).
+bool FolderReady(std::string& why, const std::function<void(const std::string&)>& note) {
   if (mkdir(nodes::kFolder, 0700) != 0 && errno != EEXIST) {
     why = std::string("cannot make the folder \"") + nodes::kFolder + "\": " + std::strerror(errno);
     return false;
   }
+  // Opened without following a link, then checked and narrowed through the
+  // descriptor: what is checked is what is changed.
+  const int fd = open(nodes::kFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
-  if (lstat(nodes::kFolder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+    if (fd >= 0) close(fd);
     why = std::string("\"") + nodes::kFolder + "\" is not a folder of this user's own";
     return false;
+  }
+  const mode_t mode = st.st_mode & 07777;
+  bool narrowed = true;
+  if (mode != 0700) narrowed = fchmod(fd, 0700) == 0;
+  const int error = errno;
+  close(fd);
+  if (!narrowed) {
+    why = std::string("the folder \"") + nodes::kFolder + "\" cannot be made 0700: " +
+          std::strerror(error);
+    return false;
+  }
+  if (mode != 0700) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+    note(std::string("the folder \"") + nodes::kFolder + "\" was mode " + octal +
+         "; it is the doors' alone and is now 0700");
   }
   return true;
 }
@@ -149,7 +172,7 @@ std::optional<int> NodeConsole::Publish(std::optional<int> wanted,
   int asked = wanted.value_or(0);
   if (asked < 1 || asked > nodes::kMaxNode) asked = 0;
   std::string why;
-  if (!FolderReady(why)) {
+  if (!FolderReady(why, note)) {
     note(why + "; the sysop's console is not published (CONSOLE=0 in " +
          platform::kSettingsFileName + " turns it off)");
     return std::nullopt;

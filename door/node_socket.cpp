@@ -29,12 +29,28 @@ std::string SocketPath(int node) {
   return std::string(kFolder) + "/" + std::to_string(node) + ".sock";
 }
 
-bool PeerAllowed(int fd) {
+namespace {
+
+std::optional<uid_t> PeerUser(int fd) {
   struct ucred cred {};
   socklen_t length = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred)
-    return false;
-  return cred.uid == geteuid() || cred.uid == 0;
+    return std::nullopt;
+  return cred.uid;
+}
+
+}  // namespace
+
+bool PeerAllowed(int fd) {
+  std::optional<uid_t> uid = PeerUser(fd);
+  return uid && (*uid == geteuid() || *uid == 0);
+}
+
+bool DoorAllowed(int fd) {
+  std::optional<uid_t> uid = PeerUser(fd);
+  // Root watches the doors of whichever user the BBS runs them as; anyone
+  // else only doors of their own (or root's).
+  return uid && (*uid == geteuid() || *uid == 0 || geteuid() == 0);
 }
 
 int Connect(int node) {
@@ -54,7 +70,7 @@ int Connect(int node) {
     errno = e;
     return -1;
   }
-  if (!PeerAllowed(fd)) {
+  if (!DoorAllowed(fd)) {
     close(fd);
     errno = EPERM;
     return -1;

@@ -5,8 +5,9 @@
 // directory's own path.
 //
 // Only the door's own user (or root) may talk to a door, and a sysop's
-// terminal talks only to a door of its own user (or root): both ends check
-// the other's credentials, not just the socket's file mode.
+// terminal talks only to a door of its own user (or root; root's terminal
+// to any door): both ends check the other's credentials, not just the
+// socket's file mode.
 #pragma once
 
 #include <optional>
@@ -24,11 +25,16 @@ inline constexpr int kMaxNode = 9999;
 
 std::string SocketPath(int node);
 
-// Whether the peer of a connected Unix socket runs as this process's user or as root.
+// Whether the peer of a connected Unix socket runs as this process's user
+// or as root: who a door lets in.
 bool PeerAllowed(int fd);
+// Whether the door at the other end of a connected socket is one this
+// process may talk to: its own user's or root's, or any door when this
+// process is root.
+bool DoorAllowed(int fd);
 
 // Connects to node's socket; -1 (errno set) when nobody listens there or
-// the listener is not of our user or root. The descriptor is blocking and
+// the listener is a door DoorAllowed refuses. The descriptor is blocking and
 // close-on-exec.
 int Connect(int node);
 

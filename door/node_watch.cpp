@@ -2,13 +2,17 @@
 #include "door/node_watch.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -124,11 +128,37 @@ bool Signalled(const volatile std::sig_atomic_t* flag) {
   return flag != nullptr && *flag != 0;
 }
 
+// Polls for up to `ms`; false, at once, when a signal has set the flag,
+// before the wait or during it. Signals are let in only inside the wait, so
+// one that comes just before it cannot leave it sleeping its whole time.
+bool WaitUnlessSignalled(pollfd* fds, nfds_t count, int ms, const volatile std::sig_atomic_t* flag) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  bool go_on = !Signalled(flag);
+  if (go_on) {
+    const timespec timeout{ms / 1000, (ms % 1000) * 1000000L};
+    ppoll(fds, count, &timeout, &old);
+    go_on = !Signalled(flag);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return go_on;
+}
+
 }  // namespace
 
-// The doors' folder is their user's alone: to another user it hides the
-// doors that run, and "no door is running" would be untrue.
-bool FolderClosedToThisUser() {
+// Whether the doors' folder cannot be looked into as the doors would have
+// it, said on standard error. It is their user's alone: to another user it
+// hides the doors that run, and "no door is running" would be untrue. A
+// door never publishes through a link, so a link is not followed here either.
+bool FolderUnusable() {
+  struct stat st {};
+  if (lstat(nodes::kFolder, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    std::cerr << "vorrel: \"" << nodes::kFolder << "\" here is "
+              << (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a folder")
+              << "; the doors publish their consoles only in a folder of that name\n";
+    return true;
+  }
   if (access(nodes::kFolder, R_OK | X_OK) == 0 || errno != EACCES) return false;
   std::cerr << "vorrel: the folder \"" << nodes::kFolder
             << "\" here is the doors' own user's; run this as that user (or root)\n";
@@ -136,7 +166,7 @@ bool FolderClosedToThisUser() {
 }
 
 int ListNodes(bool json) {
-  if (FolderClosedToThisUser()) return 1;
+  if (FolderUnusable()) return 1;
   std::vector<Listing> live = LiveNodes();
   if (json) {
     PrintJson(live);
@@ -241,8 +271,7 @@ Watch::End Watch::Run(const volatile std::sig_atomic_t* hang_up) {
       wait = static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(hint_until_ - now).count() + 1);
     }
-    poll(p, p[1].fd >= 0 ? 2 : 1, wait);
-    if (Signalled(hang_up)) return End::Detached;
+    if (!WaitUnlessSignalled(p, p[1].fd >= 0 ? 2 : 1, wait, hang_up)) return End::Detached;
     bool changed = p[0].revents != 0;
     if (changed && !ReadSocket()) return ended_ ? End::Ended : End::Lost;
     bool detach = false;
@@ -330,6 +359,18 @@ void Watch::Draw() {
   console_.Present(display_);
 }
 
+// Says which signal ended the watch; the exit status. A hang-up is the
+// terminal closing, which is a detach like Ctrl+]; any other signal is an
+// interruption and gives 128 + its number, as a shell reports it.
+int SignalEnd(int sig, int node, bool attached) {
+  const char* name = sigabbrev_np(sig);
+  const char* what = strsignal(sig);
+  std::cerr << "vorrel: " << (attached ? "detached from node " : "did not attach to node ")
+            << node << " on SIG" << (name ? name : std::to_string(sig).c_str()) << " ("
+            << (what ? what : "a signal") << ")" << (attached ? "; the caller plays on\n" : "\n");
+  return sig == SIGHUP ? 0 : 128 + sig;
+}
+
 bool TerminalBigEnough() {
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return false;
@@ -348,21 +389,23 @@ int AttachToNode(std::optional<int> node, const volatile std::sig_atomic_t* hang
     return 1;
   }
   if (!TerminalBigEnough()) return 1;
-  if (FolderClosedToThisUser()) return 1;
+  if (FolderUnusable()) return 1;
   if (!node) node = OnlyNode();
   if (!node) return 1;
   attach::FrameReader reader;
   int fd = Handshake(*node, reader);
-  if (fd < 0) return 1;
+  if (fd < 0) return Signalled(hang_up) ? SignalEnd(*hang_up, *node, false) : 1;
   Watch::End end;
   {
     std::unique_ptr<platform::Console> console = platform::MakeTerminalConsole(false);
     Watch watch(fd, *node, *console, std::move(reader));
     end = watch.Run(hang_up);
   }
+  // The terminal is the sysop's own again from here on.
   close(fd);
   switch (end) {
     case Watch::End::Detached:
+      if (Signalled(hang_up)) return SignalEnd(*hang_up, *node, true);
       std::cout << "vorrel: detached from node " << *node << "; the caller plays on.\n";
       return 0;
     case Watch::End::Ended:

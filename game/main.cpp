@@ -36,7 +36,7 @@
 namespace {
 
 // Set to the signal on SIGHUP or SIGTERM: the caller's line or the terminal
-// is gone.
+// is gone (and, for `vorrel --attach`, on the others that would end it).
 volatile std::sig_atomic_t hang_up = 0;
 
 void OnHangUp(int sig) {
@@ -51,6 +51,21 @@ void InstallSignals() {
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+// `vorrel --attach` holds the terminal in its own mode on the alternate
+// screen: every signal that would end it ends its watch instead, so the
+// terminal is handed back and the reason said. (Ctrl+C reaches it as a key,
+// the terminal being raw; these come from elsewhere.)
+void InstallAttachSignals() {
+  InstallSignals();
+  struct sigaction sa {};
+  sa.sa_handler = OnHangUp;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  for (int sig : {SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                  SIGXFSZ, SIGPOLL, SIGPWR})
+    sigaction(sig, &sa, nullptr);
 }
 
 const char kUsage[] =
@@ -173,7 +188,11 @@ int main(int argc, char** argv) {
   }
   if (std::optional<int> status = league::RunLeagueCommand(args)) return *status;
   if (args.size() <= 2 && !args.empty() && (args[0] == "--nodes" || args[0] == "--attach")) {
-    InstallSignals();
+    if (args[0] == "--attach") {
+      InstallAttachSignals();
+    } else {
+      InstallSignals();
+    }
     return *game::RunNodeCommand(args, &hang_up);
   }
   // An option alone has lost its configuration file; as a file name it

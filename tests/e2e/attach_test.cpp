@@ -17,6 +17,7 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -46,8 +47,10 @@ class Terminal {
  public:
   // Without `controlling`, the terminal is not the program's controlling
   // terminal, so closing it sends no hang-up signal (as under a wrapper).
+  // `wrapper` goes before the program (e.g. setpriv, to run it as another user).
   Terminal(const std::string& dir, std::vector<std::string> args, int rows = 25,
-           std::vector<std::pair<std::string, std::string>> env = {}, bool controlling = true)
+           std::vector<std::pair<std::string, std::string>> env = {}, bool controlling = true,
+           const std::vector<std::string>& wrapper = {})
       : rows_(rows) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     grantpt(master_);
@@ -61,6 +64,9 @@ class Terminal {
     vt_ = vterm_new(rows, 80);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    // The alternate screen as a sysop's terminal has it: a program that
+    // leaves its full-screen mode brings the terminal's own lines back.
+    vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
     pid_ = fork();
     if (pid_ == 0) {
@@ -75,10 +81,11 @@ class Terminal {
       setenv("LANG", "C.UTF-8", 1);
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       args.insert(args.begin(), kVorrel);
+      args.insert(args.begin(), wrapper.begin(), wrapper.end());
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
   }
@@ -649,6 +656,121 @@ TEST(Attach, NodesListsThreeRunningDoors) {
   EXPECT_NE(json.find("{\"node\": 7, \"caller\": \"CARL SEVEN\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"attached\": true"), std::string::npos) << json;
   EXPECT_EQ(json.find("\"attached\": true"), json.rfind("\"attached\": true")) << json;
+}
+
+// The BBS runs its doors as a user of its own; root and a third user look on.
+constexpr uid_t kBbsUser = 65534, kOtherUser = 65533;
+
+std::vector<std::string> AsUser(uid_t uid) {
+  const std::string n = std::to_string(uid);
+  return {"setpriv", "--reuid=" + n, "--regid=" + n, "--clear-groups"};
+}
+
+// The data directory and all in it become `uid`'s, as the BBS's user's files are.
+void GiveTo(const PtyHarness& h, uid_t uid) {
+  const std::string cmd = "chown -R " + std::to_string(uid) + ":" + std::to_string(uid) + " " +
+                          h.Dir() + " && chmod 0755 " + h.Dir();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// StartDoor32, the door running as `uid`.
+void StartDoor32As(PtyHarness& h, int node, uid_t uid) {
+  Prepare(h, "door32.sys");
+  h.WriteFile("door32.sys", Door32(node));
+  GiveTo(h, uid);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  DoorStart how;
+  how.wrapper = AsUser(uid);
+  how.inherit.push_back({sv[1], 5});
+  h.StartDoor(how);
+  close(sv[1]);
+  h.UseLine(sv[0]);
+}
+
+TEST(Attach, RootListsAndAttachesToTheBbsUsersDoorAndAnotherUserIsStillRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root beside the BBS's user";
+  PtyHarness h;
+  StartDoor32As(h, 1, kBbsUser);
+  IntoMaze(h);
+
+  const std::string listed = Output(h.Dir(), "--nodes; echo status $?");
+  EXPECT_NE(listed.find("   1  JOE CALLER"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("status 0"), std::string::npos) << listed;
+  {
+    Terminal root(h.Dir(), {"--attach", "1"});
+    ASSERT_TRUE(root.WaitForText("Your Command:")) << root.Screen();
+    root.SendKeys("\x1d");  // Ctrl+]
+    EXPECT_EQ(root.WaitForExit(), std::optional<int>(0)) << root.Screen();
+  }
+
+  // With every mode widened only the credentials are left to refuse a
+  // third user: the sysop's terminal refuses a door not of its own user.
+  ASSERT_EQ(chmod(h.PathOf("nodes").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(h.PathOf("nodes/1.sock").c_str(), 0777), 0);
+  Terminal other(h.Dir(), {"--attach", "1"}, 25, {}, true, AsUser(kOtherUser));
+  EXPECT_EQ(other.WaitForExit(), std::optional<int>(1)) << other.Screen();
+  EXPECT_NE(other.Screen().find("held by another user"), std::string::npos) << other.Screen();
+  Answer(h, "8", "Your Command: ");
+}
+
+TEST(Attach, ALooseNodesFolderOfTheDoorsUserIsClosedToOtherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be two users";
+  PtyHarness h;
+  ASSERT_EQ(mkdir(h.PathOf("nodes").c_str(), 0700), 0);
+  ASSERT_EQ(chmod(h.PathOf("nodes").c_str(), 0777), 0);
+  StartDoor32As(h, 1, kBbsUser);
+  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
+  struct stat st {};
+  ASSERT_EQ(stat(h.PathOf("nodes").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_NE(h.DoorStderr().find("was mode 0777"), std::string::npos) << h.DoorStderr();
+  // Another user can no more take the live node's socket away.
+  Output(h.Dir(), "--version >/dev/null; setpriv --reuid=65533 --regid=65533 --clear-groups "
+                  "rm -f nodes/1.sock");
+  EXPECT_EQ(lstat(h.PathOf("nodes/1.sock").c_str(), &st), 0);
+  const std::string listed = Output(h.Dir(), "--nodes");
+  EXPECT_NE(listed.find("   1  JOE CALLER"), std::string::npos) << listed;
+}
+
+TEST(Attach, NodesAndAttachRefuseANodesFolderThatIsALink) {
+  PtyHarness running, linked;
+  StartDoor32(running, 1);
+  ASSERT_TRUE(running.WaitForText("Continue anyway? (Y/n)")) << running.Describe();
+  // A door refuses to publish through such a link; the sysop's commands
+  // must not look through it either.
+  ASSERT_EQ(symlink(running.PathOf("nodes").c_str(), linked.PathOf("nodes").c_str()), 0);
+  const std::string said = Output(linked.Dir(), "--nodes 2>&1; echo status $?");
+  EXPECT_NE(said.find("\"nodes\" here is a symbolic link"), std::string::npos) << said;
+  EXPECT_EQ(said.find("JOE CALLER"), std::string::npos) << said;
+  EXPECT_NE(said.find("status 1"), std::string::npos) << said;
+  Terminal t(linked.Dir(), {"--attach", "1"});
+  EXPECT_EQ(t.WaitForExit(), std::optional<int>(1)) << t.Screen();
+  EXPECT_NE(t.Screen().find("\"nodes\" here is a symbolic link"), std::string::npos) << t.Screen();
+}
+
+// Whatever signal ends it, the attached terminal is the sysop's own again
+// (the door's screen was on the alternate screen) and says why; the caller
+// plays on.
+TEST(Attach, EverySignalThatEndsTheWatchGivesTheTerminalBackAndSaysWhy) {
+  PtyHarness h;
+  StartDoor32(h, 1);
+  IntoMaze(h);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM}) {
+    Terminal t(h.Dir(), {"--attach", "1"});
+    ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
+    t.Kill(sig);
+    EXPECT_EQ(t.WaitForExit(), std::optional<int>(128 + sig)) << strsignal(sig);
+    const std::string screen = t.Screen();
+    EXPECT_EQ(screen.find("Your Command:"), std::string::npos) << strsignal(sig) << "\n" << screen;
+    std::string lines;  // the rows run on, so a line wrapped at column 80 reads whole
+    for (int r = 1; r <= 25; ++r) lines += t.Row(r);
+    EXPECT_NE(lines.find(std::string("detached from node 1 on SIG") + sigabbrev_np(sig) + " (" +
+                          strsignal(sig) + "); the caller plays on"),
+              std::string::npos)
+        << screen;
+  }
+  Answer(h, "8", "Your Command: ");
 }
 
 }  // namespace
