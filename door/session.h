@@ -155,6 +155,9 @@ struct Session {
   std::string PendingSequence;
   bool StayOnLine = false;
   int LineCount = 0;
+  // While set, a full count of lines does not pause (the shell's drop and
+  // return are one message; their pause comes after it).
+  bool PagePauseHeld = false;
   int CursorRow = 0;
   int CursorColumn = 0;
   std::string MinutesShown;
@@ -218,8 +221,8 @@ struct Session {
   // door asks the sysop first and calls this only on "Y".
   std::function<void()> SaveMazeState;
   // Set while the caller answers a prompt of a screen drawn by position (the
-  // play screen): a chat's lines scroll such a screen, so it is drawn anew,
-  // prompt included, when the chat is over.
+  // play screen): the lines of a chat or of the sysop's drop to the shell
+  // scroll such a screen, so it is drawn anew, prompt included, after them.
   std::function<void()> RedrawAfterChat;
   // Start-up, once the node's number is known: opens the sysop's console to
   // attached terminals (unset: nothing to open).

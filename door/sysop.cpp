@@ -259,6 +259,16 @@ void SysopReturn(Session& s) {
 }
 
 void DropToShell(Session& s) {
+  // "Sysop has dropped to DOS" and "Sysop has returned" are one message: a
+  // page pause that falls among their lines (as when the drop cut into a
+  // prompt being drawn low on the screen) would ask the caller for a key
+  // before saying the sysop is back. It is held to the end of the message.
+  struct HoldPagePause {
+    Session& s;
+    bool was = s.PagePauseHeld;
+    ~HoldPagePause() { s.PagePauseHeld = was; }
+  } hold{s};
+  s.PagePauseHeld = true;
   SendLine(s);
   SendLine(s, "");
   SendColoured(s, Colour::Yellow, "Sysop has dropped to DOS.  Please wait...");
@@ -299,6 +309,9 @@ void DropToShell(Session& s) {
   SendColoured(s, Colour::Yellow, "Sysop has returned from DOS, You may now resume...");
   SendLine(s, "");
   SendLine(s, "");
+  s.PagePauseHeld = hold.was;
+  if (s.LineCount >= 24 && !s.PagePauseHeld) PauseForKey(s);
+  if (s.RedrawAfterChat) s.RedrawAfterChat();
 }
 
 }  // namespace door

@@ -146,7 +146,7 @@ void SendLine(Session& s) {
   s.OutText.clear();
   Flush(s);
   CheckCarrier(s);
-  if (++s.LineCount == 24) PauseForKey(s);
+  if (++s.LineCount == 24 && !s.PagePauseHeld) PauseForKey(s);
   CheckTimeLimit(s);
   CheckTimeWarning(s);
   s.OutText.clear();

@@ -130,9 +130,9 @@ void CommandPrompt(Game& g) {
   door::SetColour(g.s, Colour::BrightWhite);
 }
 
-// The play screen as the command prompt left it, after a chat has scrolled
-// it: frame, view, panel, who is here and the prompt. The pitfall's turn is
-// not run again.
+// The play screen as the command prompt left it, after a chat or the drop
+// to the shell has scrolled it: frame, view, panel, who is here and the
+// prompt. The pitfall's turn is not run again.
 void RedrawAtPrompt(Game& g) {
   DrawFrame(g);
   RoomView(g);
@@ -380,7 +380,12 @@ void CommandLoop(Game& g) {
           door::SendAt(s, 15, 3, "You are DEAD!");
           LoseGame(g);
         }
-        CommandPrompt(g);
+        {
+          // A drop to the shell taken while the prompt is drawn scrolls the
+          // screen as much as one during the answer.
+          RedrawDuringAnswer redraw(g);
+          CommandPrompt(g);
+        }
         [[fallthrough]];
 
       case Step::kReadAgain:

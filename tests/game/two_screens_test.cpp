@@ -22,6 +22,7 @@ namespace {
 constexpr int kCallerRows = 24;
 constexpr int kCompared = 23;  // rows 24 and 25 are the sysop's status line
 constexpr char kSysopChats = '\x01';
+constexpr char kSysopShells = '\x02';
 
 struct Shown {
   char32_t glyph;
@@ -136,6 +137,10 @@ class ComparingLine final : public platform::CallerLine {
   void Write(std::string_view bytes) override {
     sent_.append(bytes);
     caller_.Feed(bytes);
+    if (!shell_on_text.empty() && bytes.find(shell_on_text) != std::string_view::npos) {
+      shell_on_text.clear();
+      sysop_keys->push_back(platform::Extended(platform::scan::kAltD));
+    }
     if (bytes.find("\x1b[2J") != std::string_view::npos) cleared_ = true;
     if (sent_.size() >= 13 && sent_.compare(sent_.size() - 13, 13, "reloads . . .") == 0) {
       Compare("the closing banner");
@@ -143,9 +148,11 @@ class ComparingLine final : public platform::CallerLine {
   }
   int BytesWaiting() override {
     // kSysopChats in the script: the sysop presses F7 before the next key.
-    if (read_ < keys_.size() && keys_[read_] == kSysopChats && sysop_keys != nullptr) {
+    if (read_ < keys_.size() && (keys_[read_] == kSysopChats || keys_[read_] == kSysopShells) &&
+        sysop_keys != nullptr) {
+      sysop_keys->push_back(
+          platform::Extended(keys_[read_] == kSysopChats ? platform::scan::kF7 : platform::scan::kAltD));
       ++read_;
-      sysop_keys->push_back(platform::Extended(platform::scan::kF7));
       return 0;
     }
     return static_cast<int>(keys_.size() - read_);
@@ -177,6 +184,8 @@ class ComparingLine final : public platform::CallerLine {
   int compared = 0;
   bool banner_seen = false;
   std::deque<platform::Key>* sysop_keys = nullptr;  // the sysop's keyboard
+  // The sysop presses Alt+D as soon as this text has been sent, once.
+  std::string shell_on_text;
   // The caller's rows (UTF-8) at each prompt with nothing left unsent.
   std::vector<std::vector<std::string>> prompt_screens;
 
@@ -351,6 +360,64 @@ TEST(TwoScreens, AChatAtTheCommandPromptLeavesThePlayScreenWhole) {
   for (const std::string& r : *at_quit) screen += r + "\n";
   EXPECT_EQ(Cells((*at_quit)[0], 20, 1), "╔") << screen;
   EXPECT_EQ(screen.find("Chat Mode"), std::string::npos) << screen;
+}
+
+// The drop to the shell clears the sysop's screen and scrolls the
+// caller's: once the sysop is back the play screen is whole again, the
+// same on both, before the caller's next command; and the caller is told
+// the sysop is back before any pause asks for a key, also when the drop
+// cut into the prompt while it was drawn on row 20.
+TEST(TwoScreens, TheDropToTheShellAtTheCommandPromptLeavesThePlayScreenWhole) {
+  struct Case {
+    const char* when;
+    std::string keys;
+    const char* shell_on_text;
+  };
+  const Case cases[] = {
+      {"at the waiting prompt", std::string("\r nn 1\r") + kSysopShells + "Q" + std::string(6, ' '),
+       ""},
+      // The held pause follows the return and takes the blank.
+      {"while the prompt is drawn", "\r nn 1\r Q" + std::string(6, ' '), "Your Command: "},
+  };
+  // A lambda, so that a failed assertion ends only its case.
+  auto check = [](const Case& c) {
+    whole_session::DataDir dir;
+    test_support::FakeRandom random;
+    whole_session::Call call(random);
+    call.console.headless = false;
+    ComparingLine* line = nullptr;
+    call.s.OpenLine = [&](const std::string&, int, bool) {
+      auto l = std::make_unique<ComparingLine>(c.keys, call.s);
+      l->sysop_keys = &call.console.keys;
+      l->shell_on_text = c.shell_on_text;
+      line = l.get();
+      return std::unique_ptr<platform::CallerLine>(std::move(l));
+    };
+    EXPECT_EQ(call.Run(""), 0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(call.shell.runs, 1);
+    const std::string& sent = line->Sent();
+    const size_t dropped = sent.find("Sysop has dropped to DOS.");
+    const size_t back = sent.find("Sysop has returned from DOS, You may now resume...");
+    ASSERT_NE(dropped, std::string::npos);
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_EQ(sent.find("ANY KEY", dropped), sent.find("ANY KEY", back))
+        << "no pause between the drop and the return";
+    const std::vector<std::string>* at_quit = nullptr;
+    for (const auto& rows : line->prompt_screens) {
+      if (Cells(rows[19], 3, 13) == "Your Command:") at_quit = &rows;
+    }
+    ASSERT_NE(at_quit, nullptr);
+    std::string screen;
+    for (const std::string& r : *at_quit) screen += r + "\n";
+    EXPECT_EQ(Cells((*at_quit)[0], 20, 1), "╔") << screen;
+    EXPECT_EQ(screen.find("Sysop has"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Weapon: Dagger  Armor: Leathr"), std::string::npos) << screen;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    check(c);
+  }
 }
 
 }  // namespace
