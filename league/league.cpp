@@ -263,7 +263,7 @@ std::string ExportLeague(const std::string& dir, const std::string& out_dir,
   p.BbsName = settings.BbsName;
   // Never below the clock either: a league file lost and made anew still
   // sends numbers the other BBSes take as newer.
-  const int64_t now = clock.Now();
+  const int64_t now = clock.EpochSeconds();
   p.Sequence = std::max<uint64_t>(state.OwnSequence + 1, now > 0 ? static_cast<uint64_t>(now) : 1);
   p.Time = UtcText(now);
   p.Players = OwnPlayers(players::LoadPlayerList(dir));

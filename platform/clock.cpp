@@ -42,6 +42,12 @@ std::vector<pollfd> ReadablePollSet(std::span<const int> fds) {
 
 int64_t SystemClock::Now() const {
   struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec;
+}
+
+int64_t SystemClock::EpochSeconds() const {
+  struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   return ts.tv_sec;
 }

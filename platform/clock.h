@@ -1,5 +1,8 @@
 // Time of day, dates and waiting. Every wait in both programs goes through
 // the clock, so a test's hand-advanced clock also makes waits pass at once.
+// Spans are measured on the monotonic clock, dates and times of day read
+// from the wall clock: a step of the system's time moves what is shown and
+// stored, never a time limit.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +18,14 @@ namespace platform {
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Seconds since the Unix epoch: it keeps rising across midnight (and does
-  // not jump at daylight-saving changes), so time limits compare on it. Only
-  // differences of it mean anything; the time of day comes from ClockSeconds.
+  // Seconds on a clock that only runs forward, at its own pace, whatever is
+  // done to the time of day (a step of the system's clock, midnight,
+  // daylight saving): time limits, time-outs and waits are measured on it.
+  // Only differences of it mean anything.
   virtual int64_t Now() const = 0;
+  // Seconds since the Unix epoch on the system's clock, for times that are
+  // stored or sent (a league packet's time); never for measuring a span.
+  virtual int64_t EpochSeconds() const = 0;
   // Seconds since local midnight with the fraction (for seeding the random source).
   virtual double SecondsSinceMidnight() const = 0;
   // "MM-DD-YYYY" and "HH:MM:SS" of the local clock.
@@ -42,6 +49,7 @@ std::vector<struct pollfd> ReadablePollSet(std::span<const int> fds);
 class SystemClock final : public Clock {
  public:
   int64_t Now() const override;
+  int64_t EpochSeconds() const override;
   double SecondsSinceMidnight() const override;
   std::string DateText() const override;
   std::string TimeText() const override;

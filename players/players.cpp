@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "door/error_scope.h"
 #include "door/session_end.h"
@@ -114,6 +116,23 @@ void KeepOtherSessionsCounts(door::Session& s, PlayerContext& p, int n) {
     const float place = std::min(std::floor(now.LastMessageRead), HighestMessageNumber(p));
     if (place > p.Me.LastMessageRead) p.Me.LastMessageRead = place;
   }
+}
+
+// "MM-DD-YYYY" as YYYYMMDD, so dates compare as numbers; 0 for a text that
+// is no such date (a record never played), which is before every day.
+int SortableDate(std::string_view date) {
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return 0;
+  int value[3] = {0, 0, 0};  // month, day, year
+  const size_t begin[3] = {0, 3, 6}, end[3] = {2, 5, 10};
+  for (int part = 0; part < 3; ++part) {
+    for (size_t i = begin[part]; i < end[part]; ++i) {
+      if (date[i] < '0' || date[i] > '9') return 0;
+      value[part] = value[part] * 10 + (date[i] - '0');
+    }
+  }
+  const auto [month, day, year] = value;
+  if (month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  return year * 10000 + month * 100 + day;
 }
 
 bool IsEquipment(const std::string& stored, std::string_view name) {
@@ -260,7 +279,10 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
   ReadPlayer(s, p, p.RecordNumber);
   s.StorePlayer = [&s, &p] { WritePlayer(s, p, p.RecordNumber); };
 
-  if (p.Me.LastPlayDate == s.clock.DateText()) {
+  // A new day only when today is later than the record's day: a record
+  // dated after today was played before the clock was turned back, and its
+  // plays still count.
+  if (SortableDate(p.Me.LastPlayDate) >= SortableDate(s.clock.DateText())) {
     p.Me.PlaysToday += 1;
   } else {
     p.Me.PlaysToday = 1;

@@ -121,6 +121,7 @@ TEST_F(Input, WaitsArePollsOfASecondNotSpins) {
   struct CountingClock final : platform::Clock {
     explicit CountingClock(test_support::FakeClock& c) : inner(c) {}
     int64_t Now() const override { return inner.Now(); }
+    int64_t EpochSeconds() const override { return inner.EpochSeconds(); }
     double SecondsSinceMidnight() const override { return inner.SecondsSinceMidnight(); }
     std::string DateText() const override { return inner.DateText(); }
     std::string TimeText() const override { return inner.TimeText(); }

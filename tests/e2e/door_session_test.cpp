@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -182,6 +183,74 @@ TEST_F(DoorSession, AnUnansweredPromptTimesOutAfterFiveMinutes) {
   ASSERT_TRUE(h.WaitForBytes("No input in 5 minutes! You will now be returned to the BBS.", 20000))
       << h.Describe();
   EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(0)) << h.Describe();
+}
+
+// The preload library of libfaketime, or empty when it is not installed.
+std::string FakeTimeLibrary() {
+  for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                           "/usr/lib/faketime/libfaketime.so.1"}) {
+    if (access(path, R_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A figure of `vorrel --nodes --json` run in `dir` ("minutes_left" ...), or -1.
+int NodeFigure(const std::string& dir, const std::string& name) {
+  std::string json;
+  const std::string cmd = "cd " + dir + " && " + VORREL_BINARY_DIR + "/vorrel --nodes --json";
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) json.append(buf, n);
+    pclose(p);
+  }
+  std::smatch m;
+  if (!std::regex_search(json, m, std::regex("\"" + name + "\": (-?\\d+)"))) return -1;
+  return std::stoi(m[1]);
+}
+
+// The wall clock stepped while a prompt waits, as `date -s` or a time
+// server steps it: six minutes on, an hour back, then two days on. The idle
+// time-out and the time limit run on a clock of their own and stay where
+// they were; the date the record is stored with is the wall clock's.
+TEST_F(DoorSession, StepsOfTheWallClockMoveNeitherTheIdleTimeOutNorTheTimeLimit) {
+  const std::string library = FakeTimeLibrary();
+  if (library.empty()) GTEST_SKIP() << "libfaketime is not installed";
+  h.WriteFile("wall.clock", "+0\n");
+  // The monotonic clock is left alone: a step of the wall clock does not move it.
+  h.Start("DOOR.CFG", {},
+          {{"LD_PRELOAD", library},
+           {"FAKETIME_TIMESTAMP_FILE", h.PathOf("wall.clock")},
+           {"FAKETIME_NO_CACHE", "1"},
+           {"DONT_FAKE_MONOTONIC", "1"},
+           {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  AnswerStartUp("n", "Checking your mailbox...");
+  EnterTheFirstMaze();
+  const int minutes = NodeFigure(h.Dir(), "minutes_left");
+  ASSERT_GT(minutes, 0);
+  for (const char* step : {"+360", "-3600", "+2d"}) {
+    SCOPED_TRACE(step);
+    h.WriteFile("wall.clock", std::string(step) + "\n");
+    h.Mark();
+    h.WaitForBytes("(nothing: two of the door's one-second waits)", 2500);
+    EXPECT_EQ(h.BytesSinceMark(), "") << h.Describe();
+    ASSERT_TRUE(h.Running()) << h.Describe();
+    const int left = NodeFigure(h.Dir(), "minutes_left");
+    EXPECT_TRUE(left == minutes || left == minutes - 1) << left << " against " << minutes;
+    const int idle = NodeFigure(h.Dir(), "idle_seconds");
+    EXPECT_GE(idle, 2);
+    EXPECT_LT(idle, 60);
+  }
+  Answer("8", "Your Command: ");
+  const time_t in_two_days = time(nullptr) + 2 * 86400;
+  QuitToTheBbs();
+  struct tm t {};
+  localtime_r(&in_two_days, &t);
+  char date[16];
+  std::strftime(date, sizeof date, "%m-%d-%Y", &t);
+  const std::string players = h.ReadFile("VORREL.USR").value_or("");
+  ASSERT_EQ(players.size(), 88u);
+  EXPECT_EQ(players.substr(76, 10), date) << "the stored date is the wall clock's";
 }
 
 TEST_F(DoorSession, MissingInstructionsAreTrappedAndLogged) {

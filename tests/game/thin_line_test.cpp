@@ -42,6 +42,7 @@ class MarkingClock final : public platform::Clock {
   MarkingClock(test_support::FakeClock& inner, std::function<void(int)> mark)
       : inner_(inner), mark_(std::move(mark)) {}
   int64_t Now() const override { return inner_.Now(); }
+  int64_t EpochSeconds() const override { return inner_.EpochSeconds(); }
   double SecondsSinceMidnight() const override { return inner_.SecondsSinceMidnight(); }
   std::string DateText() const override { return inner_.DateText(); }
   std::string TimeText() const override { return inner_.TimeText(); }

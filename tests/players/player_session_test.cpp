@@ -115,6 +115,37 @@ TEST_F(PlayerSession, ThreeSessionsADayTheFourthRefusedTheNextDayAgain) {
   EXPECT_EQ(Get("VORREL.USR").size(), 88u);
 }
 
+// The count starts again only on a day later than the record's: a record
+// dated after today was played before the clock was turned back.
+TEST_F(PlayerSession, TheDailyCountStartsAgainOnlyOnALaterDay) {
+  struct Case {
+    const char* stored_date;
+    int today_year, today_month, today_day;
+    int plays;  // this session's count
+  };
+  const Case cases[] = {
+      {"06-14-1991", 1991, 6, 14, 3},   // the same day
+      {"06-13-1991", 1991, 6, 14, 1},   // a day later
+      {"12-31-1990", 1991, 6, 14, 1},   // a later year, an earlier month
+      {"06-15-1991", 1991, 6, 14, 3},   // the clock went back a day
+      {"01-02-1992", 1991, 6, 14, 3},   // ... into the year before
+      {"          ", 1991, 6, 14, 1},   // never played
+      {"99-99-9999", 1991, 6, 14, 1},   // no date at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored_date);
+    players::PlayerRecord bob;
+    bob.PlayerName = "BOB" + std::string(17, ' ');
+    bob.LastPlayDate = c.stored_date;
+    bob.PlaysToday = 2;
+    Put("VORREL.USR", players::EncodePlayer(bob));
+    clock.Set(c.today_year, c.today_month, c.today_day, 9, 0, 0);
+    auto call = NewCall("bob");
+    ASSERT_TRUE(call->Start());
+    EXPECT_EQ(call->p.Me.PlaysToday, c.plays);
+  }
+}
+
 // One player on two nodes at once: neither store undoes what the other
 // session counted, and the daily limit sees both sessions.
 TEST_F(PlayerSession, TwoSessionsOfOnePlayerAtOnceAreBothCounted) {

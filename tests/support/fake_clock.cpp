@@ -35,6 +35,10 @@ void FakeClock::Set(int year, int month, int day, int hour, int minute, int seco
 }
 
 int64_t FakeClock::Now() const {
+  return static_cast<int64_t>(std::floor(now_ - wall_steps_));
+}
+
+int64_t FakeClock::EpochSeconds() const {
   return static_cast<int64_t>(std::floor(now_));
 }
 
