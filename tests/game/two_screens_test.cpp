@@ -331,34 +331,53 @@ TEST(TwoScreens, APlainCallerSeesWholePicturesAndEachValueBehindItsLabel) {
   EXPECT_EQ(Cells(rows[0], 20, 1), "╔") << screen;
 }
 
-// A chat's lines scroll the play screen on both sides, the sysop's one
-// line further: when it is over the screen is whole again, the same on
-// both, before the caller's next command.
-TEST(TwoScreens, AChatAtTheCommandPromptLeavesThePlayScreenWhole) {
+// A whole session with the sysop at the console, who acts at the script's
+// marks (and on `shell_on_text`): what the caller was sent, the shell's
+// runs, and the caller's screen as the last command was read (empty when
+// no command prompt took a key).
+struct SysopSession {
+  std::string sent;
+  int shell_runs = 0;
+  std::string at_last_command;
+};
+
+SysopSession RunWithSysop(const std::string& keys, const std::string& shell_on_text = "") {
   whole_session::DataDir dir;
   test_support::FakeRandom random;
   whole_session::Call call(random);
   call.console.headless = false;
   ComparingLine* line = nullptr;
   call.s.OpenLine = [&](const std::string&, int, bool) {
-    auto l = std::make_unique<ComparingLine>(
-        std::string("\r nn 1\r") + kSysopChats + "hi\x1bQ" + std::string(6, ' '), call.s);
+    auto l = std::make_unique<ComparingLine>(keys, call.s);
     l->sysop_keys = &call.console.keys;
+    l->shell_on_text = shell_on_text;
     line = l.get();
     return std::unique_ptr<platform::CallerLine>(std::move(l));
   };
   EXPECT_EQ(call.Run(""), 0);
-  ASSERT_NE(line, nullptr);
-  ASSERT_NE(line->Sent().find("<Chat Mode Deactivated>"), std::string::npos);
-  // The caller's screen as the Q was read: the frame's top row and the prompt.
-  const std::vector<std::string>* at_quit = nullptr;
+  SysopSession out;
+  out.shell_runs = call.shell.runs;
+  if (line == nullptr) return out;
+  out.sent = line->Sent();
   for (const auto& rows : line->prompt_screens) {
-    if (Cells(rows[19], 3, 13) == "Your Command:") at_quit = &rows;
+    if (Cells(rows[19], 3, 13) != "Your Command:") continue;
+    out.at_last_command.clear();
+    for (const std::string& r : rows) out.at_last_command += r + "\n";
   }
-  ASSERT_NE(at_quit, nullptr);
-  std::string screen;
-  for (const std::string& r : *at_quit) screen += r + "\n";
-  EXPECT_EQ(Cells((*at_quit)[0], 20, 1), "╔") << screen;
+  return out;
+}
+
+// A chat's lines scroll the play screen on both sides, the sysop's one
+// line further: when it is over the screen is whole again, the same on
+// both, before the caller's next command.
+TEST(TwoScreens, AChatAtTheCommandPromptLeavesThePlayScreenWhole) {
+  const SysopSession run =
+      RunWithSysop(std::string("\r nn 1\r") + kSysopChats + "hi\x1bQ" + std::string(6, ' '));
+  ASSERT_NE(run.sent.find("<Chat Mode Deactivated>"), std::string::npos);
+  // The caller's screen as the Q was read: the frame's top row and the prompt.
+  const std::string& screen = run.at_last_command;
+  ASSERT_NE(screen, "");
+  EXPECT_EQ(Cells(screen.substr(0, screen.find('\n')), 20, 1), "╔") << screen;
   EXPECT_EQ(screen.find("Chat Mode"), std::string::npos) << screen;
 }
 
@@ -379,44 +398,20 @@ TEST(TwoScreens, TheDropToTheShellAtTheCommandPromptLeavesThePlayScreenWhole) {
       // The held pause follows the return and takes the blank.
       {"while the prompt is drawn", "\r nn 1\r Q" + std::string(6, ' '), "Your Command: "},
   };
-  // A lambda, so that a failed assertion ends only its case.
-  auto check = [](const Case& c) {
-    whole_session::DataDir dir;
-    test_support::FakeRandom random;
-    whole_session::Call call(random);
-    call.console.headless = false;
-    ComparingLine* line = nullptr;
-    call.s.OpenLine = [&](const std::string&, int, bool) {
-      auto l = std::make_unique<ComparingLine>(c.keys, call.s);
-      l->sysop_keys = &call.console.keys;
-      l->shell_on_text = c.shell_on_text;
-      line = l.get();
-      return std::unique_ptr<platform::CallerLine>(std::move(l));
-    };
-    EXPECT_EQ(call.Run(""), 0);
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(call.shell.runs, 1);
-    const std::string& sent = line->Sent();
-    const size_t dropped = sent.find("Sysop has dropped to DOS.");
-    const size_t back = sent.find("Sysop has returned from DOS, You may now resume...");
-    ASSERT_NE(dropped, std::string::npos);
-    ASSERT_NE(back, std::string::npos);
-    EXPECT_EQ(sent.find("ANY KEY", dropped), sent.find("ANY KEY", back))
-        << "no pause between the drop and the return";
-    const std::vector<std::string>* at_quit = nullptr;
-    for (const auto& rows : line->prompt_screens) {
-      if (Cells(rows[19], 3, 13) == "Your Command:") at_quit = &rows;
-    }
-    ASSERT_NE(at_quit, nullptr);
-    std::string screen;
-    for (const std::string& r : *at_quit) screen += r + "\n";
-    EXPECT_EQ(Cells((*at_quit)[0], 20, 1), "╔") << screen;
-    EXPECT_EQ(screen.find("Sysop has"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Weapon: Dagger  Armor: Leathr"), std::string::npos) << screen;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
-    check(c);
+    const SysopSession run = RunWithSysop(c.keys, c.shell_on_text);
+    EXPECT_EQ(run.shell_runs, 1);
+    const size_t dropped = run.sent.find("Sysop has dropped to DOS.");
+    const size_t back = run.sent.find("Sysop has returned from DOS, You may now resume...");
+    EXPECT_NE(dropped, std::string::npos);
+    EXPECT_NE(back, std::string::npos);
+    EXPECT_EQ(run.sent.find("ANY KEY", dropped), run.sent.find("ANY KEY", back))
+        << "no pause between the drop and the return";
+    const std::string& screen = run.at_last_command;
+    EXPECT_EQ(Cells(screen.substr(0, screen.find('\n')), 20, 1), "╔") << screen;
+    EXPECT_EQ(screen.find("Sysop has"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Weapon: Dagger  Armor: Leathr"), std::string::npos) << screen;
   }
 }
 
