@@ -422,9 +422,12 @@ TEST(Attach, AltDRunsTheShellInTheAttachedTerminalAndTheCallerResumes) {
   ASSERT_TRUE(t.WaitForText("sh$")) << t.Screen();
   t.SendKeys("echo MARK$((40+2))\r");
   ASSERT_TRUE(t.WaitForText("MARK42")) << t.Screen();
+  h.Mark();
   t.SendKeys("exit\r");
-  ASSERT_TRUE(h.WaitForText("Sysop has returned from DOS, You may now resume...")) << h.Describe();
+  // Sent, though the play screen drawn anew after it soon covers it.
+  ASSERT_TRUE(h.WaitForBytes("Sysop has returned from DOS, You may now resume...")) << h.Describe();
   ASSERT_TRUE(t.WaitForText("<F7>=Chat On")) << t.Screen();
+  ASSERT_TRUE(h.WaitForBytes("Your Command: ")) << h.Describe();
   Answer(h, "8", "Your Command: ");
 }
 
