@@ -222,7 +222,8 @@ TEST_F(DoorSession, StepsOfTheWallClockMoveNeitherTheIdleTimeOutNorTheTimeLimit)
           {{"LD_PRELOAD", library},
            {"FAKETIME_TIMESTAMP_FILE", h.PathOf("wall.clock")},
            {"FAKETIME_NO_CACHE", "1"},
-           {"DONT_FAKE_MONOTONIC", "1"},
+           {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+           {"DONT_FAKE_MONOTONIC", "1"},  // its older name
            {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
   AnswerStartUp("n", "Checking your mailbox...");
   EnterTheFirstMaze();
