@@ -94,8 +94,8 @@ bool FolderReady(std::string& why, const std::function<void(const std::string&)>
   const int error = errno;
   close(fd);
   if (!narrowed) {
-    why = std::string("the folder \"") + nodes::kFolder + "\" cannot be made 0700: " +
-          std::strerror(error);
+    why = std::string("the folder \"") + nodes::kFolder +
+          "\" cannot be made 0700: " + std::strerror(error);
     return false;
   }
   if (mode != 0700) {

@@ -131,7 +131,8 @@ bool Signalled(const volatile std::sig_atomic_t* flag) {
 // Polls for up to `ms`; false, at once, when a signal has set the flag,
 // before the wait or during it. Signals are let in only inside the wait, so
 // one that comes just before it cannot leave it sleeping its whole time.
-bool WaitUnlessSignalled(pollfd* fds, nfds_t count, int ms, const volatile std::sig_atomic_t* flag) {
+bool WaitUnlessSignalled(pollfd* fds, nfds_t count, int ms,
+                         const volatile std::sig_atomic_t* flag) {
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);
@@ -365,8 +366,8 @@ void Watch::Draw() {
 int SignalEnd(int sig, int node, bool attached) {
   const char* name = sigabbrev_np(sig);
   const char* what = strsignal(sig);
-  std::cerr << "vorrel: " << (attached ? "detached from node " : "did not attach to node ")
-            << node << " on SIG" << (name ? name : std::to_string(sig).c_str()) << " ("
+  std::cerr << "vorrel: " << (attached ? "detached from node " : "did not attach to node ") << node
+            << " on SIG" << (name ? name : std::to_string(sig).c_str()) << " ("
             << (what ? what : "a signal") << ")" << (attached ? "; the caller plays on\n" : "\n");
   return sig == SIGHUP ? 0 : 128 + sig;
 }

@@ -63,8 +63,8 @@ void InstallAttachSignals() {
   sa.sa_handler = OnHangUp;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
-  for (int sig : {SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                  SIGXFSZ, SIGPOLL, SIGPWR})
+  for (int sig : {SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                  SIGPOLL, SIGPWR})
     sigaction(sig, &sa, nullptr);
 }
 

@@ -729,8 +729,9 @@ TEST(Attach, ALooseNodesFolderOfTheDoorsUserIsClosedToOtherUsers) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_NE(h.DoorStderr().find("was mode 0777"), std::string::npos) << h.DoorStderr();
   // Another user can no more take the live node's socket away.
-  Output(h.Dir(), "--version >/dev/null; setpriv --reuid=65533 --regid=65533 --clear-groups "
-                  "rm -f nodes/1.sock");
+  Output(h.Dir(),
+         "--version >/dev/null; setpriv --reuid=65533 --regid=65533 --clear-groups "
+         "rm -f nodes/1.sock");
   EXPECT_EQ(lstat(h.PathOf("nodes/1.sock").c_str(), &st), 0);
   const std::string listed = Output(h.Dir(), "--nodes");
   EXPECT_NE(listed.find("   1  JOE CALLER"), std::string::npos) << listed;
@@ -769,7 +770,7 @@ TEST(Attach, EverySignalThatEndsTheWatchGivesTheTerminalBackAndSaysWhy) {
     std::string lines;  // the rows run on, so a line wrapped at column 80 reads whole
     for (int r = 1; r <= 25; ++r) lines += t.Row(r);
     EXPECT_NE(lines.find(std::string("detached from node 1 on SIG") + sigabbrev_np(sig) + " (" +
-                          strsignal(sig) + "); the caller plays on"),
+                         strsignal(sig) + "); the caller plays on"),
               std::string::npos)
         << screen;
   }

@@ -150,8 +150,8 @@ class ComparingLine final : public platform::CallerLine {
     // kSysopChats in the script: the sysop presses F7 before the next key.
     if (read_ < keys_.size() && (keys_[read_] == kSysopChats || keys_[read_] == kSysopShells) &&
         sysop_keys != nullptr) {
-      sysop_keys->push_back(
-          platform::Extended(keys_[read_] == kSysopChats ? platform::scan::kF7 : platform::scan::kAltD));
+      sysop_keys->push_back(platform::Extended(
+          keys_[read_] == kSysopChats ? platform::scan::kF7 : platform::scan::kAltD));
       ++read_;
       return 0;
     }

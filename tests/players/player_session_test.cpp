@@ -124,13 +124,13 @@ TEST_F(PlayerSession, TheDailyCountStartsAgainOnlyOnALaterDay) {
     int plays;  // this session's count
   };
   const Case cases[] = {
-      {"06-14-1991", 1991, 6, 14, 3},   // the same day
-      {"06-13-1991", 1991, 6, 14, 1},   // a day later
-      {"12-31-1990", 1991, 6, 14, 1},   // a later year, an earlier month
-      {"06-15-1991", 1991, 6, 14, 3},   // the clock went back a day
-      {"01-02-1992", 1991, 6, 14, 3},   // ... into the year before
-      {"          ", 1991, 6, 14, 1},   // never played
-      {"99-99-9999", 1991, 6, 14, 1},   // no date at all
+      {"06-14-1991", 1991, 6, 14, 3},  // the same day
+      {"06-13-1991", 1991, 6, 14, 1},  // a day later
+      {"12-31-1990", 1991, 6, 14, 1},  // a later year, an earlier month
+      {"06-15-1991", 1991, 6, 14, 3},  // the clock went back a day
+      {"01-02-1992", 1991, 6, 14, 3},  // ... into the year before
+      {"          ", 1991, 6, 14, 1},  // never played
+      {"99-99-9999", 1991, 6, 14, 1},  // no date at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored_date);
