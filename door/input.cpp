@@ -68,10 +68,12 @@ void ReadAnswer(Session& s) {
   uint8_t k = 0;
   for (;;) {
     PollSysopKeys(s);
-    // Only a local game waits for ever. A door start waits 5 minutes even
-    // before its line is open (a failed start's pause at an unwatched
-    // console must not hold the node).
-    if (!s.LocalMode && s.clock.Now() > s.IdleDeadline) {
+    // Only a local game that started waits for ever. A door start waits 5
+    // minutes even before its line is open, and a start that failed does
+    // whatever started it (entry 28 "LOCAL" or a DOOR32.SYS of comm type 0
+    // too): its pause at an unwatched console must not hold the node.
+    const bool waits_for_ever = s.LocalMode && s.StartFailure.empty();
+    if (!waits_for_ever && s.clock.Now() > s.IdleDeadline) {
       s.NoticeText =
           "No input in " + s.IdleMinutes + " minutes! You will now be returned to the BBS.";
       ShowNotice(s);

@@ -208,6 +208,9 @@ struct Session {
   // The error trap and the end.
   int ErrorLocation = where::kNone;
   bool Ending = false;  // SessionEnd has begun at least once
+  // The local maze save was tried: a failed one is reported once by the
+  // trap, whose own end then goes on to the banner without asking again.
+  bool MazeSaveTried = false;
   bool Trapping = false;
   bool PortOpen = false;
   // Why the start failed, said once on standard error by main when the run

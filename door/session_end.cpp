@@ -66,6 +66,46 @@ void RestorePlayArea(platform::Screen& screen, const platform::Screen& before) {
   screen.MoveTo(before.Row(), before.Column());
 }
 
+// Scrolls both screens up `rows` rows: the caller's from its last row (row
+// 25 is row 24 on a terminal of 24 rows; either way every row moves up by
+// one per line end), the sysop's window alike.
+void ScrollBoth(Session& s, int rows) {
+  QueueForCaller(s, "\x1b[25;1H");
+  for (int i = 0; i < rows; ++i) {
+    QueueForCaller(s, s.SendLineFeed ? "\r\n" : "\r");
+    s.screen.ScrollWindow();
+  }
+  Flush(s);
+}
+
+// "Closing the ..." and "Returning to ...": each row erased past its text,
+// so nothing of what stood there before reads on beside it. What the end
+// has shown on the banner's rows (a trapped error's report) is moved up
+// above them first.
+void ShowClosingBanner(Session& s) {
+  const int last_used = s.screen.Column() > 1 ? s.screen.Row() : s.screen.Row() - 1;
+  if (last_used >= kBannerRow) ScrollBoth(s, last_used - kBannerRow + 1);
+  s.CursorRow = kBannerRow;
+  s.CursorColumn = 1;
+  SendAt(s);
+  SendColoured(s, Colour::LightCyan, "\r\rClosing the ");
+  SendColoured(s, Colour::LightGreen, s.ProgramTitle);
+  SendColoured(s, Colour::LightCyan, " DOOR . . .");
+  SendColoured(s, Colour::BrightWhite, " Are we having fun YET?");
+  EraseToRowEnd(s);
+  SendLine(s, "");
+  SendColoured(s, Colour::Yellow, "Returning to ");
+  SendColoured(s, Colour::LightRed, s.BbsName);
+  SendColoured(s, Colour::Yellow, ".");
+  SendColoured(s, Colour::LightGreen, "  Please wait while the ");
+  SendColoured(s, Colour::Yellow, "BBS ");
+  SendColoured(s, Colour::Green, "reloads . . .");
+  EraseToRowEnd(s);
+  SendLine(s, "");
+  EraseToRowEnd(s);
+  PauseForKey(s);
+}
+
 }  // namespace
 
 void TellSysop(const Session& s, const std::string& text) {
@@ -84,7 +124,7 @@ void SessionEnd(Session& s) {
   s.StayOnLine = false;
   if (s.StorePlayer) s.StorePlayer();
 
-  if (s.LocalMode && s.SaveMazeState) {
+  if (s.LocalMode && s.SaveMazeState && !s.MazeSaveTried) {
     // The question is the sysop's alone. Once it is answered the play area
     // is put back as it was: Enter's new line would otherwise scroll the
     // picture up a row, and the question would show behind the banner's
@@ -94,25 +134,17 @@ void SessionEnd(Session& s) {
     s.OutText = "Do you wish to save the maze in the condition you left it? (y/N) ";
     s.AnswerMaxLength = 1;
     ReadAnswer(s);
-    if (platform::UpperCase(s.AnswerLine) == "Y") s.SaveMazeState();
+    if (platform::UpperCase(s.AnswerLine) == "Y") {
+      // Tried once: should it fail, the trap's report starts on a line of
+      // its own below the answer, and the trap's end does not ask again.
+      s.MazeSaveTried = true;
+      if (s.LastKey != "\r") SendLine(s, "");
+      s.SaveMazeState();
+    }
     RestorePlayArea(s.screen, before);
   }
 
-  s.CursorRow = 22;
-  s.CursorColumn = 1;
-  SendAt(s);
-  SendColoured(s, Colour::LightCyan, "\r\rClosing the ");
-  SendColoured(s, Colour::LightGreen, s.ProgramTitle);
-  SendColoured(s, Colour::LightCyan, " DOOR . . .");
-  SendColoured(s, Colour::BrightWhite, " Are we having fun YET?");
-  SendLine(s, "");
-  SendColoured(s, Colour::Yellow, "Returning to ");
-  SendColoured(s, Colour::LightRed, s.BbsName);
-  SendColoured(s, Colour::Yellow, ".");
-  SendColoured(s, Colour::LightGreen, "  Please wait while the ");
-  SendColoured(s, Colour::Yellow, "BBS ");
-  SendColoured(s, Colour::Green, "reloads . . .");
-  SendLine(s, "");
+  ShowClosingBanner(s);
   ReturnToBbs(s);
 }
 
@@ -141,8 +173,8 @@ void TrapError(Session& s, const platform::FileError& e) {
     s.screen.SetColour(15, 2);
     s.screen.Print("Error " + number_text + " IN LINE " + location_text);
     s.screen.NewLine();
-    s.screen.Print(s.OutText);
-    s.screen.NewLine();
+    // One line on each screen, as the caller's report has it: a second
+    // local copy would scroll the sysop's window a row the caller's is not.
     SendLine(s);
     logged = true;
     AppendLog(s, number, location);

@@ -20,6 +20,12 @@ void TellSysop(const Session& s, const std::string& text);
 // its line in "VORREL.ERR" and on standard error.
 void LogFinding(Session& s, const std::string& text);
 
+// The closing banner's first row. Its two rows and its pause on the row
+// below all lie within the sysop's 23-row window, so the pause scrolls
+// neither screen and rows 1-23 stay alike on both; a 24th row would be
+// there on the caller's terminal only. F10's notice goes on the row above.
+inline constexpr int kBannerRow = 21;
+
 // Stores the player, offers the maze save in local sessions, shows the
 // closing banner and returns to the BBS.
 [[noreturn]] void SessionEnd(Session& s);

@@ -243,8 +243,10 @@ void ChatWithCaller(Session& s) {
 
 void SysopReturn(Session& s) {
   s.InSysopReturn = true;
-  SendLine(s, "");
-  SendLine(s, "");
+  // On the row above the closing banner's, its rest erased: where the
+  // prompt was, the notice would land on the banner's own row and be
+  // written over, or scroll the sysop's window a row the caller's is not.
+  SendAt(s, kBannerRow - 1, 1, "");
   int indent = static_cast<int>(std::floor((37.0 - static_cast<double>(s.BbsName.size())) / 2));
   SendColoured(s, Colour::Yellow,
                std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + "Sysop ");
@@ -253,7 +255,7 @@ void SysopReturn(Session& s) {
   SendColoured(s, Colour::LightRed, "to ");
   SendColoured(s, Colour::Yellow, s.BbsName);
   SendColoured(s, Colour::Yellow, " . . .");
-  SendLine(s, "");
+  EraseToRowEnd(s);
   SendLine(s, "");
   SessionEnd(s);
 }

@@ -204,6 +204,12 @@ void SetColour(Session& s, Colour c) {
   SendColoured(s, c, "");
 }
 
+void EraseToRowEnd(Session& s) {
+  s.screen.ClearToEndOfRow();
+  QueueForCaller(s, "\x1b[K");
+  EndOperation(s);
+}
+
 void ClearScreen(Session& s) {
   if (s.LocalColours) s.screen.ClearWindow();
   s.PendingSequence = s.ClearSequence;

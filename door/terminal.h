@@ -30,6 +30,9 @@ void SetColour(Session& s, Colour c);
 void SendAt(Session& s, int row, int column, std::string_view text);
 // The same at CursorRow, CursorColumn with OutText.
 void SendAt(Session& s);
+// Erases both screens from the cursor to the end of its row (EL), so a
+// shorter line leaves nothing of the one it was written over.
+void EraseToRowEnd(Session& s);
 // Clears both screens, then sends the text as a fragment.
 void ClearScreen(Session& s, std::string_view text);
 void ClearScreen(Session& s);

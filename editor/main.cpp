@@ -4,6 +4,7 @@
 //   roomwright              the editor
 //   roomwright --check [N]  checks maze N (or every listed maze), no terminal needed
 //   roomwright --version    prints the release
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -65,6 +66,9 @@ std::optional<int> Options(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG, and the save says so
+  // and keeps the drawing, instead of the signal ending the editor mid-save.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::optional<int> status = Options(argc, argv)) return *status;
   platform::Screen screen;
   std::unique_ptr<platform::Console> console = platform::MakeTerminalConsole(false);

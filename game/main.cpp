@@ -51,6 +51,10 @@ void InstallSignals() {
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit a write fails with EFBIG and the save that made
+  // it takes its failed path (its temporary file removed), instead of the
+  // signal ending the door mid-save with the terminal still in raw mode.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // `vorrel --attach` holds the terminal in its own mode on the alternate

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/unique_fd.h"
@@ -25,6 +26,10 @@ bool SystemShell::Run() {
   if (pid < 0) return false;
   if (pid == 0) {
     report_in.Reset();
+    // The door ignores these for its own writes; the sysop's shell and what
+    // it runs get them as usual (an ignored signal would outlive the exec).
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
     execl(shell, shell, static_cast<char*>(nullptr));
     execl("/bin/sh", "sh", static_cast<char*>(nullptr));
     int e = errno;

@@ -20,16 +20,18 @@ class SessionEnd : public DoorTest {
   int stored = 0;
 };
 
+// Rows 21 and 22, each erased past its text, and row 23 erased for the pause.
 std::string ClosingBanner() {
   auto c = [](const char* seq) { return kEsc + seq; };
-  return c("[22;1H") + c("[0;1;36;40m") + "\r\rClosing the " + c("[0;1;32;40m") + "Vorrel!" +
-         c("[0;1;36;40m") + " DOOR . . ." + c("[0;1;37;40m") + " Are we having fun YET?\r\n" +
-         c("[0;1;33;40m") + "Returning to " + c("[0;1;31;40m") + "MyBBS" + c("[0;1;33;40m") + "." +
-         c("[0;1;32;40m") + "  Please wait while the " + c("[0;1;33;40m") + "BBS " +
-         c("[0;32;40m") + "reloads . . .\r\n";
+  return c("[21;1H") + c("[0;1;36;40m") + "\r\rClosing the " + c("[0;1;32;40m") + "Vorrel!" +
+         c("[0;1;36;40m") + " DOOR . . ." + c("[0;1;37;40m") + " Are we having fun YET?" +
+         c("[K") + "\r\n" + c("[0;1;33;40m") + "Returning to " + c("[0;1;31;40m") + "MyBBS" +
+         c("[0;1;33;40m") + "." + c("[0;1;32;40m") + "  Please wait while the " +
+         c("[0;1;33;40m") + "BBS " + c("[0;32;40m") + "reloads . . ." + c("[K") + "\r\n" +
+         c("[K");
 }
 
-// The banner's two lines after SendAt to row 22 make the 24th counted line.
+// The banner's own pause, on row 23.
 std::string PauseAfterBanner() {
   std::string erase;
   for (int i = 0; i < 27; ++i) erase += "\b \b";
@@ -76,12 +78,14 @@ TEST_F(SessionEnd, LocalMazeQuestion) {
     console.Type(std::string(c.answer) + "k");
     EXPECT_TRUE(Ends([&] { door::SessionEnd(s); }));
     EXPECT_EQ(saved, c.saved);
-    // Neither the question nor the answer's Enter is left on the screen:
-    // only the banner's own page pause has moved the picture up a row.
+    // Neither the question nor the answer's Enter is left on the screen,
+    // and the banner's pause on row 23 has not moved the picture.
     EXPECT_FALSE(ScreenHas("(y/N)"));
-    EXPECT_EQ(screen.CharAt(1, 1), 'B');
+    EXPECT_EQ(screen.CharAt(1, 1), 'A');
+    EXPECT_EQ(screen.CharAt(20, 1), 'T');
     EXPECT_EQ(ScreenText(21, 1, 80),
               "Closing the Vorrel! DOOR . . . Are we having fun YET?" + std::string(27, ' '));
+    EXPECT_EQ(ScreenText(23, 1, 80), std::string(80, ' '));
   }
 }
 

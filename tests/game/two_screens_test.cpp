@@ -7,6 +7,7 @@
 #include <vterm.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ constexpr int kCallerRows = 24;
 constexpr int kCompared = 23;  // rows 24 and 25 are the sysop's status line
 constexpr char kSysopChats = '\x01';
 constexpr char kSysopShells = '\x02';
+constexpr char kSysopReturns = '\x03';  // F10
 
 struct Shown {
   char32_t glyph;
@@ -106,10 +108,13 @@ std::string LocalRow(const platform::Screen& s, int row) {
   return out;
 }
 
-// The rows that differ, both versions, for the failure message; empty when alike.
+// The rows that differ, both versions, for the failure message; empty when
+// alike. A trapped error's own line differs by design: the sysop's says
+// "IN LINE", in white on green.
 std::string Differences(const platform::Screen& local, const CallerTerminal& caller) {
   std::string out;
   for (int r = 1; r <= kCompared; ++r) {
+    if (LocalRow(local, r).starts_with("Error ") && caller.Row(r).starts_with("Error ")) continue;
     for (int c = 1; c <= platform::kColumns; ++c) {
       if (LocalAt(local, r, c) == caller.At(r, c)) continue;
       Shown l = LocalAt(local, r, c), k = caller.At(r, c);
@@ -128,8 +133,9 @@ std::string Differences(const platform::Screen& local, const CallerTerminal& cal
 // sysop's copy of them starts a row higher by design) the screens are
 // compared each time the door takes a key with nothing left unsent, and
 // when the banner's last text has gone out. A caller's cursor on row 24
-// (the banner's page pause) has no row in the sysop's 23-row window,
-// which must scroll there; such prompts are not compared.
+// (a page pause after 23 lines) has no row in the sysop's 23-row window,
+// which must scroll there; such prompts are not compared. The banner's
+// own pause always is.
 class ComparingLine final : public platform::CallerLine {
  public:
   ComparingLine(std::string keys, const door::Session& s) : keys_(std::move(keys)), s_(s) {}
@@ -147,11 +153,13 @@ class ComparingLine final : public platform::CallerLine {
     }
   }
   int BytesWaiting() override {
-    // kSysopChats in the script: the sysop presses F7 before the next key.
-    if (read_ < keys_.size() && (keys_[read_] == kSysopChats || keys_[read_] == kSysopShells) &&
-        sysop_keys != nullptr) {
-      sysop_keys->push_back(platform::Extended(
-          keys_[read_] == kSysopChats ? platform::scan::kF7 : platform::scan::kAltD));
+    // kSysopChats, kSysopShells or kSysopReturns in the script: the sysop
+    // presses F7, Alt+D or F10 before the next key.
+    const char k = read_ < keys_.size() ? keys_[read_] : 0;
+    if ((k == kSysopChats || k == kSysopShells || k == kSysopReturns) && sysop_keys != nullptr) {
+      sysop_keys->push_back(platform::Extended(k == kSysopChats    ? platform::scan::kF7
+                                               : k == kSysopShells ? platform::scan::kAltD
+                                                                   : platform::scan::kF10));
       ++read_;
       return 0;
     }
@@ -167,8 +175,13 @@ class ComparingLine final : public platform::CallerLine {
       for (int r = 1; r <= kCallerRows; ++r) rows.push_back(caller_.Row(r));
       prompt_screens.push_back(std::move(rows));
     }
-    // In a chat the sysop's screen has a line of its own ("press ESC").
-    if (cleared_ && !s_.InChat && s_.CallerBuffer.empty() && caller_.CursorRow() <= kCompared) {
+    if (banner_seen && s_.CallerBuffer.empty() && !banner_pause_compared) {
+      banner_pause_compared = true;
+      Compare("the closing banner's pause");
+      banner_pause_rows = prompt_screens.back();
+    } else if (cleared_ && !s_.InChat && s_.CallerBuffer.empty() &&
+               caller_.CursorRow() <= kCompared) {
+      // In a chat the sysop's screen has a line of its own ("press ESC").
       Compare("the prompt before key " + std::to_string(read_ + 1) + " (" +
               std::string(1, keys_[read_]) + ")");
     }
@@ -183,6 +196,8 @@ class ComparingLine final : public platform::CallerLine {
 
   int compared = 0;
   bool banner_seen = false;
+  bool banner_pause_compared = false;
+  std::vector<std::string> banner_pause_rows;  // the caller's rows at that pause
   std::deque<platform::Key>* sysop_keys = nullptr;  // the sysop's keyboard
   // The sysop presses Alt+D as soon as this text has been sent, once.
   std::string shell_on_text;
@@ -210,6 +225,10 @@ struct Game {
   const char* name;
   std::string keys;
   std::vector<const char*> shown;  // texts the caller must have been sent
+  // Texts the caller's rows hold at the closing banner's pause (row, text),
+  // beside the banner's own, which every game checks.
+  std::vector<std::pair<int, const char*>> rows_at_end = {};
+  const char* missing = nullptr;  // a display file taken out of the data directory
 };
 
 // A new player: the mailbox's pause, instructions no, maze 1, then each
@@ -225,26 +244,55 @@ const Game kGames[] = {
      "\r nn 1\r6HB0\rP C Q" + std::string(6, ' '),
      {"You are now Healing.", "You cannot afford anything.", "User List",
       "Checking your mailbox..."}},
+    // The notice stands above the banner, which covers no remnant of it.
+    {"is sent back by the sysop's F10 at the command prompt",
+     "\r nn 1\r" + std::string(1, kSysopReturns) + std::string(6, ' '),
+     {"has requested that you "},
+     {{1, "╔═══════════════════════╡ Vorrel! ╞═══"},
+      {20, "              Sysop has requested that you return to Test BBS . . .     "}}},
+    // The report stands at the top of the cleared screen, not scrolled away.
+    {"asks for the instructions, whose file is missing",
+     "\r y" + std::string(6, ' '),
+     {"File not found"},
+     {{1, "File not found   "}, {2, "Error  53 in line "}},
+     "INSTR.VRL"},
 };
 
 TEST(TwoScreens, TheSysopSeesRowsOneToTwentyThreeAsTheCallerDoes) {
   for (const Game& game : kGames) {
     SCOPED_TRACE(game.name);
     whole_session::DataDir dir;
+    if (game.missing) std::filesystem::remove(game.missing);
     test_support::FakeRandom random;
     whole_session::Call call(random);
+    call.console.headless = false;
     ComparingLine* line = nullptr;
     call.s.OpenLine = [&](const std::string&, int, bool) {
       auto l = std::make_unique<ComparingLine>(game.keys, call.s);
+      l->sysop_keys = &call.console.keys;
       line = l.get();
       return std::unique_ptr<platform::CallerLine>(std::move(l));
     };
     EXPECT_EQ(call.Run(""), 0);
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->banner_seen);
-    EXPECT_GT(line->compared, 8);
+    EXPECT_TRUE(line->banner_pause_compared);
+    EXPECT_GE(line->compared, game.missing ? 2 : 5);
     for (const char* text : game.shown) {
       EXPECT_NE(line->Sent().find(text), std::string::npos) << text;
+    }
+    const std::vector<std::string>& end = line->banner_pause_rows;
+    ASSERT_EQ(end.size(), static_cast<size_t>(kCallerRows));
+    std::string screen;
+    for (const std::string& r : end) screen += r + "\n";
+    auto blanks = [](size_t n) { return std::string(n, ' '); };
+    EXPECT_EQ(end[20], "Closing the Vorrel! DOOR . . . Are we having fun YET?" + blanks(27))
+        << screen;
+    EXPECT_EQ(end[21], "Returning to Test BBS.  Please wait while the BBS reloads . . ." + blanks(17))
+        << screen;
+    EXPECT_EQ(end[22], "Press ANY KEY to continue: " + blanks(53)) << screen;
+    for (const auto& [row, text] : game.rows_at_end) {
+      EXPECT_NE(end[row - 1].find(text), std::string::npos) << "row " << row << "\n" << screen;
     }
   }
 }
