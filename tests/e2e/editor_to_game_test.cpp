@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,16 +21,19 @@
 namespace {
 
 // roomwright on a terminal of its own: what it draws is read and kept, keys
-// are typed as an xterm sends them.
+// are typed as an xterm sends them. `file_size_limit` bytes, when given, is
+// the most any file it writes may grow to (as `ulimit -f` sets it).
 class EditorTerminal {
  public:
-  explicit EditorTerminal(const std::string& dir) {
+  explicit EditorTerminal(const std::string& dir, rlim_t file_size_limit = RLIM_INFINITY) {
     struct winsize size {};
     size.ws_row = 25;
     size.ws_col = 80;
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      const rlimit limit{file_size_limit, file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       ::setenv("TERM", "xterm", 1);
       ::execl(VORREL_BINARY_DIR "/roomwright", "roomwright", static_cast<char*>(nullptr));
       ::_exit(127);
@@ -170,6 +175,30 @@ TEST(EditorToGame, AMazeMadeInTheEditorIsPlayedToItsGoal) {
   door.Start();
   ASSERT_TRUE(PlayToTheGoal(door)) << door.Describe();
   EXPECT_EQ(AnswerUntilExit(door), 0) << door.Describe();
+}
+
+// A save past a file-size limit of 4 KB (a room file is 6,880 bytes) fails
+// as a full disk does: said on the screen, the files as they were, no
+// temporary file left, and the editing goes on until the author leaves.
+TEST(EditorToGame, ASaveStoppedByAFileSizeLimitIsRefusedAndTheEditorGoesOn) {
+  e2e::PtyHarness dir;
+  EditorTerminal editor(dir.Dir(), 4096);
+  ASSERT_TRUE(editor.Started());
+  ASSERT_TRUE(editor.WaitFor("Roomwright")) << editor.Output();
+  for (const std::string key : {" ", "s", kRight, "e", "\r", "First Steps\r", "pw\r"})
+    editor.Type(key);
+  ASSERT_TRUE(editor.WaitFor("File too large")) << editor.Output();
+  EXPECT_NE(editor.Output().find("The maze could not be saved"), std::string::npos);
+  editor.Type(" ");  // back to the maze
+  editor.Type("\x1b");
+  ASSERT_TRUE(editor.WaitFor("Abort and Exit to DOS?")) << editor.Output();
+  editor.Type("y");
+  EXPECT_EQ(editor.WaitForExit(), 0);
+  EXPECT_FALSE(dir.ReadFile("MAZES.DAT"));
+  EXPECT_FALSE(dir.ReadFile("1.MAZ"));
+  for (const auto& e : std::filesystem::directory_iterator(dir.Dir())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace

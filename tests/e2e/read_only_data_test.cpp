@@ -1,9 +1,11 @@
-// A data directory the door may not create files in, its files writable and
-// no lock file there yet: the real door says so before the caller plays, on
-// the caller's screen, the sysop's screen and standard error, logs it in the
-// error log it may append to, and ends cleanly, leaving every data file as
-// it was. Run headless, with the sysop's terminal a real terminal, and so
-// again under a wrapper that does not exec the door (as make runs it).
+// Data the door cannot write. A data directory the door may not create
+// files in, its files writable and no lock file there yet: the real door
+// says so before the caller plays, on the caller's screen, the sysop's
+// screen and standard error, logs it in the error log it may append to, and
+// ends cleanly, leaving every data file as it was. Run headless, with the
+// sysop's terminal a real terminal, and so again under a wrapper that does
+// not exec the door (as make runs it). And a local game whose maze save
+// cannot be written: the save fails once, says so and ends with the banner.
 //
 // A test run as root starts the door as "nobody", owner of the directory,
 // since root may create files anywhere.
@@ -117,6 +119,92 @@ TEST(ReadOnlyData, TheDoorSaysSoBeforeTheCallerPlaysAndEndsCleanly) {
     EXPECT_EQ(h.ReadFile("VORREL.USR"), record);
     EXPECT_EQ(h.ReadFile("VORREL.MSG"), "");
     EXPECT_FALSE(h.ReadFile("VORREL.LCK"));
+  }
+}
+
+// A local game, "y" to the maze save, and the save cannot be written: the
+// directory is read-only (its lock file already there, so the start goes
+// on), or a file-size limit of 4 KB stops the room file's rewrite. The
+// failure is reported once on lines of its own and logged, the question is
+// not asked again, the banner follows and the door exits 0 with the room
+// file as it was and no temporary file left beside it.
+TEST(ReadOnlyData, AMazeSaveThatCannotBeWrittenFailsOnceAndEndsWithTheBanner) {
+  struct Case {
+    const char* what;
+    bool read_only;  // else the file-size limit
+    const char* report;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"a read-only data directory", true, "Permission denied", "Vorrel! ERROR 70 at line 410"},
+      {"a file-size limit", false, "Error  61 IN LINE  410", "Vorrel! ERROR 61 at line 410"},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyHarness h;
+    for (const char* f : {"MAZES.DAT", "1.MAZ", "RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL",
+                          "SCR2.VRL", "INSTR.VRL"}) {
+      h.CopyFromSource(std::string("data/") + f, f);
+    }
+    for (const char* f : {"VORREL.USR", "VORREL.MSG", "VORREL.ERR", "VORREL.LCK"}) h.WriteFile(f, "");
+    const std::string rooms = h.ReadFile("1.MAZ").value_or("");
+    DoorStart how;
+    how.args = {"LOCAL"};
+    how.stdio_on_pty = true;  // the sysop's terminal
+    struct Writable {
+      std::string dir;
+      ~Writable() { ::chmod(dir.c_str(), 0700); }
+    } writable{h.Dir()};
+    if (c.read_only) {
+      if (root) {
+        std::filesystem::copy_file(VORREL_BINARY_DIR "/vorrel", h.PathOf("vorrel"));
+        for (const auto& e : std::filesystem::directory_iterator(h.Dir()))
+          GiveTo(e.path().string(), kNobody);
+        GiveTo(h.Dir(), kNobody);
+        GiveTo(h.SlavePath(), kNobody);
+        how.program = h.PathOf("vorrel");
+        how.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+      }
+      ASSERT_EQ(::chmod(h.Dir().c_str(), 0555), 0);
+    } else {
+      how.wrapper = {"sh", "-c", "ulimit -f 4 && exec \"$0\" \"$@\""};
+    }
+    h.StartDoor(how);
+    const std::pair<const char*, const char*> steps[] = {
+        {"What is your name?", "SYSOP TEST\r"},
+        {"Continue anyway? (Y/n)", "\r"},
+        {"Please make sure your NUM LOCK key is on.", " "},
+        {"Would you like instructions? (y/N)", "n"},
+        {"Checking your mailbox...", " "},
+        {"Presents:", " "},
+        {"Maze # to run:", "1\r"},
+        {"Your Command:", "Q"},
+        {"ANY KEY", " "},  // the quit's own pause
+        {"Do you wish to save the maze in the condition you left it? (y/N)", "y"},
+    };
+    for (const auto& [text, keys] : steps) {
+      ASSERT_TRUE(h.WaitForText(text, 10000)) << text << "\n" << h.Describe();
+      h.SendKeys(keys);
+    }
+    // Nothing more is typed until the banner's pause: a second question
+    // would wait for ever.
+    ASSERT_TRUE(h.WaitForText("Closing the Vorrel! DOOR . . . Are we having fun YET?", 10000))
+        << h.Describe();
+    ASSERT_TRUE(h.WaitForText("Press ANY KEY to continue:", 10000)) << h.Describe();
+    bool report_alone = false;
+    for (int row = 1; row <= 23; ++row) {
+      if (h.Row(row).starts_with(c.report)) report_alone = true;
+    }
+    EXPECT_TRUE(report_alone) << "the report on a row of its own\n" << h.Describe();
+    EXPECT_NE(h.Screen().find("(y/N) y\n"), std::string::npos) << h.Describe();
+    h.SendKeys(" ");
+    EXPECT_EQ(h.WaitForExit(10000), std::optional<int>(0)) << h.Describe();
+    EXPECT_EQ(h.ReadFile("1.MAZ"), rooms);
+    EXPECT_NE(h.ReadFile("VORREL.ERR").value_or("").find(c.logged), std::string::npos);
+    for (const auto& e : std::filesystem::directory_iterator(h.Dir())) {
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -332,16 +333,51 @@ TEST(SysopTerminalStdio, AStartFailureSaysNothingOnTheCallersTerminal) {
 }
 
 // An unwatched sysop terminal does not hold the node: a failed start's
-// pause ends at the idle limit (here under a clock sixty times as fast).
+// pause ends at the idle limit (here under a clock sixty times as fast),
+// whatever started it: a door start whose configuration file is missing,
+// and the local sessions a drop file starts (entry 28 "LOCAL", DOOR32.SYS
+// comm type 0) whose player file cannot be opened. Their questions before
+// that wait for the sysop as a local game's do, and are answered.
 TEST(SysopTerminalIdle, AFailedStartsPauseEndsAtTheIdleLimit) {
-  PtyHarness h;
-  DoorStart how = StartFor(Sysop::kTerminal, {"NOSUCH.CFG"});
-  how.wrapper = {"faketime", "-f", "+0 x60"};
-  how.env = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-  h.StartDoor(how);
-  ASSERT_TRUE(h.WaitForText("Press ANY KEY to continue:")) << h.Describe();
-  EXPECT_EQ(h.WaitForExit(20000), std::optional<int>(1)) << h.Describe();
-  EXPECT_TRUE(h.WaitForText("No input in 5 minutes!")) << h.Describe();
+  struct Case {
+    const char* what;
+    const char* argument;
+    const char* drop;  // written as DROP.TXT, or empty for the classic one
+    bool answers;      // the start's questions come before the failure
+  };
+  const Case cases[] = {
+      {"a missing configuration file", "NOSUCH.CFG", "", false},
+      {"drop-file entry 28", "DOOR.CFG", "", true},
+      {"DOOR32.SYS comm type 0", "DOOR.CFG",
+       "0\r\n0\r\n38400\r\nTest BBS\r\n1\r\nSy Sop\r\nSYSOP\r\n100\r\n60\r\n1\r\n1\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyHarness h;
+    CopySampleData(h);
+    e2e::Call local;
+    local.local = "LOCAL";
+    h.WriteDoorFiles(local);
+    if (*c.drop) h.WriteFile("DROP.TXT", c.drop);
+    // Not a file: cannot be opened for writing, by root neither.
+    std::filesystem::create_directory(h.PathOf("VORREL.USR"));
+    DoorStart how = StartFor(Sysop::kTerminal, {c.argument});
+    how.wrapper = {"faketime", "-f", "+0 x60"};
+    how.env = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    h.StartDoor(how);
+    if (c.answers) {
+      for (auto [text, keys] : {std::pair{"Continue anyway? (Y/n)", "\r"},
+                                std::pair{"Please make sure your NUM LOCK key is on.", " "},
+                                std::pair{"Would you like instructions? (y/N)", "n"}}) {
+        ASSERT_TRUE(h.WaitForText(text)) << h.Describe();
+        h.SendKeys(keys);
+      }
+      ASSERT_TRUE(h.WaitForText("VORREL.USR cannot be written")) << h.Describe();
+    }
+    ASSERT_TRUE(h.WaitForText("Press ANY KEY to continue:")) << h.Describe();
+    EXPECT_EQ(h.WaitForExit(20000), std::optional<int>(1)) << h.Describe();
+    EXPECT_TRUE(h.WaitForText("No input in 5 minutes!")) << h.Describe();
+  }
 }
 
 }  // namespace
