@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -66,25 +67,32 @@ void RestorePlayArea(platform::Screen& screen, const platform::Screen& before) {
   screen.MoveTo(before.Row(), before.Column());
 }
 
-// Scrolls both screens up `rows` rows: the caller's from its last row (row
-// 25 is row 24 on a terminal of 24 rows; either way every row moves up by
-// one per line end), the sysop's window alike.
-void ScrollBoth(Session& s, int rows) {
+// Makes room for `lines` more line ends from the cursor, after which it
+// must stand no lower than the banner's first row: when it would, both
+// screens scroll up alike first (the caller's from its last row; row 25 is
+// row 24 on a terminal of 24 rows, and either way every row moves up one
+// per line end) and both cursors stand as many rows higher. Neither screen
+// then scrolls on its own, which the sysop's 23-row window would do a row
+// before a caller's terminal.
+void MakeRoomAboveBanner(Session& s, int lines) {
+  const int over = s.screen.Row() + lines - kBannerRow;
+  if (over <= 0) return;
+  const int row = std::max(s.screen.Row() - over, 1), column = s.screen.Column();
   QueueForCaller(s, "\x1b[25;1H");
-  for (int i = 0; i < rows; ++i) {
+  for (int i = 0; i < over; ++i) {
     QueueForCaller(s, s.SendLineFeed ? "\r\n" : "\r");
     s.screen.ScrollWindow();
   }
+  s.screen.MoveTo(row, column);
+  QueueForCaller(s, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
   Flush(s);
 }
 
 // "Closing the ..." and "Returning to ...": each row erased past its text,
-// so nothing of what stood there before reads on beside it. What the end
-// has shown on the banner's rows (a trapped error's report) is moved up
-// above them first.
+// so nothing of what stood there before reads on beside it. Text the end
+// left on the banner's rows moves up above them first.
 void ShowClosingBanner(Session& s) {
-  const int last_used = s.screen.Column() > 1 ? s.screen.Row() : s.screen.Row() - 1;
-  if (last_used >= kBannerRow) ScrollBoth(s, last_used - kBannerRow + 1);
+  MakeRoomAboveBanner(s, s.screen.Column() > 1 ? 1 : 0);
   s.CursorRow = kBannerRow;
   s.CursorColumn = 1;
   SendAt(s);
@@ -135,10 +143,8 @@ void SessionEnd(Session& s) {
     s.AnswerMaxLength = 1;
     ReadAnswer(s);
     if (platform::UpperCase(s.AnswerLine) == "Y") {
-      // Tried once: should it fail, the trap's report starts on a line of
-      // its own below the answer, and the trap's end does not ask again.
+      // Tried once: should it fail, the trap's end does not ask again.
       s.MazeSaveTried = true;
-      if (s.LastKey != "\r") SendLine(s, "");
       s.SaveMazeState();
     }
     RestorePlayArea(s.screen, before);
@@ -159,10 +165,13 @@ void TrapError(Session& s, const platform::FileError& e) {
   s.Trapping = true;
   bool logged = false;
   try {
-    // The report starts a line of its own: a failure right after an answer
-    // would otherwise run on behind it.
-    if (s.screen.Column() != 1) SendLine(s, "");
-    if (const char* extra = ExtraMessage(number)) {
+    // On a line of its own, not glued to an answer or a half-drawn prompt,
+    // and clear of the banner that follows.
+    const bool fresh_line = s.screen.Column() > 1;
+    const char* extra = ExtraMessage(number);
+    MakeRoomAboveBanner(s, (fresh_line ? 1 : 0) + (extra ? 1 : 0) + 2);
+    if (fresh_line) SendLine(s, "");
+    if (extra) {
       SendLine(s, extra);
     }
     const std::string number_text = platform::NumberText(number);
@@ -170,8 +179,12 @@ void TrapError(Session& s, const platform::FileError& e) {
     if (Remote(s) && s.PortOpen) {
       SendToCaller(s, "Error " + number_text + " in line " + location_text + "\r\n");
     }
+    // The sysop's own colours for this line only: the colour both screens
+    // go on in (and scroll and erase in) stays the caller's.
+    const platform::Attribute shared = s.screen.CurrentAttribute();
     s.screen.SetColour(15, 2);
     s.screen.Print("Error " + number_text + " IN LINE " + location_text);
+    s.screen.SetAttribute(shared);
     s.screen.NewLine();
     // One line on each screen, as the caller's report has it: a second
     // local copy would scroll the sysop's window a row the caller's is not.

@@ -24,11 +24,10 @@ class SessionEnd : public DoorTest {
 std::string ClosingBanner() {
   auto c = [](const char* seq) { return kEsc + seq; };
   return c("[21;1H") + c("[0;1;36;40m") + "\r\rClosing the " + c("[0;1;32;40m") + "Vorrel!" +
-         c("[0;1;36;40m") + " DOOR . . ." + c("[0;1;37;40m") + " Are we having fun YET?" +
-         c("[K") + "\r\n" + c("[0;1;33;40m") + "Returning to " + c("[0;1;31;40m") + "MyBBS" +
-         c("[0;1;33;40m") + "." + c("[0;1;32;40m") + "  Please wait while the " +
-         c("[0;1;33;40m") + "BBS " + c("[0;32;40m") + "reloads . . ." + c("[K") + "\r\n" +
-         c("[K");
+         c("[0;1;36;40m") + " DOOR . . ." + c("[0;1;37;40m") + " Are we having fun YET?" + c("[K") +
+         "\r\n" + c("[0;1;33;40m") + "Returning to " + c("[0;1;31;40m") + "MyBBS" +
+         c("[0;1;33;40m") + "." + c("[0;1;32;40m") + "  Please wait while the " + c("[0;1;33;40m") +
+         "BBS " + c("[0;32;40m") + "reloads . . ." + c("[K") + "\r\n" + c("[K");
 }
 
 // The banner's own pause, on row 23.

@@ -188,9 +188,9 @@ TEST_F(Sysop, F10StoresThePlayerAndSendsTheCallerBack) {
   // On row 20, above the banner, its rest erased; INT((37 - 5) / 2) = 16
   // blanks before "Sysop ".
   EXPECT_NE(sent.find(kEsc + "[20;1H" + kEsc + "[0;1;33;40m" + std::string(16, ' ') + "Sysop " +
-                      kEsc + "[0;31;40mhas requested that you " + kEsc + "[0;37;40mreturn " +
-                      kEsc + "[0;1;31;40mto " + kEsc + "[0;1;33;40mMyBBS" + kEsc +
-                      "[0;1;33;40m . . ." + kEsc + "[K\r\n" + kEsc + "[21;1H"),
+                      kEsc + "[0;31;40mhas requested that you " + kEsc + "[0;37;40mreturn " + kEsc +
+                      "[0;1;31;40mto " + kEsc + "[0;1;33;40mMyBBS" + kEsc + "[0;1;33;40m . . ." +
+                      kEsc + "[K\r\n" + kEsc + "[21;1H"),
             std::string::npos)
       << sent;
   EXPECT_NE(sent.find("Closing the "), std::string::npos);

@@ -147,7 +147,8 @@ TEST(ReadOnlyData, AMazeSaveThatCannotBeWrittenFailsOnceAndEndsWithTheBanner) {
                           "SCR2.VRL", "INSTR.VRL"}) {
       h.CopyFromSource(std::string("data/") + f, f);
     }
-    for (const char* f : {"VORREL.USR", "VORREL.MSG", "VORREL.ERR", "VORREL.LCK"}) h.WriteFile(f, "");
+    for (const char* f : {"VORREL.USR", "VORREL.MSG", "VORREL.ERR", "VORREL.LCK"})
+      h.WriteFile(f, "");
     const std::string rooms = h.ReadFile("1.MAZ").value_or("");
     DoorStart how;
     how.args = {"LOCAL"};

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kCallerRows = 24;
+constexpr int kCallerRows = 24;  // unless a test says 25
 constexpr int kCompared = 23;  // rows 24 and 25 are the sysop's status line
 constexpr char kSysopChats = '\x01';
 constexpr char kSysopShells = '\x02';
@@ -47,7 +47,8 @@ int PcColour(int ansi) {
 // code but the controls it acts on.
 class CallerTerminal {
  public:
-  CallerTerminal() : vt_(vterm_new(kCallerRows, platform::kColumns)) {
+  explicit CallerTerminal(int rows = kCallerRows)
+      : rows_(rows), vt_(vterm_new(rows, platform::kColumns)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -79,6 +80,8 @@ class CallerTerminal {
     return Shown{glyph, fg, bg & 7, cell.attrs.blink != 0};
   }
 
+  int Rows() const { return rows_; }
+
   // The caller's cursor row, 1-based.
   int CursorRow() const {
     VTermPos pos;
@@ -93,6 +96,7 @@ class CallerTerminal {
   }
 
  private:
+  int rows_;
   VTerm* vt_;
   VTermScreen* screen_;
 };
@@ -138,7 +142,8 @@ std::string Differences(const platform::Screen& local, const CallerTerminal& cal
 // own pause always is.
 class ComparingLine final : public platform::CallerLine {
  public:
-  ComparingLine(std::string keys, const door::Session& s) : keys_(std::move(keys)), s_(s) {}
+  ComparingLine(std::string keys, const door::Session& s, int rows = kCallerRows)
+      : keys_(std::move(keys)), s_(s), caller_(rows) {}
 
   void Write(std::string_view bytes) override {
     sent_.append(bytes);
@@ -172,7 +177,7 @@ class ComparingLine final : public platform::CallerLine {
     }
     if (s_.CallerBuffer.empty()) {
       std::vector<std::string> rows;
-      for (int r = 1; r <= kCallerRows; ++r) rows.push_back(caller_.Row(r));
+      for (int r = 1; r <= caller_.Rows(); ++r) rows.push_back(caller_.Row(r));
       prompt_screens.push_back(std::move(rows));
     }
     if (banner_seen && s_.CallerBuffer.empty() && !banner_pause_compared) {
@@ -197,7 +202,7 @@ class ComparingLine final : public platform::CallerLine {
   int compared = 0;
   bool banner_seen = false;
   bool banner_pause_compared = false;
-  std::vector<std::string> banner_pause_rows;  // the caller's rows at that pause
+  std::vector<std::string> banner_pause_rows;       // the caller's rows at that pause
   std::deque<platform::Key>* sysop_keys = nullptr;  // the sysop's keyboard
   // The sysop presses Alt+D as soon as this text has been sent, once.
   std::string shell_on_text;
@@ -256,45 +261,57 @@ const Game kGames[] = {
      {"File not found"},
      {{1, "File not found   "}, {2, "Error  53 in line "}},
      "INSTR.VRL"},
+    // The report low on the screen (from the win's pause on row 20, a new
+    // line first): both screens move up alike, three rows, before it.
+    {"wins, whose picture is missing",
+     "\r nn 1\r6888" + std::string(6, ' '),
+     {"Congradulations - You WON!"},
+     {{13, "Congradulations - You WON!"},
+      {18, "File not found   "},
+      {19, "Error  53 in line  500"}},
+     "WINNER.VRL"},
 };
 
 TEST(TwoScreens, TheSysopSeesRowsOneToTwentyThreeAsTheCallerDoes) {
-  for (const Game& game : kGames) {
-    SCOPED_TRACE(game.name);
-    whole_session::DataDir dir;
-    if (game.missing) std::filesystem::remove(game.missing);
-    test_support::FakeRandom random;
-    whole_session::Call call(random);
-    call.console.headless = false;
-    ComparingLine* line = nullptr;
-    call.s.OpenLine = [&](const std::string&, int, bool) {
-      auto l = std::make_unique<ComparingLine>(game.keys, call.s);
-      l->sysop_keys = &call.console.keys;
-      line = l.get();
-      return std::unique_ptr<platform::CallerLine>(std::move(l));
-    };
-    EXPECT_EQ(call.Run(""), 0);
-    ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->banner_seen);
-    EXPECT_TRUE(line->banner_pause_compared);
-    EXPECT_GE(line->compared, game.missing ? 2 : 5);
-    for (const char* text : game.shown) {
-      EXPECT_NE(line->Sent().find(text), std::string::npos) << text;
+  for (int caller_rows : {24, 25})
+    for (const Game& game : kGames) {
+      SCOPED_TRACE(std::string(game.name) + ", a caller of " + std::to_string(caller_rows) +
+                   " rows");
+      whole_session::DataDir dir;
+      if (game.missing) std::filesystem::remove(game.missing);
+      test_support::FakeRandom random;
+      whole_session::Call call(random);
+      call.console.headless = false;
+      ComparingLine* line = nullptr;
+      call.s.OpenLine = [&](const std::string&, int, bool) {
+        auto l = std::make_unique<ComparingLine>(game.keys, call.s, caller_rows);
+        l->sysop_keys = &call.console.keys;
+        line = l.get();
+        return std::unique_ptr<platform::CallerLine>(std::move(l));
+      };
+      EXPECT_EQ(call.Run(""), 0);
+      ASSERT_NE(line, nullptr);
+      EXPECT_TRUE(line->banner_seen);
+      EXPECT_TRUE(line->banner_pause_compared);
+      EXPECT_GE(line->compared, game.missing ? 2 : 5);
+      for (const char* text : game.shown) {
+        EXPECT_NE(line->Sent().find(text), std::string::npos) << text;
+      }
+      const std::vector<std::string>& end = line->banner_pause_rows;
+      ASSERT_EQ(end.size(), static_cast<size_t>(caller_rows));
+      std::string screen;
+      for (const std::string& r : end) screen += r + "\n";
+      auto blanks = [](size_t n) { return std::string(n, ' '); };
+      EXPECT_EQ(end[20], "Closing the Vorrel! DOOR . . . Are we having fun YET?" + blanks(27))
+          << screen;
+      EXPECT_EQ(end[21],
+                "Returning to Test BBS.  Please wait while the BBS reloads . . ." + blanks(17))
+          << screen;
+      EXPECT_EQ(end[22], "Press ANY KEY to continue: " + blanks(53)) << screen;
+      for (const auto& [row, text] : game.rows_at_end) {
+        EXPECT_NE(end[row - 1].find(text), std::string::npos) << "row " << row << "\n" << screen;
+      }
     }
-    const std::vector<std::string>& end = line->banner_pause_rows;
-    ASSERT_EQ(end.size(), static_cast<size_t>(kCallerRows));
-    std::string screen;
-    for (const std::string& r : end) screen += r + "\n";
-    auto blanks = [](size_t n) { return std::string(n, ' '); };
-    EXPECT_EQ(end[20], "Closing the Vorrel! DOOR . . . Are we having fun YET?" + blanks(27))
-        << screen;
-    EXPECT_EQ(end[21], "Returning to Test BBS.  Please wait while the BBS reloads . . ." + blanks(17))
-        << screen;
-    EXPECT_EQ(end[22], "Press ANY KEY to continue: " + blanks(53)) << screen;
-    for (const auto& [row, text] : game.rows_at_end) {
-      EXPECT_NE(end[row - 1].find(text), std::string::npos) << "row " << row << "\n" << screen;
-    }
-  }
 }
 
 // Glyphs `column` to `column + width - 1` of a caller's row (UTF-8).
