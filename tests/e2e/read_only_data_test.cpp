@@ -19,8 +19,10 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/basic_text.h"
@@ -53,6 +55,25 @@ void GiveTo(const std::string& path, uid_t uid) {
   EXPECT_EQ(::chown(path.c_str(), uid, uid), 0) << path;
 }
 
+// For a run as nobody: a copy of the door in the data directory, and the
+// directory, everything in it and the caller's line given to nobody.
+void GiveAllToNobody(PtyHarness& h) {
+  std::filesystem::copy_file(VORREL_BINARY_DIR "/vorrel", h.PathOf("vorrel"));
+  for (const auto& e : std::filesystem::directory_iterator(h.Dir()))
+    GiveTo(e.path().string(), kNobody);
+  GiveTo(h.Dir(), kNobody);
+  GiveTo(h.SlavePath(), kNobody);
+}
+
+// Makes the directory read-only for as long as it lives, then the owner's again.
+struct ReadOnlyDir {
+  explicit ReadOnlyDir(std::string d) : dir(std::move(d)) {
+    EXPECT_EQ(::chmod(dir.c_str(), 0555), 0);
+  }
+  ~ReadOnlyDir() { ::chmod(dir.c_str(), 0700); }
+  std::string dir;
+};
+
 TEST(ReadOnlyData, TheDoorSaysSoBeforeTheCallerPlaysAndEndsCleanly) {
   const DoorRun runs[] = {
       {"headless", false, false},
@@ -72,18 +93,10 @@ TEST(ReadOnlyData, TheDoorSaysSoBeforeTheCallerPlaysAndEndsCleanly) {
     h.WriteFile("VORREL.ERR", "");
     for (const char* f : {"door.stdout", "door.stderr"}) h.WriteFile(f, "");
     if (root) {
-      std::filesystem::copy_file(VORREL_BINARY_DIR "/vorrel", h.PathOf("vorrel"));
-      for (const auto& e : std::filesystem::directory_iterator(h.Dir()))
-        GiveTo(e.path().string(), kNobody);
-      GiveTo(h.Dir(), kNobody);
-      GiveTo(h.SlavePath(), kNobody);
+      GiveAllToNobody(h);
       if (run.sysop_terminal) GiveTo(sysop.Path(), kNobody);
     }
-    ASSERT_EQ(::chmod(h.Dir().c_str(), 0555), 0);
-    struct Writable {
-      std::string dir;
-      ~Writable() { ::chmod(dir.c_str(), 0700); }
-    } writable{h.Dir()};
+    const ReadOnlyDir read_only(h.Dir());
 
     h.Start("DOOR.CFG", {"/bin/sh", "-c", Command(run, root)},
             {{"SYSOP_TTY", sysop.Path()}, {"DOOR_COPY", h.PathOf("vorrel")}, {"TERM", "xterm"}});
@@ -153,21 +166,14 @@ TEST(ReadOnlyData, AMazeSaveThatCannotBeWrittenFailsOnceAndEndsWithTheBanner) {
     DoorStart how;
     how.args = {"LOCAL"};
     how.stdio_on_pty = true;  // the sysop's terminal
-    struct Writable {
-      std::string dir;
-      ~Writable() { ::chmod(dir.c_str(), 0700); }
-    } writable{h.Dir()};
+    std::optional<ReadOnlyDir> read_only;
     if (c.read_only) {
       if (root) {
-        std::filesystem::copy_file(VORREL_BINARY_DIR "/vorrel", h.PathOf("vorrel"));
-        for (const auto& e : std::filesystem::directory_iterator(h.Dir()))
-          GiveTo(e.path().string(), kNobody);
-        GiveTo(h.Dir(), kNobody);
-        GiveTo(h.SlavePath(), kNobody);
+        GiveAllToNobody(h);
         how.program = h.PathOf("vorrel");
         how.wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
       }
-      ASSERT_EQ(::chmod(h.Dir().c_str(), 0555), 0);
+      read_only.emplace(h.Dir());
     } else {
       how.wrapper = {"sh", "-c", "ulimit -f 4 && exec \"$0\" \"$@\""};
     }

@@ -37,6 +37,20 @@ void CopySampleData(PtyHarness& h) {
   }
 }
 
+// A DOOR32.SYS of comm type 0: a local session.
+constexpr const char* kLocalDoor32 =
+    "0\r\n0\r\n38400\r\nTest BBS\r\n1\r\nSy Sop\r\nSYSOP\r\n100\r\n60\r\n1\r\n1\r\n";
+
+// The sample data and the door files of a local session a drop file starts:
+// entry 28 "LOCAL", or the DOOR32.SYS `door32` (when not empty) in its place.
+void WriteLocalSession(PtyHarness& h, const char* door32) {
+  CopySampleData(h);
+  e2e::Call local;
+  local.local = "LOCAL";
+  h.WriteDoorFiles(local);
+  if (*door32) h.WriteFile("DROP.TXT", door32);
+}
+
 DoorStart StartFor(Sysop mode, std::vector<std::string> args) {
   DoorStart how;
   how.args = std::move(args);
@@ -238,20 +252,14 @@ TEST_P(OnATerminal, ALocalGameIsRefusedASmallTerminal) {
   const Case cases[] = {
       {"LOCAL", {"LOCAL"}, ""},
       {"drop-file entry 28", {"DOOR.CFG"}, ""},
-      {"DOOR32.SYS comm type 0",
-       {"DOOR.CFG"},
-       "0\r\n0\r\n38400\r\nTest BBS\r\n1\r\nSy Sop\r\nSYSOP\r\n100\r\n60\r\n1\r\n1\r\n"},
+      {"DOOR32.SYS comm type 0", {"DOOR.CFG"}, kLocalDoor32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (auto [rows, columns] : {std::pair{20, 70}, std::pair{25, 79}, std::pair{24, 80}}) {
       SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
       PtyHarness h;
-      CopySampleData(h);
-      e2e::Call local;
-      local.local = "LOCAL";
-      h.WriteDoorFiles(local);
-      if (*c.drop) h.WriteFile("DROP.TXT", c.drop);
+      WriteLocalSession(h, c.drop);
       DoorStart how = StartFor(GetParam(), c.args);
       how.rows = rows;
       how.columns = columns;
@@ -348,17 +356,12 @@ TEST(SysopTerminalIdle, AFailedStartsPauseEndsAtTheIdleLimit) {
   const Case cases[] = {
       {"a missing configuration file", "NOSUCH.CFG", "", false},
       {"drop-file entry 28", "DOOR.CFG", "", true},
-      {"DOOR32.SYS comm type 0", "DOOR.CFG",
-       "0\r\n0\r\n38400\r\nTest BBS\r\n1\r\nSy Sop\r\nSYSOP\r\n100\r\n60\r\n1\r\n1\r\n", true},
+      {"DOOR32.SYS comm type 0", "DOOR.CFG", kLocalDoor32, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PtyHarness h;
-    CopySampleData(h);
-    e2e::Call local;
-    local.local = "LOCAL";
-    h.WriteDoorFiles(local);
-    if (*c.drop) h.WriteFile("DROP.TXT", c.drop);
+    WriteLocalSession(h, c.drop);
     // Not a file: cannot be opened for writing, by root neither.
     std::filesystem::create_directory(h.PathOf("VORREL.USR"));
     DoorStart how = StartFor(Sysop::kTerminal, {c.argument});
