@@ -54,9 +54,10 @@ TEST(SystemShell, AShellThatEndsWithStatus127StillStarted) {
 TEST(SystemShell, TheShellDoesNotInheritTheSignalsTheDoorIgnores) {
   const std::string out = (std::filesystem::path(::testing::TempDir()) / "vorrel-sigign").string();
   ScriptShell script("vorrel-shell-sigign", "grep SigIgn /proc/self/status > " + out + "\n");
-  struct sigaction pipe_was {}, xfsz_was {};
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
+  struct sigaction pipe_was = ignore;
+  struct sigaction xfsz_was = ignore;
   sigaction(SIGPIPE, &ignore, &pipe_was);
   sigaction(SIGXFSZ, &ignore, &xfsz_was);
   SystemShell shell;
