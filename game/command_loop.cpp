@@ -105,13 +105,16 @@ bool TurnBookkeeping(Game& g) {
   return false;
 }
 
-// Who is in the room with the character.
+// Who is in the room with the character. Keys that draw no new view come
+// back here, and meanwhile another node may have killed off or moved the
+// character the view found: it is announced only while it still stands here.
 void AnnounceCompany(Game& g) {
-  const ViewFlags& v = g.View;
+  ViewFlags& v = g.View;
   if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 6)
     door::SendAt(g.s, 13, 3,
                  "There is a " + WithoutFirstWord(g.MonsterTable[v.MonsterType].Name) + " here!");
-  if (v.OtherPlayerHere > 0 && v.OtherPlayerHere <= g.p.PlayerCount())
+  if (v.OtherPlayerHere != 0 && !OtherPlayerStillHere(g)) v.OtherPlayerHere = 0;
+  if (v.OtherPlayerHere > 0)
     door::SendAt(g.s, 14, 3,
                  platform::FirstWord(platform::TrimRight(g.p.Roster[v.OtherPlayerHere - 1].Name)) +
                      " is here!");

@@ -134,10 +134,11 @@ void DrawStatusPanel(Game& g) {
   for (const PanelValue& v : kPanel) door::SendAt(g.s, v.at.Row, v.at.Column, v.text(g));
 }
 
-// The roster as the player file holds it now.
+// The roster as the player file holds it now, read again only when the
+// file has changed since: a turn costs the same at any number of players.
 void ReadRosterAgain(Game& g) {
   door::ErrorScope at(g.s, door::where::kPlayerFile);
-  g.p.Roster = players::LoadPlayerList(g.p.Directory);
+  players::RefreshPlayerList(g.p.Directory, g.p.Roster, g.p.RosterStamp);
 }
 
 // The monsters and the display files the view draws from.
@@ -181,6 +182,14 @@ bool StandsWithPlayer(const Game& g, int room, int maze) {
   const players::PlayerRecord& me = g.p.Me;
   return me.CurrentRoom != 0 && me.MazeInPlay != 0 && room == me.CurrentRoom &&
          maze == me.MazeInPlay;
+}
+
+bool OtherPlayerStillHere(Game& g) {
+  ReadRosterAgain(g);
+  const int i = g.View.OtherPlayerHere;
+  if (i <= 0 || i > g.p.PlayerCount()) return false;
+  const players::RosterEntry& e = g.p.Roster[i - 1];
+  return StandsWithPlayer(g, e.CurrentRoom, e.MazeInPlay);
 }
 
 void RoomView(Game& g) {

@@ -93,8 +93,10 @@ class Caller {
     // The mailbox holds whatever the other nodes have sent so far: each
     // message is passed by, each pause answered, until the maze list.
     for (;;) {
-      int got = WaitForAny({"Maze # to run: ", "(N/r/a): ", "(N/d/r/a): ", " to continue: "});
+      int got = WaitForAny(
+          {"Maze # to run: ", "(N/r/a): ", "(N/d/r/a): ", " to continue: ", "Your Command: "});
       if (got < 0) return Failed("the mailbox and the title");
+      if (got == 4) return "";  // a stored character resumes its maze
       if (got == 0) break;
       h_.Mark();
       h_.SendKeys(got == 3 ? " " : "N");
@@ -228,11 +230,12 @@ TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
 }
 
 // A stored character, record 1: VICTIM in room 1 of maze 1 with 300 gold,
-// too weak to kill anybody (every blow of strength 1 is 1).
-std::string VictimRecord() {
+// too weak to kill anybody (every blow of strength 1 is 1). `name` and
+// `facing` make others like it.
+std::string VictimRecord(const std::string& name = "VICTIM", int16_t facing = 1) {
   std::string rec(kPlayerLength, '\0');
-  platform::PutText(rec, 0, 20, "VICTIM");
-  const int16_t fields[] = {1, 1, 1, 1, 10, 10, 10, 10, 10, 50, 0};  // maze .. level
+  platform::PutText(rec, 0, 20, name);
+  const int16_t fields[] = {1, 1, facing, 1, 10, 10, 10, 10, 10, 50, 0};  // maze .. level
   for (size_t i = 0; i < std::size(fields); ++i) platform::PutInt16(rec, 20 + 2 * i, fields[i]);
   platform::PutSingle(rec, 42, 300);
   platform::PutText(rec, 62, 6, "Dagger");
@@ -304,6 +307,47 @@ TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
   const bool stored = Stored(users, "VICTIM") == Fields{0, 0, 0};
   std::printf("nodes (a kill-off on two doors): victories shown %d, kill-offs stored %d\n",
               1 + (late_won ? 1 : 0), stored ? 1 : 0);
+}
+
+// Keys that draw no new view bring the announcements back: once VICTIM is
+// killed off on one node, the other, whose last view found it, no longer
+// says it is here. LATECOMER is stored facing north in room 1, which has
+// no way north, so a step is a bump into the wall.
+TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNode) {
+  PtyHarness data;
+  for (const char* f : {"RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL"})
+    data.CopyFromSource(std::string("data/") + f, f);
+  WriteMazes(data, 1);
+  data.WriteFile("VORREL.USR", VictimRecord() + VictimRecord("LATECOMER", 1));
+
+  Caller killer(1, data.Dir(), "KILLER"), late(2, data.Dir(), "LATECOMER");
+  ASSERT_EQ(killer.Enter(1), "");
+  ASSERT_EQ(late.Enter(1), "");
+  ASSERT_NE(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+  // Before the kill-off the announcement stands at a key that draws no view.
+  ASSERT_TRUE(late.Send("\r", "Your Command: ")) << late.Failed("Enter");
+  ASSERT_NE(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+
+  bool defeated = false;
+  for (int round = 0; round < 500 && !defeated; ++round) {
+    int got = killer.SendAndWait("F", {"You defeated VICTIM!", "\x1b[20;17H"});
+    ASSERT_GE(got, 0) << killer.Failed("round " + std::to_string(round));
+    defeated = got == 0;
+  }
+  ASSERT_TRUE(defeated);
+  ASSERT_TRUE(killer.Await("Your Command: ")) << killer.Failed("the kill's closing");
+
+  const struct {
+    const char* key;
+    const char* what;
+  } keys[] = {{"\r", "Enter"}, {"Z", "a key that is no command"}, {"8", "a bump into the wall"}};
+  for (const auto& k : keys) {
+    ASSERT_TRUE(late.Send(k.key, "Your Command: ")) << late.Failed(k.what);
+    EXPECT_EQ(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos) << k.what;
+  }
+
+  EXPECT_EQ(killer.Quit(), "");
+  EXPECT_EQ(late.Quit(), "");
 }
 
 }  // namespace
