@@ -58,6 +58,13 @@ struct Game {
 
   // The view.
   ViewFlags View;
+  // The record numbers of the characters in each room of maze
+  // PlayersByRoomMaze, as the roster was last read whole: the view looks up
+  // its own room rather than going through every player at each turn. Kept
+  // a superset (what a write of this session moves out stays listed), so
+  // the view checks each against the roster.
+  std::vector<std::vector<int>> PlayersByRoom;
+  int PlayersByRoomMaze = -1;  // -1: not sorted yet
   std::string RoomCode = "000000";
   int AltLayout = 0;
 
