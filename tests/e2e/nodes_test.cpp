@@ -135,6 +135,17 @@ class Caller {
     return "";
   }
 
+  // F from the command prompt, then F at each fight prompt, until `name`
+  // is defeated and the prompt is back.
+  std::string Defeat(const std::string& name) {
+    for (int round = 0; round < 500; ++round) {
+      int got = SendAndWait("F", {"You defeated " + name + "!", "\x1b[20;17H"});
+      if (got < 0) return Failed("round " + std::to_string(round));
+      if (got == 0) return Await("Your Command: ") ? "" : Failed("the kill's closing");
+    }
+    return Failed("500 rounds without a kill");
+  }
+
   // Types `keys` and waits for `next`.
   bool Send(const std::string& keys, const std::string& next) {
     h_.Mark();
@@ -272,15 +283,7 @@ TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
   ASSERT_EQ(late.Enter(1), "");
   ASSERT_NE(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
 
-  // F from the command prompt, then F at each fight prompt until the kill.
-  bool defeated = false;
-  for (int round = 0; round < 500 && !defeated; ++round) {
-    int got = killer.SendAndWait("F", {"You defeated VICTIM!", "\x1b[20;17H"});
-    ASSERT_GE(got, 0) << killer.Failed("round " + std::to_string(round));
-    defeated = got == 0;
-  }
-  ASSERT_TRUE(defeated);
-  ASSERT_TRUE(killer.Await("Your Command: ")) << killer.Failed("the kill's closing");
+  ASSERT_EQ(killer.Defeat("VICTIM"), "");
 
   int got = late.SendAndWait("F", {"VICTIM is no longer here!", "His Hpts: "});
   EXPECT_EQ(got, 0) << late.Failed("the fight with a character killed off elsewhere");
@@ -328,14 +331,7 @@ TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNode) {
   ASSERT_TRUE(late.Send("\r", "Your Command: ")) << late.Failed("Enter");
   ASSERT_NE(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
 
-  bool defeated = false;
-  for (int round = 0; round < 500 && !defeated; ++round) {
-    int got = killer.SendAndWait("F", {"You defeated VICTIM!", "\x1b[20;17H"});
-    ASSERT_GE(got, 0) << killer.Failed("round " + std::to_string(round));
-    defeated = got == 0;
-  }
-  ASSERT_TRUE(defeated);
-  ASSERT_TRUE(killer.Await("Your Command: ")) << killer.Failed("the kill's closing");
+  ASSERT_EQ(killer.Defeat("VICTIM"), "");
 
   const struct {
     const char* key;
