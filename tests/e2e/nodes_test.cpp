@@ -313,23 +313,27 @@ TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
 }
 
 // Keys that draw no new view bring the announcements back: once VICTIM is
-// killed off on one node, the other, whose last view found it, no longer
-// says it is here. LATECOMER is stored facing north in room 1, which has
-// no way north, so a step is a bump into the wall.
-TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNode) {
+// killed off on one node, the two others, whose last views found it, no
+// longer say it is here. Both are stored in room 1, which has no way north
+// or west, facing north and west, so a step is a bump into the wall.
+TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNodes) {
   PtyHarness data;
   for (const char* f : {"RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL"})
     data.CopyFromSource(std::string("data/") + f, f);
   WriteMazes(data, 1);
-  data.WriteFile("VORREL.USR", VictimRecord() + VictimRecord("LATECOMER", 1));
+  data.WriteFile("VORREL.USR",
+                 VictimRecord() + VictimRecord("LATECOMER", 1) + VictimRecord("THIRD", 4));
 
-  Caller killer(1, data.Dir(), "KILLER"), late(2, data.Dir(), "LATECOMER");
+  Caller killer(1, data.Dir(), "KILLER"), late(2, data.Dir(), "LATECOMER"),
+      third(3, data.Dir(), "THIRD");
   ASSERT_EQ(killer.Enter(1), "");
-  ASSERT_EQ(late.Enter(1), "");
-  ASSERT_NE(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
-  // Before the kill-off the announcement stands at a key that draws no view.
-  ASSERT_TRUE(late.Send("\r", "Your Command: ")) << late.Failed("Enter");
-  ASSERT_NE(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+  for (Caller* watcher : {&late, &third}) {
+    ASSERT_EQ(watcher->Enter(1), "");
+    ASSERT_NE(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+    // Before the kill-off the announcement stands at a key that draws no view.
+    ASSERT_TRUE(watcher->Send("\r", "Your Command: ")) << watcher->Failed("Enter");
+    ASSERT_NE(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+  }
 
   ASSERT_EQ(killer.Defeat("VICTIM"), "");
 
@@ -337,13 +341,15 @@ TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNode) {
     const char* key;
     const char* what;
   } keys[] = {{"\r", "Enter"}, {"Z", "a key that is no command"}, {"8", "a bump into the wall"}};
-  for (const auto& k : keys) {
-    ASSERT_TRUE(late.Send(k.key, "Your Command: ")) << late.Failed(k.what);
-    EXPECT_EQ(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos) << k.what;
+  for (Caller* watcher : {&late, &third}) {
+    for (const auto& k : keys) {
+      ASSERT_TRUE(watcher->Send(k.key, "Your Command: ")) << watcher->Failed(k.what);
+      EXPECT_EQ(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos)
+          << watcher->Name() << ": " << k.what;
+    }
   }
 
-  EXPECT_EQ(killer.Quit(), "");
-  EXPECT_EQ(late.Quit(), "");
+  for (Caller* c : {&killer, &late, &third}) EXPECT_EQ(c->Quit(), "");
 }
 
 }  // namespace
