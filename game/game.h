@@ -22,6 +22,7 @@ struct ViewFlags {
   int MonsterType = 0;
   int TreasureKind = 0;
   int OtherPlayerHere = 0;
+  size_t CompanyShown = 0;  // the width of its announcement on the screen, once made
   bool EndAhead = false, EndHere = false;
   bool StartAhead = false, StartHere = false;
   bool AheadOpen = false, LeftOpen = false, RightOpen = false;

@@ -143,30 +143,6 @@ void ReadRosterAgain(Game& g) {
     g.PlayersByRoomMaze = -1;
 }
 
-// The record number of the first other character standing with the
-// player's, or 0.
-int FindOtherPlayerHere(Game& g) {
-  ReadRosterAgain(g);
-  const int maze = g.p.Me.MazeInPlay;
-  if (g.PlayersByRoomMaze != maze) {
-    g.PlayersByRoom.assign(mazefile::kRoomCount + 1, {});
-    for (int i = 1; i <= g.p.PlayerCount(); ++i) {
-      const players::RosterEntry& e = g.p.Roster[i - 1];
-      if (e.MazeInPlay == maze && mazefile::ValidRoom(e.CurrentRoom))
-        g.PlayersByRoom[e.CurrentRoom].push_back(i);
-    }
-    g.PlayersByRoomMaze = maze;
-  }
-  const int room = g.p.Me.CurrentRoom;
-  if (!mazefile::ValidRoom(room)) return 0;
-  for (int i : g.PlayersByRoom[room]) {
-    if (i == g.p.RecordNumber || i > g.p.PlayerCount()) continue;
-    const players::RosterEntry& e = g.p.Roster[i - 1];
-    if (StandsWithPlayer(g, e.CurrentRoom, e.MazeInPlay)) return i;
-  }
-  return 0;
-}
-
 // The monsters and the display files the view draws from.
 void LoadViewFiles(Game& g) {
   door::ErrorScope at(g.s, door::where::kDisplayFiles);
@@ -209,6 +185,34 @@ bool StandsWithPlayer(const Game& g, int room, int maze) {
   return me.CurrentRoom != 0 && me.MazeInPlay != 0 && room == me.CurrentRoom &&
          maze == me.MazeInPlay;
 }
+
+namespace {
+
+// The record number of the first other character standing with the
+// player's, or 0.
+int FindOtherPlayerHere(Game& g) {
+  ReadRosterAgain(g);
+  const int maze = g.p.Me.MazeInPlay;
+  if (g.PlayersByRoomMaze != maze) {
+    g.PlayersByRoom.assign(mazefile::kRoomCount + 1, {});
+    for (int i = 1; i <= g.p.PlayerCount(); ++i) {
+      const players::RosterEntry& e = g.p.Roster[i - 1];
+      if (e.MazeInPlay == maze && mazefile::ValidRoom(e.CurrentRoom))
+        g.PlayersByRoom[e.CurrentRoom].push_back(i);
+    }
+    g.PlayersByRoomMaze = maze;
+  }
+  const int room = g.p.Me.CurrentRoom;
+  if (!mazefile::ValidRoom(room)) return 0;
+  for (int i : g.PlayersByRoom[room]) {
+    if (i == g.p.RecordNumber || i > g.p.PlayerCount()) continue;
+    const players::RosterEntry& e = g.p.Roster[i - 1];
+    if (StandsWithPlayer(g, e.CurrentRoom, e.MazeInPlay)) return i;
+  }
+  return 0;
+}
+
+}  // namespace
 
 bool OtherPlayerStillHere(Game& g) {
   ReadRosterAgain(g);

@@ -161,6 +161,7 @@ class Caller {
   // Waits for `next` since the last keys.
   bool Await(const std::string& next) { return h_.WaitForBytes(next, kWait); }
   std::string BytesSinceMark() const { return h_.BytesSinceMark(); }
+  std::string Row(int row) const { return h_.Row(row); }
   std::string Failed(const std::string& where) {
     return name_ + " stopped at " + where + ":\n" + h_.Describe();
   }
@@ -314,8 +315,10 @@ TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
 
 // Keys that draw no new view bring the announcements back: once VICTIM is
 // killed off on one node, the two others, whose last views found it, no
-// longer say it is here. Both are stored in room 1, which has no way north
-// or west, facing north and west, so a step is a bump into the wall.
+// longer say it is here, and the line it stood on is blank again (the
+// others in the room are found by the next view). Both are stored in room
+// 1, which has no way north or west, facing north and west, so a step is a
+// bump into the wall.
 TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNodes) {
   PtyHarness data;
   for (const char* f : {"RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL"})
@@ -333,6 +336,7 @@ TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNodes) {
     // Before the kill-off the announcement stands at a key that draws no view.
     ASSERT_TRUE(watcher->Send("\r", "Your Command: ")) << watcher->Failed("Enter");
     ASSERT_NE(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+    ASSERT_NE(watcher->Row(14).find("VICTIM is here!"), std::string::npos);
   }
 
   ASSERT_EQ(killer.Defeat("VICTIM"), "");
@@ -344,8 +348,12 @@ TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNodes) {
   for (Caller* watcher : {&late, &third}) {
     for (const auto& k : keys) {
       ASSERT_TRUE(watcher->Send(k.key, "Your Command: ")) << watcher->Failed(k.what);
-      EXPECT_EQ(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos)
-          << watcher->Name() << ": " << k.what;
+      const std::string what = watcher->Name() + ": " + k.what;
+      EXPECT_EQ(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos) << what;
+      const std::string frame = "\u2551";  // the box's side, in the emulator's UTF-8
+      EXPECT_EQ(watcher->Row(14).substr(0, 2 * frame.size() + 29),
+                frame + std::string(29, ' ') + frame)
+          << what << ": a blank line in the message box";
     }
   }
 

@@ -1,9 +1,8 @@
 // The 88-byte player record and the roster read from the player file.
 #include "players/player_file.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -261,8 +260,8 @@ TEST_F(Roster, IsReadAgainOnlyWhenASettledFileHasChanged) {
     bool read;
   } cases[] = {
       {"nothing changed", [] {}, false},
-      {"a record appended",
-       [&] { players::OpenPlayerFile(dir.string()).Write(3, Record("NEW")); }, true},
+      {"a record appended", [&] { players::OpenPlayerFile(dir.string()).Write(3, Record("NEW")); },
+       true},
       {"a record rewritten in place, its modification time put back",
        [&] {
          struct stat before {};
