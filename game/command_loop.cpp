@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "door/session_end.h"
 #include "door/terminal.h"
@@ -114,7 +115,8 @@ void AnnounceCompany(Game& g) {
   if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 6)
     door::SendAt(g.s, 13, 3,
                  "There is a " + WithoutFirstWord(g.MonsterTable[v.MonsterType].Name) + " here!");
-  if (v.OtherPlayerHere != 0 && !OtherPlayerStillHere(g)) {
+  const bool fresh = std::exchange(v.CompanyFresh, false);
+  if (v.OtherPlayerHere != 0 && !fresh && !OtherPlayerStillHere(g)) {
     // Its announcement is taken off the screen, cell for cell. The picture
     // stays until the next view, as after a fight with a character that
     // has gone.

@@ -23,6 +23,9 @@ struct ViewFlags {
   int TreasureKind = 0;
   int OtherPlayerHere = 0;
   size_t CompanyShown = 0;  // the width of its announcement on the screen, once made
+  // OtherPlayerHere is as fresh as the player file: the view has just read
+  // it, and the first announcement after the view need not look again.
+  bool CompanyFresh = false;
   bool EndAhead = false, EndHere = false;
   bool StartAhead = false, StartHere = false;
   bool AheadOpen = false, LeftOpen = false, RightOpen = false;

@@ -240,6 +240,7 @@ void RoomView(Game& g) {
   // view goes by the player file as it stands now, not by the roster read
   // earlier in the session.
   v.OtherPlayerHere = FindOtherPlayerHere(g);
+  v.CompanyFresh = true;
 
   v.HoleUpHere = m.Up(r) != 0;
   v.HoleDownHere = m.Down(r) != 0;
