@@ -32,8 +32,10 @@ class Maze:
         open(path, "wb").write(maze)
 
 class Door:
-    """One remote call of BENCH CALLER in `work`."""
-    def __init__(self, vorrel, work, options=(), baud="2400"):
+    """One remote call: the door on a pseudo-terminal, the caller's side read
+    here; with `console`, the door's standard I/O is a second one, the
+    sysop's terminal, drained here and typed on with sysop()."""
+    def __init__(self, vorrel, work, options=(), baud="2400", console=False):
         self.work = work
         self.master, self.slave = pty.openpty()
         drop = [""] * 35
@@ -43,11 +45,19 @@ class Door:
         open(os.path.join(work, "vorrel.cfg.door"), "w").write(
             "BENCH BBS\r\nx\r\nx\r\n%s\r\n%s\r\n" % (os.path.join(work, "DOOR.SYS"), baud))
         env = dict(os.environ, VORREL_SEED="7")
+        self.console = None
+        io = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        if console:
+            self.console, tty = pty.openpty()
+            fcntl.ioctl(tty, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            env.update(TERM="xterm", SHELL="/bin/sh")
+            io = dict(stdin=tty, stdout=tty, start_new_session=True)
         # The door's CPU: what the children reaped after this one started.
         self.before = resource.getrusage(resource.RUSAGE_CHILDREN)
         args = [vorrel] + list(options) + [os.path.join(work, "vorrel.cfg.door")]
-        self.proc = subprocess.Popen(args, cwd=work, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(args, cwd=work, env=env, stderr=subprocess.DEVNULL, **io)
+        if console:
+            os.close(tty)
         self.received = bytearray()
         self.reads_at_send = -1
 
@@ -59,7 +69,15 @@ class Door:
         raise SystemExit("%s (%s); last bytes: %r" % (what, why, bytes(self.received[-200:])))
 
     def pump(self, timeout):
-        r, _, _ = select.select([self.master], [], [], timeout)
+        fds = [self.master] + ([self.console] if self.console is not None else [])
+        r, _, _ = select.select(fds, [], [], timeout)
+        if self.console in r:
+            try:
+                os.read(self.console, 65536)  # the sysop's screen, not counted
+            except OSError:
+                pass
+            if self.master not in r:
+                return True
         if not r:
             return False
         try:
@@ -112,18 +130,33 @@ class Door:
         self.reads_at_send = self.reads()
         os.write(self.master, keys.encode())
 
+    def sysop(self, keys):
+        self.reads_at_send = self.reads()
+        os.write(self.console, keys.encode())
+
+    def shell_running(self):
+        """The door has a child: the sysop's shell."""
+        try:
+            return bool(open("/proc/%d/task/%d/children" % (self.proc.pid, self.proc.pid)).read().split())
+        except OSError:
+            return False
+
     def finish(self):
-        """Quits, answering every pause; returns the door's CPU seconds."""
+        """Quits, answering every pause; returns the door's CPU seconds. Q
+        goes again each time the door falls quiet: at a pause it is the key
+        that answers it, at the command prompt it quits."""
         self.send("Q ")
         deadline = time.time() + 20
         while self.proc.poll() is None and time.time() < deadline:
             if not self.pump(0.5):
-                self.send(" ")
+                self.send("Q")
         if self.proc.poll() is None:
             self.fail("the door did not end after Q")
         self.proc.wait()
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         os.close(self.master)
         os.close(self.slave)
+        if self.console is not None:
+            os.close(self.console)
         before = self.before
         return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
