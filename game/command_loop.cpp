@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "door/session_end.h"
 #include "door/terminal.h"
@@ -105,16 +106,31 @@ bool TurnBookkeeping(Game& g) {
   return false;
 }
 
-// Who is in the room with the character.
+// Who is in the room with the character. Keys that draw no new view come
+// back here, and meanwhile another node may have killed off or moved the
+// character the view found: it is announced only while it still stands
+// here. Who else stands here now is found by the next view.
 void AnnounceCompany(Game& g) {
-  const ViewFlags& v = g.View;
+  ViewFlags& v = g.View;
   if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 6)
     door::SendAt(g.s, 13, 3,
                  "There is a " + WithoutFirstWord(g.MonsterTable[v.MonsterType].Name) + " here!");
-  if (v.OtherPlayerHere > 0 && v.OtherPlayerHere <= g.p.PlayerCount())
-    door::SendAt(g.s, 14, 3,
-                 platform::FirstWord(platform::TrimRight(g.p.Roster[v.OtherPlayerHere - 1].Name)) +
-                     " is here!");
+  const bool fresh = std::exchange(v.CompanyFresh, false);
+  if (v.OtherPlayerHere != 0 && !fresh && !OtherPlayerStillHere(g)) {
+    // Its announcement is taken off the screen, cell for cell. The picture
+    // stays until the next view, as after a fight with a character that
+    // has gone.
+    if (v.CompanyShown > 0) door::SendAt(g.s, 14, 3, std::string(v.CompanyShown, ' '));
+    v.CompanyShown = 0;
+    v.OtherPlayerHere = 0;
+  }
+  if (v.OtherPlayerHere > 0) {
+    const std::string line =
+        platform::FirstWord(platform::TrimRight(g.p.Roster[v.OtherPlayerHere - 1].Name)) +
+        " is here!";
+    door::SendAt(g.s, 14, 3, line);
+    v.CompanyShown = line.size();
+  }
 }
 
 void Announce(Game& g) {

@@ -22,6 +22,10 @@ struct ViewFlags {
   int MonsterType = 0;
   int TreasureKind = 0;
   int OtherPlayerHere = 0;
+  size_t CompanyShown = 0;  // the width of its announcement on the screen, once made
+  // OtherPlayerHere is as fresh as the player file: the view has just read
+  // it, and the first announcement after the view need not look again.
+  bool CompanyFresh = false;
   bool EndAhead = false, EndHere = false;
   bool StartAhead = false, StartHere = false;
   bool AheadOpen = false, LeftOpen = false, RightOpen = false;
@@ -58,6 +62,13 @@ struct Game {
 
   // The view.
   ViewFlags View;
+  // The record numbers of the characters in each room of maze
+  // PlayersByRoomMaze, as the roster was last read whole: the view looks up
+  // its own room rather than going through every player at each turn. Kept
+  // a superset (what a write of this session moves out stays listed), so
+  // the view checks each against the roster.
+  std::vector<std::vector<int>> PlayersByRoom;
+  int PlayersByRoomMaze = -1;  // -1: not sorted yet
   std::string RoomCode = "000000";
   int AltLayout = 0;
 

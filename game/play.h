@@ -20,6 +20,9 @@ void DrawPicture(Game& g, const std::string& code);
 // Whether a stored character in `room` of maze `maze` stands where the
 // player's character stands.
 bool StandsWithPlayer(const Game& g, int room, int maze);
+// Whether the character the last room view found here still stands here as
+// the player file holds it now (read again only when it has changed).
+bool OtherPlayerStillHere(Game& g);
 
 // The command loop.
 [[noreturn]] void CommandLoop(Game& g);

@@ -134,10 +134,13 @@ void DrawStatusPanel(Game& g) {
   for (const PanelValue& v : kPanel) door::SendAt(g.s, v.at.Row, v.at.Column, v.text(g));
 }
 
-// The roster as the player file holds it now.
+// The roster as the player file holds it now, read again only when the
+// file has changed since: a turn costs the same at any number of players.
+// Who stands where is sorted out afresh after each read.
 void ReadRosterAgain(Game& g) {
   door::ErrorScope at(g.s, door::where::kPlayerFile);
-  g.p.Roster = players::LoadPlayerList(g.p.Directory);
+  if (players::RefreshPlayerList(g.p.Directory, g.p.Roster, g.p.RosterStamp))
+    g.PlayersByRoomMaze = -1;
 }
 
 // The monsters and the display files the view draws from.
@@ -183,6 +186,42 @@ bool StandsWithPlayer(const Game& g, int room, int maze) {
          maze == me.MazeInPlay;
 }
 
+namespace {
+
+// The record number of the first other character standing with the
+// player's, or 0.
+int FindOtherPlayerHere(Game& g) {
+  ReadRosterAgain(g);
+  const int maze = g.p.Me.MazeInPlay;
+  if (g.PlayersByRoomMaze != maze) {
+    g.PlayersByRoom.assign(mazefile::kRoomCount + 1, {});
+    for (int i = 1; i <= g.p.PlayerCount(); ++i) {
+      const players::RosterEntry& e = g.p.Roster[i - 1];
+      if (e.MazeInPlay == maze && mazefile::ValidRoom(e.CurrentRoom))
+        g.PlayersByRoom[e.CurrentRoom].push_back(i);
+    }
+    g.PlayersByRoomMaze = maze;
+  }
+  const int room = g.p.Me.CurrentRoom;
+  if (!mazefile::ValidRoom(room)) return 0;
+  for (int i : g.PlayersByRoom[room]) {
+    if (i == g.p.RecordNumber || i > g.p.PlayerCount()) continue;
+    const players::RosterEntry& e = g.p.Roster[i - 1];
+    if (StandsWithPlayer(g, e.CurrentRoom, e.MazeInPlay)) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool OtherPlayerStillHere(Game& g) {
+  ReadRosterAgain(g);
+  const int i = g.View.OtherPlayerHere;
+  if (i <= 0 || i > g.p.PlayerCount()) return false;
+  const players::RosterEntry& e = g.p.Roster[i - 1];
+  return StandsWithPlayer(g, e.CurrentRoom, e.MazeInPlay);
+}
+
 void RoomView(Game& g) {
   ViewFlags& v = g.View;
   const mazefile::RoomTable& m = g.Maze;
@@ -200,14 +239,8 @@ void RoomView(Game& g) {
   // Other nodes kill off, move and add characters while this one plays: the
   // view goes by the player file as it stands now, not by the roster read
   // earlier in the session.
-  ReadRosterAgain(g);
-  for (int i = 1; i <= g.p.PlayerCount(); ++i) {
-    const players::RosterEntry& e = g.p.Roster[i - 1];
-    if (i != g.p.RecordNumber && StandsWithPlayer(g, e.CurrentRoom, e.MazeInPlay)) {
-      v.OtherPlayerHere = i;
-      break;
-    }
-  }
+  v.OtherPlayerHere = FindOtherPlayerHere(g);
+  v.CompanyFresh = true;
 
   v.HoleUpHere = m.Up(r) != 0;
   v.HoleDownHere = m.Down(r) != 0;

@@ -3,10 +3,12 @@
 #include "players/player_file.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "platform/basic_text.h"
 
@@ -24,6 +26,11 @@ constexpr size_t kWeaponName = 62, kArmourName = 68, kEquipmentWidth = 6;
 constexpr size_t kHealthRate = 74;
 constexpr size_t kLastPlayDate = 76, kDateWidth = 10;
 constexpr size_t kPlaysToday = 86;
+
+// How long after its last change a file's times are trusted to change with
+// the next write: well past the coarse clock of Linux file systems (a tick,
+// 10 ms at most) and the two seconds of FAT's.
+constexpr int64_t kSettleNanoseconds = 3'000'000'000;
 
 constexpr int kLastRoom = 429;  // rooms of a maze are 1..429; 0 is "not placed"
 constexpr int kLastFacing = 4;  // 1..4; 0 is "not set"
@@ -233,6 +240,57 @@ std::vector<RosterEntry> LoadPlayerList(const std::string& dir, FileDamage* dama
     *damage = std::move(found);
   }
   return roster;
+}
+
+namespace {
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The stamp of the player file now; nothing when it cannot be stat()ed (a
+// missing file is created by the read that follows).
+std::optional<PlayerFileStamp> StampOf(const std::string& dir) {
+  struct stat st {};
+  if (::stat((dir + "/" + kPlayerFileName).c_str(), &st) != 0) return std::nullopt;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  PlayerFileStamp stamp;
+  stamp.Device = st.st_dev;
+  stamp.Inode = st.st_ino;
+  stamp.Size = st.st_size;
+  stamp.ModifiedSeconds = st.st_mtim.tv_sec;
+  stamp.ModifiedNanoseconds = st.st_mtim.tv_nsec;
+  stamp.ChangedSeconds = st.st_ctim.tv_sec;
+  stamp.ChangedNanoseconds = st.st_ctim.tv_nsec;
+  // The change time follows every write and cannot be set back; the
+  // modification time can be (a restore keeping the times), so the later
+  // of the two counts. A time ahead of the clock is never settled.
+  const int64_t last = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+  stamp.Settled = Nanoseconds(now) - last > kSettleNanoseconds;
+  return stamp;
+}
+
+// The same file with the same size and times.
+bool Unchanged(const PlayerFileStamp& a, const PlayerFileStamp& b) {
+  auto fields = [](const PlayerFileStamp& s) {
+    return std::tie(s.Device, s.Inode, s.Size, s.ModifiedSeconds, s.ModifiedNanoseconds,
+                    s.ChangedSeconds, s.ChangedNanoseconds);
+  };
+  return fields(a) == fields(b);
+}
+
+}  // namespace
+
+bool RefreshPlayerList(const std::string& dir, std::vector<RosterEntry>& roster,
+                       std::optional<PlayerFileStamp>& stamp) {
+  // Taken before the read: a write that lands during the read changes the
+  // file's times from the stamp's, and is read next time.
+  std::optional<PlayerFileStamp> now = StampOf(dir);
+  if (now && stamp && stamp->Settled && Unchanged(*now, *stamp)) return false;
+  roster = LoadPlayerList(dir);
+  stamp = now;
+  return true;
 }
 
 int FindPlayer(const std::vector<RosterEntry>& roster, std::string_view name) {

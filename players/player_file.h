@@ -2,6 +2,8 @@
 // from 1; a player's record number never changes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +74,27 @@ platform::RecordFile OpenPlayerFile(const std::string& dir = ".");
 // player is written over it. `damage`, when given, learns what was left out.
 std::vector<RosterEntry> LoadPlayerList(const std::string& dir = ".",
                                         FileDamage* damage = nullptr);
+
+// The player file's status when a roster was last read from it: enough to
+// tell, at the cost of one stat(), whether the file can have changed since.
+struct PlayerFileStamp {
+  uint64_t Device = 0, Inode = 0;
+  int64_t Size = 0;
+  int64_t ModifiedSeconds = 0, ModifiedNanoseconds = 0;
+  int64_t ChangedSeconds = 0, ChangedNanoseconds = 0;
+  // The file's last change lay so far back when the stamp was taken that
+  // any later write gets other times. A stamp taken soon after a change is
+  // not trusted: a second write within the file system's time granularity
+  // leaves the times as they were, and a record rewritten in place leaves
+  // the size.
+  bool Settled = false;
+};
+
+// Reads every record into `roster` again, unless `stamp` shows the player
+// file in `dir` unchanged since the last read through here, and takes the
+// stamp anew. True when it read.
+bool RefreshPlayerList(const std::string& dir, std::vector<RosterEntry>& roster,
+                       std::optional<PlayerFileStamp>& stamp);
 
 // The record number of `name` (as typed: upper-cased, cut to 20, trailing
 // blanks removed); the last matching record wins; 0 when none matches.

@@ -15,6 +15,8 @@ namespace players {
 struct PlayerContext {
   std::string Directory = ".";  // where the data files are
   std::vector<RosterEntry> Roster;
+  // The player file as the Roster was last read whole from it.
+  std::optional<PlayerFileStamp> RosterStamp;
   int PlayerCount() const { return static_cast<int>(Roster.size()); }
 
   // The caller's own player values: the record fields and the session values.

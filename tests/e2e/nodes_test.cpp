@@ -93,8 +93,10 @@ class Caller {
     // The mailbox holds whatever the other nodes have sent so far: each
     // message is passed by, each pause answered, until the maze list.
     for (;;) {
-      int got = WaitForAny({"Maze # to run: ", "(N/r/a): ", "(N/d/r/a): ", " to continue: "});
+      int got = WaitForAny(
+          {"Maze # to run: ", "(N/r/a): ", "(N/d/r/a): ", " to continue: ", "Your Command: "});
       if (got < 0) return Failed("the mailbox and the title");
+      if (got == 4) return "";  // a stored character resumes its maze
       if (got == 0) break;
       h_.Mark();
       h_.SendKeys(got == 3 ? " " : "N");
@@ -133,6 +135,17 @@ class Caller {
     return "";
   }
 
+  // F from the command prompt, then F at each fight prompt, until `name`
+  // is defeated and the prompt is back.
+  std::string Defeat(const std::string& name) {
+    for (int round = 0; round < 500; ++round) {
+      int got = SendAndWait("F", {"You defeated " + name + "!", "\x1b[20;17H"});
+      if (got < 0) return Failed("round " + std::to_string(round));
+      if (got == 0) return Await("Your Command: ") ? "" : Failed("the kill's closing");
+    }
+    return Failed("500 rounds without a kill");
+  }
+
   // Types `keys` and waits for `next`.
   bool Send(const std::string& keys, const std::string& next) {
     h_.Mark();
@@ -148,6 +161,7 @@ class Caller {
   // Waits for `next` since the last keys.
   bool Await(const std::string& next) { return h_.WaitForBytes(next, kWait); }
   std::string BytesSinceMark() const { return h_.BytesSinceMark(); }
+  std::string Row(int row) const { return h_.Row(row); }
   std::string Failed(const std::string& where) {
     return name_ + " stopped at " + where + ":\n" + h_.Describe();
   }
@@ -228,11 +242,12 @@ TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
 }
 
 // A stored character, record 1: VICTIM in room 1 of maze 1 with 300 gold,
-// too weak to kill anybody (every blow of strength 1 is 1).
-std::string VictimRecord() {
+// too weak to kill anybody (every blow of strength 1 is 1). `name` and
+// `facing` make others like it.
+std::string VictimRecord(const std::string& name = "VICTIM", int16_t facing = 1) {
   std::string rec(kPlayerLength, '\0');
-  platform::PutText(rec, 0, 20, "VICTIM");
-  const int16_t fields[] = {1, 1, 1, 1, 10, 10, 10, 10, 10, 50, 0};  // maze .. level
+  platform::PutText(rec, 0, 20, name);
+  const int16_t fields[] = {1, 1, facing, 1, 10, 10, 10, 10, 10, 50, 0};  // maze .. level
   for (size_t i = 0; i < std::size(fields); ++i) platform::PutInt16(rec, 20 + 2 * i, fields[i]);
   platform::PutSingle(rec, 42, 300);
   platform::PutText(rec, 62, 6, "Dagger");
@@ -269,15 +284,7 @@ TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
   ASSERT_EQ(late.Enter(1), "");
   ASSERT_NE(late.BytesSinceMark().find("VICTIM is here!"), std::string::npos);
 
-  // F from the command prompt, then F at each fight prompt until the kill.
-  bool defeated = false;
-  for (int round = 0; round < 500 && !defeated; ++round) {
-    int got = killer.SendAndWait("F", {"You defeated VICTIM!", "\x1b[20;17H"});
-    ASSERT_GE(got, 0) << killer.Failed("round " + std::to_string(round));
-    defeated = got == 0;
-  }
-  ASSERT_TRUE(defeated);
-  ASSERT_TRUE(killer.Await("Your Command: ")) << killer.Failed("the kill's closing");
+  ASSERT_EQ(killer.Defeat("VICTIM"), "");
 
   int got = late.SendAndWait("F", {"VICTIM is no longer here!", "His Hpts: "});
   EXPECT_EQ(got, 0) << late.Failed("the fight with a character killed off elsewhere");
@@ -304,6 +311,53 @@ TEST(Nodes, ACharacterKilledOffOnOneNodeIsNoLongerThereOnTheOther) {
   const bool stored = Stored(users, "VICTIM") == Fields{0, 0, 0};
   std::printf("nodes (a kill-off on two doors): victories shown %d, kill-offs stored %d\n",
               1 + (late_won ? 1 : 0), stored ? 1 : 0);
+}
+
+// Keys that draw no new view bring the announcements back: once VICTIM is
+// killed off on one node, the two others, whose last views found it, no
+// longer say it is here, and the line it stood on is blank again (the
+// others in the room are found by the next view). Both are stored in room
+// 1, which has no way north or west, facing north and west, so a step is a
+// bump into the wall.
+TEST(Nodes, AKilledOffCharacterIsNoLongerAnnouncedOnTheOtherNodes) {
+  PtyHarness data;
+  for (const char* f : {"RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL"})
+    data.CopyFromSource(std::string("data/") + f, f);
+  WriteMazes(data, 1);
+  data.WriteFile("VORREL.USR",
+                 VictimRecord() + VictimRecord("LATECOMER", 1) + VictimRecord("THIRD", 4));
+
+  Caller killer(1, data.Dir(), "KILLER"), late(2, data.Dir(), "LATECOMER"),
+      third(3, data.Dir(), "THIRD");
+  ASSERT_EQ(killer.Enter(1), "");
+  for (Caller* watcher : {&late, &third}) {
+    ASSERT_EQ(watcher->Enter(1), "");
+    ASSERT_NE(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+    // Before the kill-off the announcement stands at a key that draws no view.
+    ASSERT_TRUE(watcher->Send("\r", "Your Command: ")) << watcher->Failed("Enter");
+    ASSERT_NE(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos);
+    ASSERT_NE(watcher->Row(14).find("VICTIM is here!"), std::string::npos);
+  }
+
+  ASSERT_EQ(killer.Defeat("VICTIM"), "");
+
+  const struct {
+    const char* key;
+    const char* what;
+  } keys[] = {{"\r", "Enter"}, {"Z", "a key that is no command"}, {"8", "a bump into the wall"}};
+  for (Caller* watcher : {&late, &third}) {
+    for (const auto& k : keys) {
+      ASSERT_TRUE(watcher->Send(k.key, "Your Command: ")) << watcher->Failed(k.what);
+      const std::string what = watcher->Name() + ": " + k.what;
+      EXPECT_EQ(watcher->BytesSinceMark().find("VICTIM is here!"), std::string::npos) << what;
+      const std::string frame = "\u2551";  // the box's side, in the emulator's UTF-8
+      EXPECT_EQ(watcher->Row(14).substr(0, 2 * frame.size() + 29),
+                frame + std::string(29, ' ') + frame)
+          << what << ": a blank line in the message box";
+    }
+  }
+
+  for (Caller* c : {&killer, &late, &third}) EXPECT_EQ(c->Quit(), "");
 }
 
 }  // namespace

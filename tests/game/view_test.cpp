@@ -211,6 +211,18 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
   Look(2, 2);
   EXPECT_EQ(g.View.OtherPlayerHere, 3) << "stored by another node since the roster was read";
   EXPECT_EQ(ScreenText(4, 67, 2), "3 ") << "the player count is the file's";
+
+  // The newcomer walks on and the victim, started afresh, walks in: each
+  // record rewritten in place, as their own nodes store them.
+  newcomer.CurrentRoom = 3;
+  victim.MazeInPlay = 1;
+  platform::RecordFile users(file, players::kPlayerRecordLength);
+  users.Write(3, players::EncodePlayer(newcomer));
+  users.Write(2, players::EncodePlayer(victim));
+  Look(2, 2);
+  EXPECT_EQ(g.View.OtherPlayerHere, 2) << "moved into the room on another node";
+  Look(3, 2);
+  EXPECT_EQ(g.View.OtherPlayerHere, 3) << "and the newcomer found where it went";
 }
 
 TEST_F(ViewTest, PitfallKindSurvivesRoomsWithoutOne) {

@@ -1,10 +1,16 @@
 // The 88-byte player record and the roster read from the player file.
 #include "players/player_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "player_bytes.h"
 
@@ -220,6 +226,70 @@ TEST_F(Roster, ALongNameIsFoundByItsFirstTwentyCharacters) {
 TEST_F(Roster, AMissingFileIsCreatedEmpty) {
   EXPECT_TRUE(players::LoadPlayerList(dir.string()).empty());
   EXPECT_TRUE(std::filesystem::exists(Path("VORREL.USR")));
+}
+
+// The room view asks at every turn whether the roster must be read again.
+// Soon after a change the file's times say too little: a record rewritten
+// in place within the file system's time granularity leaves size and times
+// as they were, so the file is read again until its last change lies far
+// enough back.
+TEST_F(Roster, IsReadAgainUntilTheLastChangeHasSettled) {
+  Put("VORREL.USR", Record("JOE") + Record("ANN"));
+  std::vector<players::RosterEntry> roster;
+  std::optional<players::PlayerFileStamp> stamp;
+  ASSERT_TRUE(players::RefreshPlayerList(dir.string(), roster, stamp));
+  ASSERT_TRUE(stamp);
+  EXPECT_FALSE(stamp->Settled) << "the file was written just now";
+
+  std::string moved = Record("ANN");
+  Le16(moved, at::CurrentRoom, 7);
+  players::OpenPlayerFile(dir.string()).Write(2, moved);
+  EXPECT_TRUE(players::RefreshPlayerList(dir.string(), roster, stamp));
+  ASSERT_EQ(roster.size(), 2u);
+  EXPECT_EQ(roster[1].CurrentRoom, 7) << "a same-size rewrite within the same moment";
+}
+
+// Once the last change has settled, the roster is read again exactly when
+// the file has changed. The changes come a little later than the stamp, so
+// that the file system's clock has moved on.
+TEST_F(Roster, IsReadAgainOnlyWhenASettledFileHasChanged) {
+  const std::string file = Path("VORREL.USR");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool read;
+  } cases[] = {
+      {"nothing changed", [] {}, false},
+      {"a record appended", [&] { players::OpenPlayerFile(dir.string()).Write(3, Record("NEW")); },
+       true},
+      {"a record rewritten in place, its modification time put back",
+       [&] {
+         struct stat before {};
+         ASSERT_EQ(::stat(file.c_str(), &before), 0);
+         players::OpenPlayerFile(dir.string()).Write(1, Record("JOE"));
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+       },
+       true},
+      {"the file replaced through a rename",
+       [&] {
+         Put("VORREL.NEW", Record("JOE") + Record("ANN"));
+         ASSERT_EQ(std::rename(Path("VORREL.NEW").c_str(), file.c_str()), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    Put("VORREL.USR", Record("JOE") + Record("ANN"));
+    std::vector<players::RosterEntry> roster;
+    std::optional<players::PlayerFileStamp> stamp;
+    ASSERT_TRUE(players::RefreshPlayerList(dir.string(), roster, stamp));
+    stamp->Settled = true;  // as if the file had been written long ago
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    c.change();
+    roster.clear();
+    EXPECT_EQ(players::RefreshPlayerList(dir.string(), roster, stamp), c.read) << c.what;
+    EXPECT_EQ(roster.empty(), !c.read) << c.what;
+  }
 }
 
 }  // namespace
