@@ -10,7 +10,7 @@ PLAYDIR    ?= play
 # What the two programs need to build, and what the tests need beyond that.
 PLAY_PACKAGES = cmake ninja-build g++ make libncurses-dev libssl-dev
 TEST_PACKAGES = pkg-config libgtest-dev libgmock-dev libvterm-dev faketime socat telnet python3 \
-                binkd groff-base
+                binkd groff-base mandoc lintian dpkg-dev file hjson-go
 PACKAGES      = $(PLAY_PACKAGES) $(TEST_PACKAGES)
 # What `deps` makes sure of: everything, unless the target asks for less.
 NEED          = $(PACKAGES)
@@ -126,23 +126,32 @@ call: programs
 	@socat STDIO,raw,echo=0,isig=1 TCP-LISTEN:$(CALLPORT),bind=127.0.0.1,reuseaddr; \
 	  stty sane 2>/dev/null; echo; echo "The door has hung up."
 
-# Installs through CMake's install rules; $(BUILD)/install_manifest.txt
-# lists what went where, and `make uninstall` (with the same DESTDIR)
-# removes exactly that.
+# Installs through CMake's install rules, the programs stripped, the folders
+# it makes 0755 whatever the sysop's umask (the files get their modes from
+# the rules). CMake
+# lists what went where in $(BUILD)/install_manifest.txt, which `make deb`
+# writes again with the package's files: `make install` keeps its own copy
+# in INSTALLED, and `make uninstall` (with the same DESTDIR) removes exactly
+# what that lists.
+INSTALLED ?= $(BUILD)/installed-files.txt
+
 install: NEED = $(PLAY_PACKAGES)
 install: programs
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	umask 022 && DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+	cp $(BUILD)/install_manifest.txt "$(INSTALLED)"
 
 uninstall:
-	@sh tools/uninstall.sh $(BUILD)/install_manifest.txt "$(DESTDIR)"
+	@sh tools/uninstall.sh "$(INSTALLED)" "$(DESTDIR)"
 
 # The Debian package vorrel_<version>_<arch>.deb, here: installs under /usr
 # with `apt-get install ./vorrel_<version>_<arch>.deb`, removed with
 # `dpkg -r vorrel`. dpkg-shlibdeps (dpkg-dev) writes its Depends.
+# CONTACT="Name <address>" sets its Maintainer (kept for later builds).
 deb: NEED = $(PLAY_PACKAGES) dpkg-dev file
 deb: programs
+	$(if $(CONTACT),cmake -S . -B $(BUILD) -DCPACK_PACKAGE_CONTACT="$(CONTACT)" >/dev/null)
 	rm -f $(BUILD)/package/*.deb
-	cd $(BUILD) && cpack -G DEB -B $(abspath $(BUILD))/package
+	cd $(BUILD) && umask 022 && cpack -G DEB -B $(abspath $(BUILD))/package
 	cp $(BUILD)/package/vorrel_*.deb .
 	@cd $(BUILD)/package && ls -1 vorrel_*.deb
 

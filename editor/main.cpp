@@ -4,6 +4,7 @@
 //   roomwright              the editor
 //   roomwright --check [N]  checks maze N (or every listed maze), no terminal needed
 //   roomwright --version    prints the release
+//   roomwright --help, -h   prints the help
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -24,7 +25,21 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: roomwright [--check [N] | --version]\n";
+constexpr const char* kUsage = "usage: roomwright [--check [N] | --version | --help]\n";
+constexpr const char* kHelp =
+    "\n"
+    "The sysop's maze editor for vorrel. It works on the maze list (MAZES.DAT)\n"
+    "and the room files (1.MAZ, ...) of the current directory, the data\n"
+    "directory, and runs at the console in a terminal of at least 80x25, never\n"
+    "while a door plays in the same directory. With no option: the editor\n"
+    "(ALT-H there lists its commands).\n"
+    "\n"
+    "  --check [N]   check maze N, or every listed maze, without a terminal:\n"
+    "                whether the goal can be reached from the start, how many\n"
+    "                rooms can be reached, marked rooms that never can, holes\n"
+    "                without a hole back; exit status 1 when one cannot be won\n"
+    "  --version     the program's version\n"
+    "  --help, -h    this text\n";
 
 // A maze number as typed: digits only, 1 to 32767.
 std::optional<int> MazeNumberArgument(const std::string& text) {
@@ -40,8 +55,8 @@ std::optional<int> MazeNumberArgument(const std::string& text) {
 std::optional<int> Options(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return std::nullopt;
-  if (args.size() == 1 && args[0] == "--help") {
-    std::cout << kUsage;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage << kHelp;
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {

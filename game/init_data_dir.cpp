@@ -29,6 +29,7 @@ constexpr const char kMazeList[] = "MAZES.DAT";
 constexpr const char kDoorConfig[] = "DOOR.CFG";
 constexpr const char kSampleDrop[] = "DOOR32.SYS";
 constexpr const char kStartScript[] = "vorrel-door.sh";
+constexpr const char kTalismanScript[] = "vorrel-talisman.sh";
 
 enum class Made { Created, Kept };
 
@@ -134,7 +135,32 @@ void CopySamples(const fs::path& samples, const fs::path& dir, std::ostream& out
   }
 }
 
-// The BBS set-ups the README describes, filled in with the real paths.
+// Talisman's RUNDOOR runs its data with the node number and the caller's
+// socket as arguments and writes the node's door32.sys under its temp/
+// folder; this hands the door that drop file.
+std::string TalismanScript(const fs::path& program, const fs::path& dir) {
+  return "#!/bin/sh\n"
+         "# For Talisman's RUNDOOR, which runs this with the node number first (and\n"
+         "# the caller's socket, which door32.sys names as well). TALISMAN is the\n"
+         "# folder Talisman is installed in: change the default here if need be.\n"
+         "TALISMAN=${TALISMAN:-/talisman}\n"
+         "cd " +
+         ShellWord(dir.string()) + " || exit 1\nexec " + ShellWord(program.string()) +
+         " --drop \"$TALISMAN/temp/$1/door32.sys\" DOOR.CFG\n";
+}
+
+// A string as hjson (and JSON) quotes it.
+std::string QuotedString(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// The BBS set-ups the README describes, filled in with the real paths and
+// every field each BBS requires of an entry.
 void PrintBbsLines(const fs::path& program, const fs::path& dir, std::ostream& out) {
   const std::string p = ShellWord(program.string()), d = ShellWord(dir.string());
   const std::string cfg = ShellWord((dir / kDoorConfig).string());
@@ -148,25 +174,46 @@ void PrintBbsLines(const fs::path& program, const fs::path& dir, std::ostream& o
       << "\nTo add the door to a BBS (check your version's manual for the field names;\n"
       << "the BBS's user needs write access to " << d << "; for several nodes give\n"
       << "each node's own DOOR32.SYS with --drop):\n"
-      << "  Synchronet: SCFG, External Programs, Online Programs (Doors), a new door:\n"
-      << "    Command Line        " << p << " --stdio " << cfg << "\n"
+      << "  Synchronet: SCFG, External Programs, Online Programs (Doors), a section,\n"
+      << "  a new program:\n"
+      << "    Name                Vorrel!\n"
+      << "    Internal Code       VORREL\n"
       << "    Start-up Directory  " << d << "\n"
-      << "    Intercept I/O Yes, Native Executable Yes, BBS Drop File Type DOOR32.SYS\n"
-      << "  Mystic: a menu command D3 with the data\n"
+      << "    Command Line        " << p << " --stdio --drop %n/DOOR32.SYS " << cfg << "\n"
+      << "    I/O Method Standard (older versions: Intercept I/O Yes), Native Executable\n"
+      << "    Yes, BBS Drop File Type DOOR32.SYS, Place Drop File In Node Directory\n"
+      << "  Mystic: a menu command D3 with a hotkey and text of your choice, and the data\n"
       << "    " << script << " --drop %P/door32.sys " << cfg << "\n"
-      << "  ENiGMA\u00bd: a menu entry in config.hjson with module abracadabra and\n"
-      << "    config: {\n"
-      << "      dropFileType: DOOR32\n"
-      << "      cmd: \"" << program.string() << "\"\n"
-      << "      cwd: \"" << dir.string() << "\"\n"
-      << "      io: stdio\n"
-      << "      args: [ \"--stdio\", \"--drop\", \"{dropFilePath}\", \""
-      << (dir / kDoorConfig).string() << "\" ]\n"
+      << "  ENiGMA\u00bd: in its doors menu file (config/menus/*-doors.hjson), this item in\n"
+      << "  the submit list of doorsMainMenu\n"
+      << "    {\n"
+      << "      value: { command: \"VORREL\" }\n"
+      << "      action: @menu:doorVorrel\n"
       << "    }\n"
-      << "  Talisman: a door entry with standard I/O on and the command\n"
-      << "    " << script << " --stdio --drop \"$NODEDIR/door32.sys\" DOOR.CFG\n"
-      << "  WWIV: wwivconfig, Chains, exec mode standard I/O, Filename\n"
-      << "    cd " << d << " && " << p << " --stdio --drop %E " << cfg << "\n";
+      << "  and this menu beside doorsMainMenu under menus:\n"
+      << "    doorVorrel: {\n"
+      << "      desc: Playing Vorrel!\n"
+      << "      module: abracadabra\n"
+      << "      config: {\n"
+      << "        name: Vorrel\n"
+      << "        dropFileType: DOOR32\n"
+      << "        cmd: " << QuotedString(program.string()) << "\n"
+      << "        cwd: " << QuotedString(dir.string()) << "\n"
+      << "        io: stdio\n"
+      << "        args: [ \"--stdio\", \"--drop\", \"{dropFilePath}\", "
+      << QuotedString((dir / kDoorConfig).string()) << " ]\n"
+      << "      }\n"
+      << "    }\n"
+      << "  Talisman: a menu item in one of its menus/*.toml files (" << kTalismanScript
+      << "\n"
+      << "  finds the node's door32.sys under TALISMAN, /talisman unless you set it):\n"
+      << "    [[menuitem]]\n"
+      << "    command = \"RUNDOOR\"\n"
+      << "    data = " << QuotedString((dir / kTalismanScript).string()) << "\n"
+      << "    hotkey = \"V\"\n"
+      << "  WWIV: wwivconfig, Chains, a new chain: Description Vorrel!, exec mode\n"
+      << "  standard I/O, Filename\n"
+      << "    " << script << " --stdio --drop %E " << cfg << "\n";
 }
 
 }  // namespace
@@ -205,6 +252,8 @@ int InitDataDirectory(const fs::path& program, const fs::path& samples, const st
            " (a sample drop file for a trial call; a BBS writes its own)");
     Report(out, CreateNew(dir / kStartScript, StartScript(program, dir), 0777), "wrote",
            kStartScript, " (starts vorrel in this directory)");
+    Report(out, CreateNew(dir / kTalismanScript, TalismanScript(program, dir), 0777), "wrote",
+           kTalismanScript, " (the same for Talisman)");
     PrintBbsLines(program, dir, out);
     return 0;
   } catch (const fs::filesystem_error& e) {

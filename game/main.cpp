@@ -89,12 +89,17 @@ const char kUsage[] =
     "  --init DIR           make DIR a data directory from the installed sample data\n"
     "  --league-export DIR  write this BBS's league packet into DIR (alone)\n"
     "  --league-import DIR  take the league packets found in DIR (alone)\n"
-    "  --help               this text\n"
+    "  --help, -h           this text\n"
     "  --version            the program's version\n"
     "The sysop's own commands, alone on the line: vorrel --nodes [--json] lists\n"
     "the doors running here; vorrel --attach [NODE] shows one's sysop screen.\n"
     "Without --stdio or --socket the drop file says where the caller is: the\n"
     "serial port of a classic drop file, or DOOR32.SYS's inherited socket or line.\n";
+
+// After a wrong command line: the usage alone, the options being one
+// --help away.
+const char kUsageLine[] =
+    "usage: vorrel [options] <door configuration file>   (vorrel --help lists the options)\n";
 
 struct Options {
   door::CallerLink link = door::CallerLink::FromDropFile;
@@ -183,7 +188,15 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && args[0] == "--init") {
     if (args.size() == 2) return game::InitDataDirectoryCommand(args[1]);
-    std::cerr << "vorrel: --init takes one argument, the data directory to make\n" << kUsage;
+    std::cerr << "vorrel: --init takes one argument, the data directory to make\n" << kUsageLine;
+    return 2;
+  }
+  // Alone on the line: a word after it is an argument too many, whatever it
+  // looks like.
+  if (args.size() > 1 && (args[0] == "--version" || args[0] == "--help" || args[0] == "-h")) {
+    std::cerr << "vorrel: " << args[0] << " stands alone: \"" << args[1]
+              << "\" is one argument too many\n"
+              << kUsageLine;
     return 2;
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -207,12 +220,12 @@ int main(int argc, char** argv) {
                        args[0] == "--socket" || args[0] == "--drop";
     std::cerr << "vorrel: " << args[0]
               << (known ? " goes before the door configuration file" : ": no such option") << "\n"
-              << kUsage;
+              << kUsageLine;
     return 2;
   }
   Options options;
   if (!ParseOptions(args, options)) {
-    std::cerr << kUsage;
+    std::cerr << kUsageLine;
     return 2;
   }
 

@@ -72,11 +72,12 @@ TEST_F(RoomwrightOptions, WrongOptionsGetTheUsageLine) {
     const char* says;
   };
   const Case cases[] = {
-      {"--bogus", 2, "usage: roomwright [--check [N] | --version]\n"},
+      {"--bogus", 2, "usage: roomwright [--check [N] | --version | --help]\n"},
       {"--check 0", 2, "roomwright: 0 is no maze number.\n"},
       {"--check two", 2, "roomwright: two is no maze number.\n"},
       {"--check 1 2", 2, "usage: roomwright"},
-      {"--help", 0, "usage: roomwright [--check [N] | --version]\n"},
+      {"--help", 0, "\n  --check [N]   check maze N, or every listed maze"},
+      {"-h", 0, "\n  --help, -h    this text\n"},
       {"--check 4", 1, "roomwright: no maze is listed in MAZES.DAT here"},
       {"", 1, "roomwright: needs a terminal"},
   };

@@ -177,20 +177,28 @@ TEST_P(SysopTerminal, WrongInvocationsAreAnswered) {
     std::vector<std::string> args;
     int status;
     const char* out;  // the start of standard output
-    const char* err;  // found on standard error
+    std::string err;  // all of standard error
   };
   const std::string version = std::string("vorrel ") + platform::kReleaseVersion + "\n";
+  // One line says what is wrong, one gives the usage: never the whole help.
+  const std::string usage =
+      "usage: vorrel [options] <door configuration file>   (vorrel --help lists the options)\n";
   const Case cases[] = {
-      {{"--bogus"}, 2, "", "vorrel: --bogus: no such option\nusage: vorrel"},
+      {{"--bogus"}, 2, "", "vorrel: --bogus: no such option\n" + usage},
       {{"--version"}, 0, version.c_str(), ""},
-      {{"--stdio"}, 2, "", "goes before the door configuration file\nusage: vorrel"},
+      {{"--stdio"}, 2, "", "vorrel: --stdio goes before the door configuration file\n" + usage},
+      {{"--version", "extra"},
+       2,
+       "",
+       "vorrel: --version stands alone: \"extra\" is one argument too many\n" + usage},
+      {{"-h"}, 0, "usage: vorrel [options] <door configuration file>\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     PtyHarness h;
     h.StartDoor(StartFor(GetParam(), c.args));
     EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(c.status)) << h.Describe();
-    EXPECT_NE(h.DoorStderr().find(c.err), std::string::npos) << h.DoorStderr();
+    EXPECT_EQ(h.DoorStderr(), c.err);
     const std::string out =
         GetParam() == Sysop::kHeadless ? h.ReadFile("door.stdout").value_or("") : h.Raw();
     EXPECT_EQ(out.substr(0, std::string(c.out).size()), c.out) << out;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 
 #include "door/session.h"
 #include "door/start_up.h"
@@ -144,6 +147,34 @@ TEST_F(PlayerSession, TheDailyCountStartsAgainOnlyOnALaterDay) {
     ASSERT_TRUE(call->Start());
     EXPECT_EQ(call->p.Me.PlaysToday, c.plays);
   }
+}
+
+// What the README tells a sysop trying the door: how many plays a player
+// has a day, and that SYSOP and the co-sysop named in VORREL_COSYSOP play
+// on past them.
+TEST_F(PlayerSession, TheReadmesDailyLimitAndItsWayRoundAreTheDoors) {
+  std::ifstream in(std::string(VORREL_SOURCE_DIR) + "/README.md");
+  std::ostringstream readme;
+  readme << in.rdbuf();
+  std::smatch said;
+  const std::string text = readme.str();
+  ASSERT_TRUE(std::regex_search(text, said, std::regex(R"(Each player has (\d+) plays a day)")));
+  const int plays = std::stoi(said[1]);
+  ASSERT_NE(text.find("VORREL_COSYSOP='TRIAL CALLER' /usr/games/vorrel"), std::string::npos);
+
+  clock.Set(1991, 6, 14, 9, 0, 0);
+  for (const char* name : {"TRIAL CALLER", "SYSOP"}) {
+    for (int session = 1; session <= plays; ++session) {
+      auto call = NewCall(name);
+      ASSERT_TRUE(call->Start()) << name << " play " << session;
+      call->End();
+    }
+  }
+  EXPECT_FALSE(NewCall("TRIAL CALLER")->Start()) << "play " << plays + 1;
+  EXPECT_TRUE(NewCall("SYSOP")->Start()) << "SYSOP has no limit";
+  setenv("VORREL_COSYSOP", "TRIAL CALLER", 1);
+  EXPECT_TRUE(NewCall("TRIAL CALLER")->Start()) << "nor has the co-sysop";
+  unsetenv("VORREL_COSYSOP");
 }
 
 // One player on two nodes at once: neither store undoes what the other
