@@ -21,7 +21,10 @@ if ! flock "$build/install_test.lock" cpack --config "$build/CPackConfig.cmake" 
 fi
 set -- "$out"/vorrel_*.deb
 [ -f "$1" ] || { cat "$out/cpack.log"; echo "check_package.sh: no package was made"; exit 1; }
-lintian --display-info --fail-on error,warning,info "$1" >"$out/lintian.log" 2>&1
+# The override's bytes are machine code, which comes and goes as the code
+# changes: an override left unused then is no finding either.
+lintian --display-info --fail-on error,warning,info --suppress-tags unused-override "$1" \
+  >"$out/lintian.log" 2>&1
 status=$?
 # lintian run as root says so first; that is no finding.
 grep -v '^running with root privileges' "$out/lintian.log" >"$out/findings"
