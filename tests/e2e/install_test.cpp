@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -300,6 +301,27 @@ fs::path NodeDropFile(const fs::path& folder, const std::string& alias, int comm
   return folder / name;
 }
 
+// Starts the door as `how` says, on the harness's pseudo-terminal as its
+// standard I/O and with nothing of the sysop's environment (as a BBS's
+// node process has its own), and answers its questions up to the mailbox
+// check: by then the caller named in the drop file has a record.
+void PlayToTheMailbox(PtyHarness& h, DoorStart how, const std::string& caller) {
+  how.wrapper = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin"};
+  how.stdio_on_pty = true;
+  h.StartDoor(how);
+  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
+  for (const auto& [keys, next] : std::vector<std::pair<std::string, std::string>>{
+           {"\r", " to continue: "},
+           {" ", "Would you like instructions? (y/N) "},
+           {"n", "Checking your mailbox..."}}) {
+    h.Mark();
+    h.SendKeys(keys);
+    ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
+  }
+  EXPECT_EQ(h.ReadFile("VORREL.USR").value_or("").rfind(caller, 0), 0u)
+      << "the caller of the drop file the BBS wrote";
+}
+
 // The ENiGMA½ entry --init prints is what ENiGMA½'s hjson parser reads and
 // its abracadabra module requires (name and cmd among them), and the door
 // starts from it as ENiGMA½ starts it: its cmd with its args, the drop file
@@ -334,20 +356,47 @@ TEST_F(Installed, TheEnigmaEntryParsesWithItsRequiredFieldsAndStartsTheDoor) {
   for (std::string& a : how.args) {
     if (a == "{dropFilePath}") a = drop.string();
   }
-  how.wrapper = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin"};
-  how.stdio_on_pty = true;
-  h.StartDoor(how);
-  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
-  for (const auto& [keys, next] : std::vector<std::pair<std::string, std::string>>{
-           {"\r", " to continue: "},
-           {" ", "Would you like instructions? (y/N) "},
-           {"n", "Checking your mailbox..."}}) {
-    h.Mark();
-    h.SendKeys(keys);
-    ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
+  PlayToTheMailbox(h, how, "ENIGMA CALLER");
+}
+
+// The standard I/O entries of Synchronet and WWIV, their command lines as
+// printed with the BBS's code for the node's drop file filled in, run as
+// those BBSes run a door: in the start-up directory (Synchronet) or through
+// the start script (WWIV), with nothing of the sysop's environment.
+TEST_F(Installed, TheStandardIoCommandLinesStartTheDoor) {
+  const struct {
+    const char* line;  // what the printed command line follows
+    const char* code;  // the BBS's code for the drop file
+    const char* drop;  // what it stands for, under the node's folder
+  } entries[] = {
+      {"    Command Line        ", "%n", ""},  // Synchronet's node directory
+      {"  standard I/O, Filename\n    ", "%E", "/DOOR32.SYS"},  // WWIV's DOOR32.SYS path
+  };
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.line);
+    PtyHarness h;
+    const Ran init = Init(h.Dir());
+    ASSERT_EQ(init.status, 0) << init.err;
+    const size_t at = init.out.find(entry.line);
+    ASSERT_NE(at, std::string::npos) << init.out;
+    const size_t start = at + std::strlen(entry.line);
+    std::istringstream words(init.out.substr(start, init.out.find('\n', start) - start));
+    DoorStart how;
+    how.args.clear();
+    NodeDropFile(Scratch() / "node2", "STDIO CALLER");
+    for (std::string word; words >> word;) {
+      ASSERT_EQ(word.find_first_of("'\"\\$"), std::string::npos) << "needs a shell: " << word;
+      if (const size_t code = word.find(entry.code); code != std::string::npos) {
+        word.replace(code, 2, (Scratch() / "node2").string() + entry.drop);
+      }
+      if (how.program.empty()) {
+        how.program = word;
+      } else {
+        how.args.push_back(word);
+      }
+    }
+    PlayToTheMailbox(h, how, "STDIO CALLER");
   }
-  EXPECT_EQ(h.ReadFile("VORREL.USR").value_or("").rfind("ENIGMA CALLER", 0), 0u)
-      << "the caller of the drop file ENiGMA½ wrote";
 }
 
 // Each printed entry has every field its BBS requires of a door (from that
