@@ -380,7 +380,9 @@ class FullDisk : public DoorSession {
     DoorSession::SetUp();
   }
   void TearDown() override {
-    if (mounted_) std::system(("umount -l " + h.Dir()).c_str());
+    if (mounted_) {
+      EXPECT_EQ(std::system(("umount -l " + h.Dir()).c_str()), 0);
+    }
   }
   // Fills what the file system has left.
   void Fill() {
