@@ -37,29 +37,31 @@ file(GLOB VORREL_SAMPLE_DATA CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/data/*.VRL ${CMAKE_SOURCE_DIR}/data/*.DAT ${CMAKE_SOURCE_DIR}/data/*.MAZ)
 install(FILES ${VORREL_SAMPLE_DATA} DESTINATION ${VORREL_SHARE_DIR} PERMISSIONS ${VORREL_FILE_MODE})
 
-# The release date as the manual pages' .TH line and the changelog want it.
-string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" date_ok
-       "${VORREL_RELEASE_DATE}")
-if(NOT date_ok)
-  message(FATAL_ERROR "VORREL_RELEASE_DATE must be YYYY-MM-DD, not ${VORREL_RELEASE_DATE}")
-endif()
-set(release_year ${CMAKE_MATCH_1})
-math(EXPR release_month "${CMAKE_MATCH_2}")
-math(EXPR release_day "${CMAKE_MATCH_3}")
-# The weekday by Zeller's congruence (0 = Saturday).
-set(y ${release_year})
-set(m ${release_month})
-if(m LESS 3)
-  math(EXPR m "${m} + 12")
-  math(EXPR y "${y} - 1")
-endif()
-math(EXPR weekday "(${release_day} + (13 * (${m} + 1)) / 5 + ${y} % 100 + (${y} % 100) / 4 + (${y} / 100) / 4 + 5 * (${y} / 100)) % 7")
-set(weekday_names Sat Sun Mon Tue Wed Thu Fri)
-list(GET weekday_names ${weekday} weekday_name)
-math(EXPR month_index "${release_month} - 1")
-set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(GET month_names ${month_index} month_name)
-set(VORREL_CHANGELOG_DATE "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${release_year} 00:00:00 +0000")
+# A YYYY-MM-DD date as a Debian changelog's signature line gives it.
+function(vorrel_changelog_date date out)
+  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "VORREL_RELEASE_DATE must be YYYY-MM-DD, not ${date}")
+  endif()
+  set(year ${CMAKE_MATCH_1})
+  set(day ${CMAKE_MATCH_3})
+  math(EXPR month "${CMAKE_MATCH_2}")
+  # The weekday by Zeller's congruence (0 = Saturday), January and February
+  # counted as months 13 and 14 of the year before.
+  set(m ${month})
+  set(y ${year})
+  if(m LESS 3)
+    math(EXPR m "${m} + 12")
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR weekday "(${day} + (13 * (${m} + 1)) / 5 + ${y} % 100 + (${y} % 100) / 4 + (${y} / 100) / 4 + 5 * (${y} / 100)) % 7")
+  set(weekdays Sat Sun Mon Tue Wed Thu Fri)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET weekdays ${weekday} weekday_name)
+  math(EXPR month "${month} - 1")
+  list(GET months ${month} month_name)
+  set(${out} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+vorrel_changelog_date(${VORREL_RELEASE_DATE} VORREL_CHANGELOG_DATE)
 
 # Debian's manual pages and changelogs are compressed with gzip -9n: no
 # name and no time in the header, so the same page gives the same bytes.
