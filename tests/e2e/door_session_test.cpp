@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -360,8 +361,9 @@ TEST_F(DoorSession, AFloodOfKeysForNothingIsDroppedAndSendsAlmostNothing) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const size_t bells = static_cast<size_t>(std::count(back.begin(), back.end(), '\a'));
-  // The first few keys beep and prompt again, as any key for nothing does.
-  EXPECT_LE(bells, 8 + 2 + static_cast<size_t>(seconds)) << seconds << " s";
+  // The first few keys beep and prompt again, as any key for nothing does;
+  // then a bell in each second begun (0.98 s may hold two).
+  EXPECT_LE(bells, 8 + 2 + static_cast<size_t>(std::ceil(seconds))) << seconds << " s";
   EXPECT_LT(back.size(), 8u * 1024) << back.size() << " bytes sent back for a 1 MiB flood";
   std::fprintf(stderr, "flood of 1 MiB: %.2f s, %zu bytes back, %zu bells\n", seconds, back.size(),
                bells);
