@@ -8,7 +8,13 @@
 // else (no cursor moves, no clearing, no form feeds).
 #include "players/bulletins.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -17,8 +23,10 @@
 #include "mazefile/maze_files.h"
 #include "platform/basic_text.h"
 #include "platform/cp437.h"
+#include "platform/errors.h"
 #include "platform/record_file.h"
 #include "platform/settings.h"
+#include "platform/unique_fd.h"
 #include "players/messages.h"
 
 namespace players {
@@ -80,9 +88,44 @@ bool DateLike(std::string_view d) {
   return true;
 }
 
+// A whole file mapped for reading: the message file may be tens of
+// megabytes, of which the bulletins decode a few records. Only a regular
+// file is mapped; anything else reads as empty.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+      if (errno == ENOENT) return;
+      const int e = errno;
+      throw platform::FileError(platform::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
+    void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                      fd.Get(), 0);
+    if (at == MAP_FAILED) {
+      const int e = errno;
+      throw platform::FileError(platform::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
+    }
+    data_ = static_cast<const char*>(at);
+    size_ = static_cast<size_t>(st.st_size);
+  }
+  ~MappedFile() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  std::string_view Bytes() const { return {data_ ? data_ : "", size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 void ReadPlayers(const std::string& dir, Bulletin& b) {
-  const std::string path = dir + "/" + kPlayerFileName;
-  const std::string bytes = platform::ReadWholeFile(path).value_or("");
+  const MappedFile file(dir + "/" + kPlayerFileName);
+  const std::string_view bytes = file.Bytes();
   const std::vector<std::string> mazes = mazefile::ReadMazeList(dir);
   const size_t count = bytes.size() / kPlayerRecordLength;
   if (bytes.size() % kPlayerRecordLength != 0)
@@ -92,7 +135,7 @@ void ReadPlayers(const std::string& dir, Bulletin& b) {
   std::vector<RosterEntry> roster;
   std::vector<BulletinEntry> in_maze;
   for (size_t i = 0; i < count; ++i) {
-    const std::string_view rec(bytes.data() + i * kPlayerRecordLength, kPlayerRecordLength);
+    const std::string_view rec = bytes.substr(i * kPlayerRecordLength, kPlayerRecordLength);
     const std::string where = std::string(kPlayerFileName) + " record " + std::to_string(i + 1);
     const int maze = platform::GetInt16(rec, kPlayerMaze);
     const float points = RawSingle(rec, kPlayerPoints), kills = RawSingle(rec, kPlayerKills),
@@ -164,7 +207,8 @@ BulletinNews NewsOf(std::string_view rec, float number, bool league) {
 }
 
 void ReadNews(const std::string& dir, Bulletin& b) {
-  const std::string bytes = platform::ReadWholeFile(dir + "/" + kMessageFileName).value_or("");
+  const MappedFile file(dir + "/" + kMessageFileName);
+  const std::string_view bytes = file.Bytes();
   const size_t count = bytes.size() / kMessageRecordLength;
   if (bytes.size() % kMessageRecordLength != 0)
     b.Problems.push_back(std::string(kMessageFileName) + " ends in a partial record of " +
@@ -172,7 +216,7 @@ void ReadNews(const std::string& dir, Bulletin& b) {
   std::vector<Found> game, league;
   for (size_t i = 0; i < count; ++i) {
     const size_t offset = i * kMessageRecordLength;
-    const std::string_view rec(bytes.data() + offset, kMessageRecordLength);
+    const std::string_view rec = bytes.substr(offset, kMessageRecordLength);
     if (!FieldIs(rec, kMessageTo, kNameWidth, "ALL")) continue;
     const bool from_game = FieldIs(rec, kMessageFrom, kNameWidth, kGameControl);
     if (!from_game && !FieldIs(rec, kMessageFrom, kNameWidth, kLeagueControl)) continue;
@@ -194,9 +238,9 @@ void ReadNews(const std::string& dir, Bulletin& b) {
   KeepNewest(game, kBulletinNewsPerSender);
   KeepNewest(league, kBulletinNewsPerSender);
   for (const Found& f : game)
-    b.News.push_back(NewsOf(std::string_view(bytes).substr(f.offset, kMessageRecordLength), f.number, false));
+    b.News.push_back(NewsOf(bytes.substr(f.offset, kMessageRecordLength), f.number, false));
   for (const Found& f : league)
-    b.News.push_back(NewsOf(std::string_view(bytes).substr(f.offset, kMessageRecordLength), f.number, true));
+    b.News.push_back(NewsOf(bytes.substr(f.offset, kMessageRecordLength), f.number, true));
   std::stable_sort(b.News.begin(), b.News.end(),
                    [](const BulletinNews& x, const BulletinNews& y) { return x.Number > y.Number; });
 }

@@ -187,6 +187,19 @@ TEST_F(Bulletins, AnsiAndUtf8FilesShowTheSameCellsInATerminal) {
   EXPECT_TRUE(shows("9,8 '\xC3\xA9'"));
 }
 
+// A device where a data file should be (a sysop's link to /dev/zero) is no
+// file of records: it reads as empty rather than without end.
+TEST_F(Bulletins, ReadADeviceInPlaceOfADataFileAsEmpty) {
+  for (const char* f : {"VORREL.USR", "VORREL.MSG"}) {
+    fs::remove(Path(f));
+    fs::create_symlink("/dev/zero", Path(f));
+  }
+  Write();
+  const std::string text = Out("VORREL.ASC");
+  EXPECT_NE(text.find("Nobody wants to play... <POUT!>"), std::string::npos) << text;
+  EXPECT_NE(text.find("No news yet."), std::string::npos) << text;
+}
+
 TEST(BulletinAscii, ReplacesWhatPlainTextCannotShow) {
   struct Case {
     const char* what;
