@@ -399,6 +399,17 @@ std::vector<Line> TextLines(const Bulletin& b) {
   return out;
 }
 
+// Text for a BBS's display files. Synchronet expands @-codes (@NAME@, an
+// upper-case name between two @) in the text and menu files it shows, with
+// the sysop's authority, and refuses to do so in what callers write; the
+// bulletins carry what players typed, so no @ reaches these files. The
+// bulletins' own text has none.
+std::string NoAtCodes(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '@', '?');
+  return out;
+}
+
 // The colour file, its text through `text` (CP437 as it is, or UTF-8).
 std::string ColourFile(const Bulletin& b, std::string (*text)(std::string_view)) {
   std::string out;
@@ -414,7 +425,7 @@ std::string ColourFile(const Bulletin& b, std::string (*text)(std::string_view))
         current = s.colour;
         coloured = true;
       }
-      out += text(s.text);
+      out += text(NoAtCodes(s.text));
     }
     out += "\r\n";
   }
@@ -600,7 +611,7 @@ std::string BulletinAscii(const Bulletin& b) {
   for (const Line& line : TextLines(b)) {
     std::string text;
     for (const Span& s : line) text += s.text;
-    out += platform::TrimRight(AsciiOf(text)) + "\r\n";
+    out += platform::TrimRight(AsciiOf(NoAtCodes(text))) + "\r\n";
   }
   return out;
 }

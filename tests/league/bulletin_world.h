@@ -69,7 +69,7 @@ inline void MakeWorld(const std::string& dir) {
                    EncodePlayer(Character("BOB", 0, 9000, 9, 9, 0)),
                    EncodePlayer(Character("CAF\x82\x01ZO\x7F\x1b[2J", 1, 77, 2, 1, 12)),
                    nameless,
-                   EncodePlayer(Character("EVE", 9, 10)),
+                   EncodePlayer(Character("EVE @CLS@", 9, 10)),
                    impossible,
                    EncodePlayer(Character("TIE", 2, 77, 1, 0, 0))});
   platform::ReplaceFile(dir + "/MAZES.DAT",

@@ -119,6 +119,8 @@ TEST_F(Bulletins, TextFilesHoldOnlyWhatABulletinReaderPrintsTopToBottom) {
       EXPECT_LE(Columns(line, name == std::string("VORREL.UTF"), wrong), 79u) << line;
       EXPECT_EQ(wrong, "") << line;
     }
+    // A player's "@CLS@" would be a BBS's @-code in a display file.
+    EXPECT_EQ(text.find('@'), std::string::npos);
     if (name == std::string("VORREL.ASC")) {
       for (char c : text)
         EXPECT_TRUE((c >= 0x20 && c <= 0x7e) || c == '\r' || c == '\n') << int(c);
@@ -234,6 +236,7 @@ TEST_F(Bulletins, PageTurnsEveryStoredTextIntoTextNotMarkup) {
   EXPECT_NE(page.find("&lt;B&gt;&amp;AMP;&lt;/B&gt;"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(page.find("Gamma &amp; Sons &lt;BBS&gt;"), std::string::npos);
+  EXPECT_NE(page.find("EVE @CLS@"), std::string::npos);  // the web has no @-codes
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<B>"), std::string::npos);
   // Self-contained: nothing is fetched from anywhere.
