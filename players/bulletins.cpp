@@ -510,7 +510,7 @@ h2{margin:1.7rem 0 .55rem;padding-bottom:.2rem;border-bottom:1px solid #00AA00}
 .news li{display:grid;grid-template-columns:12ch minmax(0,1fr);padding:.15rem 0}
 .league section{margin-top:.9rem}
 .league h3{display:flex;flex-wrap:wrap;column-gap:2ch}
-.league li{display:grid;grid-template-columns:4ch minmax(0,21ch) auto}
+.league li{display:grid;grid-template-columns:minmax(0,21ch) auto;padding-left:4ch}
 .league li .pt{text-align:left}
 .league .none{padding-left:4ch}
 footer{margin-top:2rem;padding-top:.4rem;border-top:4px double #00AA00;text-align:center;font-size:.85em}
@@ -524,7 +524,7 @@ body{font-size:15px}
 .mz{display:block}
 .news li{display:block;padding:.3rem 0}
 .news .dt{display:block}
-.league li{grid-template-columns:2ch minmax(0,1fr) auto}
+.league li{grid-template-columns:minmax(0,1fr) auto;padding-left:2ch}
 .league li .pt{text-align:right}
 .league .none{padding-left:2ch}
 }
@@ -680,7 +680,7 @@ std::string BulletinHtml(const Bulletin& b) {
       } else {
         o += "<ol>\n";
         for (const LeagueTablePlayer& p : row.Best)
-          o += "<li><span></span>" + Cell("span", "nm", Colour::BrightWhite, p.Name) +
+          o += "<li>" + Cell("span", "nm", Colour::BrightWhite, p.Name) +
                Cell("span", "pt", Colour::BrightWhite, std::to_string(p.Points)) + "</li>\n";
         o += "</ol>\n";
       }

@@ -1,7 +1,7 @@
 // The bulletins' web page in a real browser (headless Chromium): the
 // screenshots at a desk's width and a phone's, the text the browser reads
 // from the page, nothing wider than a phone's screen, and the game's colours
-// on three named cells. The page is the golden one, which the golden test
+// on three named cells; and HTML Tidy's verdict on the markup. The page is the golden one, which the golden test
 // holds equal to what the door writes.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -145,6 +145,21 @@ TEST(BulletinPage, ShowsTheStandingsAndNewsAsTextInTheGamesColours) {
               "top-1-points rgb(255, 255, 85)\n"   // yellow
               "news-1-date rgb(0, 170, 0)");       // green
   }
+}
+
+// HTML Tidy (an HTML5 checker of its own, apart from the browser) finds
+// nothing to warn about in the page.
+TEST(BulletinPage, IsValidHtml5) {
+  const std::string cmd = "tidy -q -e '" + kPage.string() + "' 2>&1";
+  std::string said;
+  int status = -1;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+    status = ::pclose(p);
+  }
+  EXPECT_EQ(status, 0) << said;
+  EXPECT_EQ(said, "");
 }
 
 TEST(BulletinPage, IsPhotographedAtADesksWidthAndAPhones) {
