@@ -46,8 +46,6 @@ constexpr size_t kPlayerName = 0, kPlayerMaze = 20, kPlayerLevel = 40, kPlayerGo
 constexpr size_t kMessageTo = 0, kMessageFrom = 20, kMessageDate = 48, kMessageLine1 = 58,
                  kMessageLine2 = 133, kMessageLine3 = 208, kMessageNumber = 283, kDateWidth = 10,
                  kLineWidth = 75;
-// No game value comes near this; a stored value beyond it is damage.
-constexpr double kLargestValue = 2147483647.0;
 
 // Control bytes (below 0x20, and 0x7F) as blanks, trailing blanks removed.
 std::string Clean(std::string_view text) {
@@ -68,17 +66,6 @@ bool FieldIs(std::string_view rec, size_t offset, size_t width, std::string_view
   std::string_view f = rec.substr(offset, width);
   if (f.substr(0, what.size()) != what) return false;
   return f.substr(what.size()).find_first_not_of(' ') == std::string_view::npos;
-}
-
-// The raw single at `offset`, NaN and infinities included.
-float RawSingle(std::string_view rec, size_t offset) {
-  float v = 0;
-  std::memcpy(&v, rec.data() + offset, sizeof v);
-  return v;
-}
-
-bool SaneValue(float v) {
-  return std::isfinite(v) && std::fabs(v) <= kLargestValue;
 }
 
 bool DateLike(std::string_view d) {
@@ -137,20 +124,15 @@ void ReadPlayers(const std::string& dir, Bulletin& b) {
   for (size_t i = 0; i < count; ++i) {
     const std::string_view rec = bytes.substr(i * kPlayerRecordLength, kPlayerRecordLength);
     const std::string where = std::string(kPlayerFileName) + " record " + std::to_string(i + 1);
-    const int maze = platform::GetInt16(rec, kPlayerMaze);
-    const float points = RawSingle(rec, kPlayerPoints), kills = RawSingle(rec, kPlayerKills),
-                gold = RawSingle(rec, kPlayerGold);
-    std::string problem;
-    if (Blank(platform::GetText(rec, kPlayerName, kNameWidth)))
-      problem = "has no name";
-    else if (maze < 0)
-      problem = "is in maze " + std::to_string(maze);
-    else if (maze > 0 && !(SaneValue(points) && SaneValue(kills) && SaneValue(gold)))
-      problem = "holds impossible points, kills or gold";
-    if (!problem.empty()) {
-      b.Problems.push_back(where + " " + problem + ": left out");
+    // A record the game could not have written is left out, as everywhere.
+    if (!SoundPlayerRecord(rec)) {
+      b.Problems.push_back(where + " is damaged: left out");
       continue;
     }
+    const int maze = platform::GetInt16(rec, kPlayerMaze);
+    const float points = platform::GetSingle(rec, kPlayerPoints),
+                kills = platform::GetSingle(rec, kPlayerKills),
+                gold = platform::GetSingle(rec, kPlayerGold);
     const std::string name = platform::GetText(rec, kPlayerName, kNameWidth);
     roster.push_back({name, 0, maze, points});
     // As in the league table: a character ranks once it has scored.
@@ -220,10 +202,10 @@ void ReadNews(const std::string& dir, Bulletin& b) {
     if (!FieldIs(rec, kMessageTo, kNameWidth, "ALL")) continue;
     const bool from_game = FieldIs(rec, kMessageFrom, kNameWidth, kGameControl);
     if (!from_game && !FieldIs(rec, kMessageFrom, kNameWidth, kLeagueControl)) continue;
-    const float number = RawSingle(rec, kMessageNumber);
+    const float number = platform::GetSingle(rec, kMessageNumber);
     std::string problem;
-    if (!SaneMessageNumber(number))
-      problem = "has no sound message number";
+    if (!SoundMessageRecord(rec))
+      problem = "is damaged";
     else if (!DateLike(rec.substr(kMessageDate, kDateWidth)))
       problem = "has no date";
     else if (Blank(rec.substr(kMessageLine1, kLineWidth)))

@@ -35,6 +35,8 @@ TEST_F(BulletinsCommand, WritesTheFourFilesAndNamesWhatItLeftOut) {
   fs::copy_file(fs::path(VORREL_SOURCE_DIR) / "data" / "MAZES.DAT", Path("MAZES.DAT"));
   std::string players(88, '\0');
   players.replace(0, 20, "ANN                 ");
+  players.replace(62, 12, std::string(12, ' '));  // no weapon or armour yet
+  players.replace(76, 10, std::string(10, ' '));  // nor a date
   players[20] = 1;                      // in maze 1
   players.replace(46, 4, "\0\0\x9a\x44", 4);  // 1232 points
   players += std::string(88, '\0');     // a record of nothing
@@ -43,7 +45,7 @@ TEST_F(BulletinsCommand, WritesTheFourFilesAndNamesWhatItLeftOut) {
 
   std::string err;
   EXPECT_EQ(Run("--bulletins " + Path("www"), err), 0) << err;
-  EXPECT_EQ(err, "vorrel: VORREL.USR record 2 has no name: left out\n");
+  EXPECT_EQ(err, "vorrel: VORREL.USR record 2 is damaged: left out\n");
   for (const char* f : {"VORREL.ANS", "VORREL.ASC", "VORREL.UTF", "vorrel.html"})
     EXPECT_TRUE(Exists(std::string("www/") + f)) << f;
   EXPECT_NE(Get("www/VORREL.ASC").find("  1. ANN                      1232"), std::string::npos)

@@ -296,6 +296,8 @@ TEST_F(DoorSession, TheSessionsEndWritesTheBulletinsAfterTheClosingBanner) {
   h.WriteFile("vorrel.cfg", "BULLETINS=news\n");
   std::string ann(88, '\0');  // ANN in maze 1 with 50 points
   ann.replace(0, 20, "ANN                 ");
+  ann.replace(62, 12, std::string(12, ' '));  // no weapon or armour yet
+  ann.replace(76, 10, std::string(10, ' '));  // nor a date
   ann.replace(20, 2, "\x01\x00", 2);
   ann.replace(46, 4, "\x00\x00\x48\x42", 4);
   h.WriteFile("VORREL.USR", ann);

@@ -1,7 +1,8 @@
 // A small data directory for the bulletins: players (one named like markup,
-// one with control and CP437 bytes, a dead one, two damaged records), the
-// maze list, announcements of the game and of the league (one like a
-// script, one damaged), and a league of three BBSes, on a fixed clock.
+// one like an @-code, one with CP437 letters, a dead one, two damaged
+// records), the maze list (a name with control bytes), announcements of the
+// game and of the league (one like a script, two damaged), and a league of
+// four BBSes, on a fixed clock.
 #pragma once
 
 #include <cmath>
@@ -67,13 +68,13 @@ inline void MakeWorld(const std::string& dir) {
   PutPlayers(dir, {EncodePlayer(Character("ANN", 1, 1234, 3, 4, 560)),
                    EncodePlayer(Character("<B>&AMP;</B>", 2, 2048, 5, 7, 99)),
                    EncodePlayer(Character("BOB", 0, 9000, 9, 9, 0)),
-                   EncodePlayer(Character("CAF\x82\x01ZO\x7F\x1b[2J", 1, 77, 2, 1, 12)),
+                   EncodePlayer(Character("CAF\x82 Z\x94" "E", 1, 77, 2, 1, 12)),
                    nameless,
                    EncodePlayer(Character("EVE @CLS@", 9, 10)),
                    impossible,
                    EncodePlayer(Character("TIE", 2, 77, 1, 0, 0))});
   platform::ReplaceFile(dir + "/MAZES.DAT",
-                        platform::PadRight("The Caverns of Doom", 30) +
+                        platform::PadRight("The Caverns\x1b[2J of\x7F\x01" "Doom", 30) +
                             platform::PadRight("Ice Palace of the \x9Cord", 30));
 
   std::string no_number = players::EncodeMessage(

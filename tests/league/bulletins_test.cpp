@@ -56,10 +56,10 @@ TEST_F(Bulletins, MatchTheGoldenFilesByteForByte) {
 TEST_F(Bulletins, LeaveDamagedRecordsOutAndSayWhichInTheLog) {
   const std::vector<std::string> problems = Write();
   const std::vector<std::string> want = {
-      "VORREL.USR record 5 has no name: left out",
-      "VORREL.USR record 7 holds impossible points, kills or gold: left out",
+      "VORREL.USR record 5 is damaged: left out",  // no name
+      "VORREL.USR record 7 is damaged: left out",  // points that are no number
       "VORREL.MSG ends in a partial record of 4 bytes",
-      "VORREL.MSG record 8 (an announcement) has no sound message number: left out",
+      "VORREL.MSG record 8 (an announcement) is damaged: left out",  // no sound number
       "VORREL.MSG record 10 (an announcement) has no date: left out",
   };
   EXPECT_EQ(problems, want);
@@ -186,7 +186,7 @@ TEST_F(Bulletins, AnsiAndUtf8FilesShowTheSameCellsInATerminal) {
                        [&](const std::string& c) { return c.rfind(cell, 0) == 0; });
   };
   EXPECT_TRUE(shows("2,0 '\xE2\x95\x90'"));
-  EXPECT_TRUE(shows("9,8 '\xC3\xA9'"));
+  EXPECT_TRUE(shows("9,8 '\xC3\xA9'"));  // CAF\x82
 }
 
 // A device where a data file should be (a sysop's link to /dev/zero) is no
