@@ -20,9 +20,9 @@ constexpr size_t kLoggedPerRun = 10;
 
 void Log(const std::string& dir, const std::string& text, const platform::Clock& clock) {
   try {
-    platform::AppendToFile(dir + "/" + door::kErrorLogName,
-                           "Vorrel! bulletins: " + text + " on " + clock.DateText() + " at " +
-                               clock.TimeText() + "\r\n");
+    platform::AppendToFile(dir + "/" + door::kErrorLogName, "Vorrel! bulletins: " + text + " on " +
+                                                                clock.DateText() + " at " +
+                                                                clock.TimeText() + "\r\n");
   } catch (const std::exception&) {
     // The log is the report of last resort; there is nowhere else to say it.
   }
@@ -46,7 +46,8 @@ std::vector<std::string> WriteBulletins(const std::string& dir, const std::strin
     Log(dir, b.Problems[i], clock);
   if (b.Problems.size() > kLoggedPerRun)
     Log(dir,
-        "and " + std::to_string(b.Problems.size() - kLoggedPerRun) + " more damaged records left out",
+        "and " + std::to_string(b.Problems.size() - kLoggedPerRun) +
+            " more damaged records left out",
         clock);
   return b.Problems;
 }

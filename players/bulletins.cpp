@@ -89,8 +89,8 @@ class MappedFile {
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
-    void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
-                      fd.Get(), 0);
+    void* at = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                      MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
     if (at == MAP_FAILED) {
       const int e = errno;
       throw platform::FileError(platform::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
@@ -144,8 +144,9 @@ void ReadPlayers(const std::string& dir, Bulletin& b) {
                                     kills, gold, maze_name});
   }
   // Best first; file order among equals, so the first is the Man to Beat.
-  std::stable_sort(in_maze.begin(), in_maze.end(),
-                   [](const BulletinEntry& x, const BulletinEntry& y) { return x.Points > y.Points; });
+  std::stable_sort(
+      in_maze.begin(), in_maze.end(),
+      [](const BulletinEntry& x, const BulletinEntry& y) { return x.Points > y.Points; });
   if (in_maze.size() > kBulletinTop) in_maze.resize(kBulletinTop);
   for (size_t i = 0; i < in_maze.size(); ++i) in_maze[i].Rank = static_cast<int>(i) + 1;
   b.Top = std::move(in_maze);
@@ -223,8 +224,9 @@ void ReadNews(const std::string& dir, Bulletin& b) {
     b.News.push_back(NewsOf(bytes.substr(f.offset, kMessageRecordLength), f.number, false));
   for (const Found& f : league)
     b.News.push_back(NewsOf(bytes.substr(f.offset, kMessageRecordLength), f.number, true));
-  std::stable_sort(b.News.begin(), b.News.end(),
-                   [](const BulletinNews& x, const BulletinNews& y) { return x.Number > y.Number; });
+  std::stable_sort(b.News.begin(), b.News.end(), [](const BulletinNews& x, const BulletinNews& y) {
+    return x.Number > y.Number;
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -278,7 +280,8 @@ std::vector<Line> Wrapped(const Line& lead, const Line& body) {
   std::vector<Line> out;
   size_t at = 0;
   while (true) {
-    while (out.size() > 0 && at < cells.size() && cells[at].c == ' ') ++at;  // no blank opens a line
+    // No blank opens a continuation line.
+    while (!out.empty() && at < cells.size() && cells[at].c == ' ') ++at;
     size_t end = std::min(cells.size(), at + room);
     if (end < cells.size()) {
       // Break after the last blank that fits, if the line has one.
@@ -334,9 +337,9 @@ std::vector<Line> TextLines(const Bulletin& b) {
   // The top characters.
   Section(out, "Top " + std::to_string(kBulletinTop) + " Characters");
   if (!b.Top.empty()) {
-    out.push_back({{Colour::Green, " No. " + platform::PadRight("Name", kNameWidth) +
-                                       Right("Points", 9) + Right("Level", 6) + Right("Kills", 6) +
-                                       Right("Gold", 8) + "  Maze"}});
+    out.push_back(
+        {{Colour::Green, " No. " + platform::PadRight("Name", kNameWidth) + Right("Points", 9) +
+                             Right("Level", 6) + Right("Kills", 6) + Right("Gold", 8) + "  Maze"}});
     for (const BulletinEntry& e : b.Top) {
       Line line{{Colour::White, Right(std::to_string(e.Rank) + ".", 4) + " "},
                 {Colour::BrightWhite, platform::PadRight(e.Name, kNameWidth)},
@@ -402,7 +405,8 @@ std::string ColourFile(const Bulletin& b, std::string (*text)(std::string_view))
     for (const Span& s : line) {
       if (s.text.empty()) continue;
       // Blanks look the same in every colour here (all are on black).
-      if (!coloured || (s.colour != current && s.text.find_first_not_of(' ') != std::string::npos)) {
+      if (!coloured ||
+          (s.colour != current && s.text.find_first_not_of(' ') != std::string::npos)) {
         out += door::ColourSequence(s.colour);
         current = s.colour;
         coloured = true;
@@ -420,15 +424,24 @@ std::string ColourFile(const Bulletin& b, std::string (*text)(std::string_view))
 
 const char* ColourClass(Colour c) {
   switch (c) {
-    case Colour::Blue: return "blue";
-    case Colour::Green: return "green";
-    case Colour::Red: return "red";
-    case Colour::LightRed: return "lred";
-    case Colour::LightGreen: return "lgreen";
-    case Colour::LightCyan: return "lcyan";
-    case Colour::Yellow: return "yellow";
-    case Colour::BrightWhite: return "bwhite";
-    default: return "white";
+    case Colour::Blue:
+      return "blue";
+    case Colour::Green:
+      return "green";
+    case Colour::Red:
+      return "red";
+    case Colour::LightRed:
+      return "lred";
+    case Colour::LightGreen:
+      return "lgreen";
+    case Colour::LightCyan:
+      return "lcyan";
+    case Colour::Yellow:
+      return "yellow";
+    case Colour::BrightWhite:
+      return "bwhite";
+    default:
+      return "white";
   }
 }
 
@@ -440,11 +453,21 @@ std::string Html(std::string_view cp437) {
   for (char c : cp437) {
     const unsigned char u = static_cast<unsigned char>(c);
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
       default:
         if (u < 0x20 || u == 0x7F)
           out += ' ';  // already blanks; kept out of the page all the same
@@ -461,8 +484,8 @@ std::string Cell(const char* tag, const std::string& cls, Colour c, const std::s
                  const std::string& id = "") {
   std::string out = std::string("<") + tag;
   if (!id.empty()) out += " id=\"" + id + "\"";
-  out += " class=\"" + cls + (cls.empty() ? "" : " ") + ColourClass(c) + "\">" + Html(text) +
-         "</" + tag + ">";
+  out += " class=\"" + cls + (cls.empty() ? "" : " ") + ColourClass(c) + "\">" + Html(text) + "</" +
+         tag + ">";
   return out;
 }
 
@@ -601,24 +624,29 @@ std::string BulletinAscii(const Bulletin& b) {
 std::string BulletinHtml(const Bulletin& b) {
   std::string o;
   o.reserve(32768);
-  const std::string title = std::string(kTitle) + " Score Bulletin" +
-                            (b.BbsName.empty() ? "" : " - " + b.BbsName);
+  const std::string title =
+      std::string(kTitle) + " Score Bulletin" + (b.BbsName.empty() ? "" : " - " + b.BbsName);
   o += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-       "<title>" + Html(title) + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n<main>\n";
+       "<title>" +
+       Html(title) + "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n<main>\n";
 
   o += "<header>\n<h1>" + Cell("span", "", Colour::Green, "\xB0\xB1\xB2") +
        Cell("span", "", Colour::LightGreen, std::string(" ") + kTitle + " ") +
        Cell("span", "", Colour::Green, "\xB2\xB1\xB0") + "</h1>\n";
-  if (!b.BbsName.empty()) o += "<p>" + Cell("span", "board", Colour::LightRed, b.BbsName, "bbs") + "</p>\n";
+  if (!b.BbsName.empty())
+    o += "<p>" + Cell("span", "board", Colour::LightRed, b.BbsName, "bbs") + "</p>\n";
   o += "<p>" + Cell("span", "", Colour::LightCyan, "Score Bulletin") + " " +
        Cell("span", "", Colour::Yellow, b.Date + " " + b.Time, "when") + "</p>\n</header>\n";
 
-  o += "<section>\n" + Cell("h2", "", Colour::LightCyan, "Top " + std::to_string(kBulletinTop) + " Characters") + "\n";
+  o += "<section>\n" +
+       Cell("h2", "", Colour::LightCyan, "Top " + std::to_string(kBulletinTop) + " Characters") +
+       "\n";
   if (!b.Top.empty()) {
     o += "<div class=\"top\">\n<div class=\"row head green\"><span class=\"rk\">No.</span>"
          "<span>Name</span><span class=\"pt\">Points</span><span class=\"more\">"
-         "<span class=\"lv\">Level</span><span class=\"kl\">Kills</span><span class=\"gd\">Gold</span>"
+         "<span class=\"lv\">Level</span><span class=\"kl\">Kills</span><span "
+         "class=\"gd\">Gold</span>"
          "<span class=\"mz\">Maze</span></span></div>\n";
     for (const BulletinEntry& e : b.Top) {
       const std::string id = "top-" + std::to_string(e.Rank);
@@ -643,7 +671,8 @@ std::string BulletinHtml(const Bulletin& b) {
     for (size_t i = 0; i < b.News.size(); ++i) {
       const BulletinNews& n = b.News[i];
       const std::string id = "news-" + std::to_string(i + 1);
-      o += "<li id=\"" + id + "\">" + Cell("span", "dt", Colour::Green, n.Date, id + "-date") + "<span>";
+      o += "<li id=\"" + id + "\">" + Cell("span", "dt", Colour::Green, n.Date, id + "-date") +
+           "<span>";
       if (!n.Bbs.empty()) o += Cell("span", "bbs", Colour::LightCyan, n.Bbs + ": ");
       o += Cell("span", "tx", Colour::White, n.Text, id + "-text") + "</span></li>\n";
     }
@@ -658,7 +687,8 @@ std::string BulletinHtml(const Bulletin& b) {
       o += "<section>\n<h3>" + Cell("span", "bbs", Colour::Yellow, row.Name) +
            Cell("span", "", Colour::Yellow, row.Reported) + "</h3>\n";
       if (row.Best.empty()) {
-        o += Cell("p", "none", Colour::BrightWhite, platform::TrimRight(kNobodyScored).substr(4)) + "\n";
+        o += Cell("p", "none", Colour::BrightWhite, platform::TrimRight(kNobodyScored).substr(4)) +
+             "\n";
       } else {
         o += "<ol>\n";
         for (const LeagueTablePlayer& p : row.Best)

@@ -50,7 +50,7 @@ struct Bulletin {
   std::string Date;  // MM-DD-YYYY
   std::string Time;  // HH:MM
   std::vector<BulletinEntry> Top;
-  std::string ManToBeat;         // the scoreboard's line
+  std::string ManToBeat;           // the scoreboard's line
   std::vector<BulletinNews> News;  // newest first
   std::optional<LeagueTable> League;
   // Damaged records that were left out, one line each, for the error log.

@@ -45,8 +45,8 @@ void ShowScoreboard(door::Session& s, PlayerContext& p) {
   door::SetColour(s, door::Colour::BrightWhite);
   for (const RosterEntry& e : p.Roster) {
     if (e.Damaged) continue;
-    door::SendLine(s, platform::PadRight(Shown(e.Name), 20) + "    " +
-                          platform::Digits(CountedPoints(e)));
+    door::SendLine(
+        s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(CountedPoints(e)));
   }
 
   door::SendLine(s, "");

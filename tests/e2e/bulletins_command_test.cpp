@@ -23,8 +23,8 @@ class BulletinsCommand : public test_support::DataDirTest {
   // The exit status; standard error into `err`.
   int Run(const std::string& args, std::string& err) {
     const std::string cmd = "cd '" + dir.string() + "' && env -i PATH=/usr/bin:/bin " +
-                            VORREL_BINARY_DIR "/vorrel " + args + " >" + Path("cmd.out") +
-                            " 2>" + Path("cmd.err");
+                            VORREL_BINARY_DIR "/vorrel " + args + " >" + Path("cmd.out") + " 2>" +
+                            Path("cmd.err");
     const int status = std::system(cmd.c_str());
     err = Get("cmd.err");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -37,9 +37,9 @@ TEST_F(BulletinsCommand, WritesTheFourFilesAndNamesWhatItLeftOut) {
   players.replace(0, 20, "ANN                 ");
   players.replace(62, 12, std::string(12, ' '));  // no weapon or armour yet
   players.replace(76, 10, std::string(10, ' '));  // nor a date
-  players[20] = 1;                      // in maze 1
-  players.replace(46, 4, "\0\0\x9a\x44", 4);  // 1232 points
-  players += std::string(88, '\0');     // a record of nothing
+  players[20] = 1;                                // in maze 1
+  players.replace(46, 4, "\0\0\x9a\x44", 4);      // 1232 points
+  players += std::string(88, '\0');               // a record of nothing
   Put("VORREL.USR", players);
   fs::create_directory(dir / "www");
 

@@ -312,8 +312,10 @@ TEST_F(DoorSession, TheSessionsEndWritesTheBulletinsAfterTheClosingBanner) {
   h.SendKeys(" ");
   EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(0)) << h.Describe();
   const std::string text = h.ReadFile("news/VORREL.ASC").value_or("");
-  EXPECT_NE(text.find("\r\n  1. ANN                        50     0     0       0  THE OGRE'S CELLAR\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "\r\n  1. ANN                        50     0     0       0  THE OGRE'S CELLAR\r\n"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find("\r\nMan to Beat is ANN who has 50 pts.\r\n"), std::string::npos) << text;
   for (const char* f : {"news/VORREL.ANS", "news/VORREL.UTF", "news/vorrel.html"})

@@ -1,8 +1,8 @@
 // The bulletins' web page in a real browser (headless Chromium): the
 // screenshots at a desk's width and a phone's, the text the browser reads
 // from the page, nothing wider than a phone's screen, and the game's colours
-// on three named cells; and HTML Tidy's verdict on the markup. The page is the golden one, which the golden test
-// holds equal to what the door writes.
+// on three named cells; and HTML Tidy's verdict on the markup. The page is the golden one, which
+// the golden test holds equal to what the door writes.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -33,11 +33,12 @@ std::string Slurp(const fs::path& p) {
 std::string Chromium(const std::string& url, int width, int height, const std::string& what) {
   char profile[] = "/tmp/vorrel-chromium-XXXXXX";
   if (!::mkdtemp(profile)) return "";
-  std::string cmd = "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
-                    "--disable-background-networking --disable-component-update --disable-sync "
-                    "--hide-scrollbars --user-data-dir=" +
-                    std::string(profile) + " --window-size=" + std::to_string(width) + "," +
-                    std::to_string(height) + " " + what + " '" + url + "' 2>/dev/null";
+  std::string cmd =
+      "timeout 120 chromium --headless --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync "
+      "--hide-scrollbars --user-data-dir=" +
+      std::string(profile) + " --window-size=" + std::to_string(width) + "," +
+      std::to_string(height) + " " + what + " '" + url + "' 2>/dev/null";
   // Chromium's sandbox will not start as root; an ordinary user keeps it.
   if (::geteuid() == 0) cmd.insert(cmd.find("--headless"), "--no-sandbox ");
   std::string out;
@@ -115,7 +116,8 @@ window.addEventListener('load', () => {
   const fs::path copy =
       fs::path(::testing::TempDir()) / ("vorrel-probe-" + std::to_string(width) + ".html");
   std::ofstream(copy, std::ios::binary) << probe;
-  const std::string dom = Chromium("file://" + copy.string(), std::max(width, 1024), 1000, "--dump-dom");
+  const std::string dom =
+      Chromium("file://" + copy.string(), std::max(width, 1024), 1000, "--dump-dom");
   fs::remove(copy);
   auto part = [&](const std::string& id) {
     std::smatch m;
@@ -141,9 +143,9 @@ TEST(BulletinPage, ShowsTheStandingsAndNewsAsTextInTheGamesColours) {
     EXPECT_EQ(seen.markup, "b 0, script 0");
     EXPECT_EQ(seen.overflow, "none");
     EXPECT_EQ(seen.colours,
-              "top-1-name rgb(255, 255, 255)\n"    // bright white
-              "top-1-points rgb(255, 255, 85)\n"   // yellow
-              "news-1-date rgb(0, 170, 0)");       // green
+              "top-1-name rgb(255, 255, 255)\n"   // bright white
+              "top-1-points rgb(255, 255, 85)\n"  // yellow
+              "news-1-date rgb(0, 170, 0)");      // green
   }
 }
 

@@ -2,7 +2,7 @@
 // byte, what a bulletin reader may be sent, the ANSI and UTF-8 files as one
 // terminal shows them, damaged records, where the BBS's name comes from,
 // and when BULLETINS= writes them.
-#include "league/bulletin_files.h"
+#include "players/bulletins.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "league/bulletin_files.h"
 #include "platform/cp437.h"
-#include "players/bulletins.h"
 #include "tests/league/bulletin_world.h"
 #include "tests/support/as_nobody.h"
 
@@ -122,8 +122,7 @@ TEST_F(Bulletins, TextFilesHoldOnlyWhatABulletinReaderPrintsTopToBottom) {
     // A player's "@CLS@" would be a BBS's @-code in a display file.
     EXPECT_EQ(text.find('@'), std::string::npos);
     if (name == std::string("VORREL.ASC")) {
-      for (char c : text)
-        EXPECT_TRUE((c >= 0x20 && c <= 0x7e) || c == '\r' || c == '\n') << int(c);
+      for (char c : text) EXPECT_TRUE((c >= 0x20 && c <= 0x7e) || c == '\r' || c == '\n') << int(c);
     }
   }
 }
@@ -214,7 +213,10 @@ TEST(BulletinAscii, ReplacesWhatPlainTextCannotShow) {
       {"blocks and shades", "\xB0\xB1\xB2\xDB\xDC\xDD\xDE\xDF", "########"},
       {"accented letters", "\x80\x81\x82\x8E\x90\x99\x9A\xA4\xA5\xA0", "CueAEOUnNa"},
       {"signs and other letters", "\x9C\xE1\xE3\xFB\xAB\x91", "??????"},
-      {"control bytes and DEL", "A\x01\x1b\x7F" "B", "A   B"},
+      {"control bytes and DEL",
+       "A\x01\x1b\x7F"
+       "B",
+       "A   B"},
   };
   for (const Case& c : cases) EXPECT_EQ(players::AsciiOf(c.cp437), c.ascii) << c.what;
 }
@@ -259,8 +261,7 @@ TEST_F(Bulletins, AreWrittenOnlyWhereBulletinsIsSet) {
 }
 
 TEST_F(Bulletins, AreWrittenAgainAfterALeagueImport) {
-  platform::ReplaceFile(Path("vorrel.cfg"),
-                        Get("vorrel.cfg") + "BULLETINS=" + Path("out") + "\n");
+  platform::ReplaceFile(Path("vorrel.cfg"), Get("vorrel.cfg") + "BULLETINS=" + Path("out") + "\n");
   fs::create_directory(dir / "inbound");
   std::string problem;
   league::ImportLeague(dir, Path("inbound"), *league::ReadLeagueSettings(dir, problem), clock);
