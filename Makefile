@@ -10,7 +10,7 @@ PLAYDIR    ?= play
 # What the two programs need to build, and what the tests need beyond that.
 PLAY_PACKAGES = cmake ninja-build g++ make libncurses-dev libssl-dev
 TEST_PACKAGES = pkg-config libgtest-dev libgmock-dev libvterm-dev faketime socat telnet python3 \
-                binkd groff-base mandoc lintian dpkg-dev file hjson-go
+                binkd groff-base mandoc lintian dpkg-dev file hjson-go chromium tidy
 PACKAGES      = $(PLAY_PACKAGES) $(TEST_PACKAGES)
 # What `deps` makes sure of: everything, unless the target asks for less.
 NEED          = $(PACKAGES)

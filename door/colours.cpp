@@ -11,6 +11,10 @@ const char* const kColourSequences[12] = {
 
 }  // namespace
 
+std::string ColourSequence(Colour c) {
+  return std::string("\x1b") + kColourSequences[static_cast<int>(c)];
+}
+
 void SetColourMode(Session& s) {
   s.AnsiMode = true;
   s.LocalColours = true;

@@ -19,6 +19,8 @@ void StartSession(Session& s, const std::string& argument);
 
 // The colour set-up and the plain set-up of the escape table.
 void SetColourMode(Session& s);
+// The escape sequence colour mode sends for `c`.
+std::string ColourSequence(Colour c);
 void SetPlainMode(Session& s);
 
 }  // namespace door

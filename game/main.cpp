@@ -21,6 +21,7 @@
 #include "game/init_data_dir.h"
 #include "game/node_console_setup.h"
 #include "game/play.h"
+#include "league/bulletin_files.h"
 #include "league/league.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -89,7 +90,12 @@ const char kUsage[] =
     "  --init DIR           make DIR a data directory from the installed sample data\n"
     "  --league-export DIR  write this BBS's league packet into DIR (alone)\n"
     "  --league-import DIR  take the league packets found in DIR (alone)\n"
+<<<<<<< HEAD
     "  --help, -h           this text\n"
+=======
+    "  --bulletins DIR      write the score bulletins into DIR (alone)\n"
+    "  --help               this text\n"
+>>>>>>> bulletins
     "  --version            the program's version\n"
     "The sysop's own commands, alone on the line: vorrel --nodes [--json] lists\n"
     "the doors running here; vorrel --attach [NODE] shows one's sysop screen.\n"
@@ -204,6 +210,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::optional<int> status = league::RunLeagueCommand(args)) return *status;
+  if (std::optional<int> status = league::RunBulletinsCommand(args)) return *status;
   if (args.size() <= 2 && !args.empty() && (args[0] == "--nodes" || args[0] == "--attach")) {
     if (args[0] == "--attach") {
       InstallAttachSignals();
@@ -278,6 +285,9 @@ int main(int argc, char** argv) {
     fault = std::string("internal error ") + std::to_string(platform::err::kInternalError) + " (" +
             e.what() + "); the session ended without storing the player";
   }
+  // The closing banner is out and the caller's line closed before the
+  // bulletins are written, so the caller waits for none of it.
+  if (s.StartFailure.empty() && fault.empty()) league::RefreshBulletins(p.Directory, clock);
   // The terminal is handed back before anything is said on it.
   console.reset();
   SayToSysop(s, s.StartFailure);

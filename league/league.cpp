@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "door/terminal.h"
+#include "league/bulletin_files.h"
 #include "platform/basic_text.h"
 #include "platform/data_lock.h"
 #include "platform/errors.h"
@@ -299,54 +300,62 @@ ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
       report.rejected.push_back(f.name + ": " + reason);
     }
   }
+  // Whatever came in shows in the bulletins at once, however the import was started.
+  RefreshBulletins(dir, clock);
   return report;
 }
 
 namespace {
 
-struct TableRow {
-  std::string name;
-  std::string reported;
-  std::vector<LeaguePlayer> best;
-};
-
 constexpr size_t kShownPerBbs = 5;
 
 }  // namespace
 
-void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
+std::optional<players::LeagueTable> LeagueTableOf(const std::string& dir) {
   std::string problem;
-  std::optional<LeagueSettings> settings = ReadLeagueSettings(p.Directory, problem);
-  if (!settings || !ValidBbsId(settings->BbsId)) return;
-  LeagueState state = LoadLeague(p.Directory);
-  std::vector<TableRow> rows;
-  rows.push_back({settings->BbsName, "this BBS",
-                  BestPlayers(OwnPlayers(players::LoadPlayerList(p.Directory)))});
+  std::optional<LeagueSettings> settings = ReadLeagueSettings(dir, problem);
+  if (!settings || !ValidBbsId(settings->BbsId)) return std::nullopt;
+  LeagueState state = LoadLeague(dir);
+  players::LeagueTable table;
+  table.League = settings->League;
+  auto row = [](const std::string& name, std::string reported,
+                const std::vector<LeaguePlayer>& best) {
+    players::LeagueTableRow r{name, std::move(reported), {}};
+    for (size_t i = 0; i < best.size() && i < kShownPerBbs; ++i)
+      r.Best.push_back({best[i].Name, best[i].Points});
+    return r;
+  };
+  table.Rows.push_back(
+      row(settings->BbsName, "this BBS", BestPlayers(OwnPlayers(players::LoadPlayerList(dir)))));
   for (const LeagueBbs& b : state.Bbses)
-    if (b.Id != settings->BbsId) rows.push_back({b.Name, "reported " + ShownDate(b.Time), b.Best});
-  std::stable_sort(rows.begin(), rows.end(), [](const TableRow& a, const TableRow& b) {
-    uint32_t pa = a.best.empty() ? 0 : a.best.front().Points;
-    uint32_t pb = b.best.empty() ? 0 : b.best.front().Points;
-    return pa > pb;
-  });
+    if (b.Id != settings->BbsId)
+      table.Rows.push_back(row(b.Name, "reported " + ShownDate(b.Time), b.Best));
+  std::stable_sort(table.Rows.begin(), table.Rows.end(),
+                   [](const players::LeagueTableRow& a, const players::LeagueTableRow& b) {
+                     uint32_t pa = a.Best.empty() ? 0 : a.Best.front().Points;
+                     uint32_t pb = b.Best.empty() ? 0 : b.Best.front().Points;
+                     return pa > pb;
+                   });
+  return table;
+}
+
+void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
+  std::optional<players::LeagueTable> table = LeagueTableOf(p.Directory);
+  if (!table) return;
 
   door::ClearScreen(s, "");
-  door::SendColoured(s, door::Colour::Blue, "League Table: " + players::Shown(settings->League));
+  door::SendColoured(s, door::Colour::Blue, "League Table: " + players::Shown(table->League));
   door::SendLine(s, "");
   door::SendColoured(s, door::Colour::Green, std::string(75, '='));
   door::SendLine(s, "");
-  for (const TableRow& row : rows) {
+  for (const players::LeagueTableRow& row : table->Rows) {
     door::SendLine(s, "");
-    door::SendColoured(
-        s, door::Colour::Yellow,
-        platform::PadRight(players::Shown(row.name), kBbsNameWidth) + "  " + row.reported);
+    door::SendColoured(s, door::Colour::Yellow, players::Shown(players::LeagueRowText(row)));
     door::SendLine(s, "");
     door::SetColour(s, door::Colour::BrightWhite);
-    if (row.best.empty()) door::SendLine(s, "    Nobody has scored yet");
-    for (size_t i = 0; i < row.best.size() && i < kShownPerBbs; ++i)
-      door::SendLine(s, "    " +
-                            platform::PadRight(players::Shown(row.best[i].Name), kPlayerNameWidth) +
-                            "    " + std::to_string(row.best[i].Points));
+    if (row.Best.empty()) door::SendLine(s, players::kNobodyScored);
+    for (const players::LeagueTablePlayer& best : row.Best)
+      door::SendLine(s, players::Shown(players::LeaguePlayerText(best)));
   }
   door::SendLine(s, "");
   door::PauseForKey(s);

@@ -12,6 +12,7 @@
 #include "league/league_file.h"
 #include "platform/clock.h"
 #include "players/players.h"
+#include "players/standings.h"
 
 namespace league {
 
@@ -48,9 +49,14 @@ struct ImportReport {
 
 // Reads every packet in `in_dir`: a good one updates the league file and
 // its announcements go into the mail, then it is removed; a bad one moves
-// into in_dir/rejected/ with a line in VORREL.ERR.
+// into in_dir/rejected/ with a line in VORREL.ERR. Then the bulletins are
+// written again when BULLETINS= is set (RefreshBulletins).
 ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
                           const LeagueSettings& settings, const platform::Clock& clock);
+
+// The league table of DIR, when a league is set up there: this BBS and every
+// BBS the league file knows, best first, each with its five best players.
+std::optional<players::LeagueTable> LeagueTableOf(const std::string& dir);
 
 // After this BBS's scoreboard: the league table, when a league is set up.
 void ShowLeagueTable(door::Session& s, players::PlayerContext& p);

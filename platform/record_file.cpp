@@ -174,17 +174,26 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     if (errno == ENOENT) return std::nullopt;
     ThrowErrno(errno, path);
   }
-  std::string out;
-  char buf[8192];
+  // Sized from the start, one byte over, so a file that does not change
+  // while it is read takes one read and the one that sees its end; the
+  // message file can be tens of megabytes.
+  struct stat st {};
+  size_t expected = 8192;
+  if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+    expected = static_cast<size_t>(st.st_size) + 1;
+  std::string out(expected, '\0');
+  size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd.Get(), out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, path);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  out.resize(used);
   return out;
 }
 

@@ -229,6 +229,10 @@ bool SaneMessageNumber(float n) {
   return SaneNumber(n);
 }
 
+bool SoundMessageRecord(std::string_view rec) {
+  return rec.size() >= kMessageRecordLength && SoundMessage(rec);
+}
+
 std::string EncodeMessage(const MessageRecord& m) {
   std::string rec(kMessageRecordLength, ' ');
   platform::PutText(rec, kToOffset, kNameWidth, m.MessageTo);

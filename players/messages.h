@@ -45,6 +45,9 @@ float PutMessage(const std::string& dir, MessageRecord m, float highest = 0);
 // Whether a stored message number is a sound whole number (a damaged file
 // can hold anything).
 bool SaneMessageNumber(float n);
+// Whether a stored slot can be one the game wrote: printable text and a
+// sound number.
+bool SoundMessageRecord(std::string_view rec);
 
 // The slots of the message file that cannot be read as the layout says
 // (zero-filled ones are free, not damaged), and a cut record at its end.

@@ -3,13 +3,35 @@
 // offers.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/terminal.h"
 #include "platform/basic_text.h"
 #include "players/messages.h"
 #include "players/screen_text.h"
+#include "players/standings.h"
 
 namespace players {
+
+const RosterEntry* ManToBeat(const std::vector<RosterEntry>& roster) {
+  const RosterEntry* leader = nullptr;
+  float best = 0;
+  for (const RosterEntry& e : roster) {
+    if (!e.Damaged && CountedPoints(e) > best) {
+      best = CountedPoints(e);
+      leader = &e;
+    }
+  }
+  return leader;
+}
+
+std::string ManToBeatLine(const std::vector<RosterEntry>& roster,
+                          std::string (*shown)(std::string_view)) {
+  const RosterEntry* leader = ManToBeat(roster);
+  if (!leader) return "Nobody wants to play... <POUT!>";
+  return "Man to Beat is " + platform::TrimRight(shown(leader->Name)) + " who has " +
+         platform::Digits(CountedPoints(*leader)) + " pts.";
+}
 
 void ShowScoreboard(door::Session& s, PlayerContext& p) {
   door::ClearScreen(s, "");
@@ -21,25 +43,14 @@ void ShowScoreboard(door::Session& s, PlayerContext& p) {
 
   p.Roster = LoadPlayerList(p.Directory);
   door::SetColour(s, door::Colour::BrightWhite);
-  const RosterEntry* leader = nullptr;
-  float best = 0;
   for (const RosterEntry& e : p.Roster) {
     if (e.Damaged) continue;
-    // Only a character in a maze counts; the record keeps its points.
-    float points = e.MazeInPlay == 0 ? 0.0f : e.Points;
-    door::SendLine(s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(points));
-    if (points > best) {
-      best = points;
-      leader = &e;
-    }
+    door::SendLine(
+        s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(CountedPoints(e)));
   }
 
   door::SendLine(s, "");
-  if (leader)
-    door::SendLine(s, "Man to Beat is " + platform::TrimRight(Shown(leader->Name)) + " who has " +
-                          platform::Digits(best) + " pts.");
-  else
-    door::SendLine(s, "Nobody wants to play... <POUT!>");
+  door::SendLine(s, ManToBeatLine(p.Roster, Shown));
   door::SendLine(s, "");
   door::PauseForKey(s);
 }
