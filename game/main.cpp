@@ -90,12 +90,8 @@ const char kUsage[] =
     "  --init DIR           make DIR a data directory from the installed sample data\n"
     "  --league-export DIR  write this BBS's league packet into DIR (alone)\n"
     "  --league-import DIR  take the league packets found in DIR (alone)\n"
-<<<<<<< HEAD
-    "  --help, -h           this text\n"
-=======
     "  --bulletins DIR      write the score bulletins into DIR (alone)\n"
-    "  --help               this text\n"
->>>>>>> bulletins
+    "  --help, -h           this text\n"
     "  --version            the program's version\n"
     "The sysop's own commands, alone on the line: vorrel --nodes [--json] lists\n"
     "the doors running here; vorrel --attach [NODE] shows one's sysop screen.\n"
