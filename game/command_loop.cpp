@@ -42,6 +42,8 @@ enum class Step {
 // Keys a flood may type ahead for nothing before the rest is dropped: a
 // person who types ahead does so a few keys at a time.
 constexpr int kFloodTypeAhead = 8;
+// Seconds between keys for nothing that still make them one run.
+constexpr int64_t kTypingGap = 1;
 
 // A key that did nothing (nothing about the player changed) while the
 // caller had typed more: the keys of a flood, faster than anyone types.
@@ -50,7 +52,14 @@ constexpr int kFloodTypeAhead = 8;
 // most once a second, so a flood costs neither the machine nor the line.
 // Returns true when the prompt is to be left standing.
 bool ForNothing(Game& g, bool changed) {
-  if (changed || !door::CallerTypedAhead(g.s)) {
+  // Typed ahead, or come within a second of the last key for nothing: on a
+  // slow line a flood arrives a key at a time. (A person who keeps pressing
+  // a key for nothing that often still hears the beep each second.)
+  const int64_t key_at = g.s.LastCallerKey;
+  const bool fast = door::CallerTypedAhead(g.s) ||
+                    (key_at >= g.LastKeyForNothing && key_at - g.LastKeyForNothing <= kTypingGap);
+  g.LastKeyForNothing = key_at;
+  if (changed || !fast) {
     g.KeysForNothing = 0;
     return false;
   }

@@ -3,6 +3,7 @@
 // door's session and the players' context.
 #pragma once
 
+#include <cstdint>
 #include <array>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ struct Game {
   // A flood: keys typed ahead that do nothing, in a row, and when the last
   // beep for one went out.
   int KeysForNothing = 0;
+  int64_t LastKeyForNothing = -1000000;  // when the last of them reached the door
   double LastBeep = -1e9;
 
   // Fights.

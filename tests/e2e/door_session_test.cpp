@@ -383,11 +383,12 @@ TEST_F(DoorSession, AFloodOfKeysForNothingIsDroppedAndSendsAlmostNothing) {
   const std::string flood(1 << 20, 'Z');
   h.SendKeys(flood);
   // A key sent while the flood is still being read is dropped with it:
-  // the door has read the flood once a key after it is answered.
+  // the door has read the flood once a key after it (a turn, which draws
+  // the view and the prompt anew) is answered.
   h.Mark();
   bool answered = false;
   for (int i = 0; i < 60 && !answered; ++i) {
-    h.SendKeys("0");
+    h.SendKeys("4");
     answered = h.WaitForBytes("Your Command: ", 500);
   }
   ASSERT_TRUE(answered) << h.Describe();
