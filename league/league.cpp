@@ -233,6 +233,7 @@ class Exchange {
     keys_ = members_.Keys;
     // This BBS's own packets check against its own key, listed or not.
     if (!key_.Empty()) keys_[settings.BbsId] = key_.PublicHex();
+    RemoveLeftovers();
     const size_t known = LoadLeague(dir).Bbses.size();
     Reload();
     // What left the table leaves the league file too.
@@ -259,6 +260,20 @@ class Exchange {
     std::string outbox, name;
   };
 
+  // The league file is written only by league runs, one at a time: a
+  // temporary copy of it is what a run that was killed left behind, and so
+  // is a key file half made.
+  void RemoveLeftovers() {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir_.c_str()), ::closedir);
+    if (!d) return;
+    const std::string lea = std::string(kLeagueFileName) + ".tmp";
+    const std::string key = std::string(kKeyFileName) + ".new";
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d.get()))
+      if (std::string_view(e->d_name).starts_with(lea) || std::string_view(e->d_name).starts_with(key))
+        names.push_back(e->d_name);
+    for (const std::string& name : names) ::unlink((dir_ + "/" + name).c_str());
+  }
   void Problem(const std::string& text) {
     report_.failed.push_back(text);
     Log(dir_, text, clock_);
