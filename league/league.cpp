@@ -895,7 +895,10 @@ void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
 
 namespace {
 
-int KeyCommand(const std::string& dir, const LeagueSettings& settings) {
+int KeyCommand(const std::string& dir, const LeagueSettings& settings,
+               const platform::Clock& clock) {
+  // Not while a run is at work: it removes a key file half made.
+  RunLock lock(dir, clock);
   SigningKey key = MakeKey(dir);
   std::cout << "vorrel: this BBS's league key is in " << kKeyFileName
             << " in the data directory, readable by this user alone: keep it there and give it "
@@ -951,7 +954,7 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
   }
   platform::SystemClock clock;
   try {
-    if (command == "--league-key") return KeyCommand(dir, *settings);
+    if (command == "--league-key") return KeyCommand(dir, *settings, clock);
     if (LoadKey(dir).Empty() && settings->Secret.empty()) {
       std::cerr << "vorrel: this BBS has no league key and LEAGUE_SECRET= is not set: run "
                    "vorrel --league-key in the data directory\n";

@@ -76,6 +76,20 @@ done
 [ $kills -gt 40 ] || fail "only $kills kills: the injection did not reach the run"
 echo "$kills runs killed, each followed by normal runs: every announcement once"
 
+# Two runs at once: the second waits for the first, then does its work,
+# silent as ever.
+W=$WORK/run
+rm -rf "$W"
+cp -a "$T" "$W"
+flock "$W/b/VORREL.LLK" sleep 2 &
+sleep 0.3
+start=$(date +%s)
+said=$(cd "$W/b" && "$VORREL" --league-run 2>&1) || fail "the second run at once failed: $said"
+[ -z "$said" ] || fail "the second run at once said: $said"
+[ $(( $(date +%s) - start )) -ge 1 ] || fail "the second run did not wait for the first"
+wait
+settle_and_check "two runs at once"
+
 # A full data directory: B's data on a small file system, filled to within
 # a few pages, for its run; then room again and normal runs.
 if [ "$(id -u)" -ne 0 ]; then
