@@ -413,15 +413,17 @@ TEST_F(League, PacketsArePassedOnAlongAChainAndAroundALoopOnce) {
     b->Announce(b->id + " won");
     b->Announce(b->id + " killed off someone");
   }
-  size_t passed = 0;
+  size_t passed = 0, came_back = 0;
   for (int round = 0; round < 4; ++round)
     for (auto& b : bbses) {
       b->w.clock.Advance(1);
       league::ImportReport r = b->Run();
       EXPECT_FALSE(r.Troubled()) << b->id << ": " << (r.failed.empty() ? "" : r.failed[0]);
       passed += r.passed_on;
+      came_back += r.own.size();
     }
   EXPECT_GT(passed, 0u);
+  EXPECT_GT(came_back, 0u) << "round the loop, a BBS's own packets come back and are removed";
   for (auto& b : bbses) {
     SCOPED_TRACE(b->id);
     std::vector<std::string> others, table = b->Table();
