@@ -16,29 +16,6 @@ if pid == 0:
 seen = b""
 
 
-def expect(text, timeout=30):
-    global seen
-    end = time.time() + timeout
-    while text.encode() not in seen:
-        if time.time() > end:
-            sys.stderr.write("waited for %r, saw:\n%r\n" % (text, seen[-800:]))
-            os.kill(pid, 9)
-            sys.exit(1)
-        ready, _, _ = select.select([fd], [], [], 0.5)
-        if ready:
-            try:
-                seen += os.read(fd, 4096)
-            except OSError:
-                break
-
-
-def answer(text, keys):
-    global seen
-    expect(text)
-    seen = b""
-    os.write(fd, keys.encode())
-
-
 def through(prompts, until, timeout=30):
     """Answers whichever of `prompts` shows until `until` does."""
     global seen
@@ -59,6 +36,17 @@ def through(prompts, until, timeout=30):
                 seen += os.read(fd, 4096)
             except OSError:
                 break
+
+
+def expect(text):
+    through({}, text)
+
+
+def answer(text, keys):
+    global seen
+    expect(text)
+    seen = b""
+    os.write(fd, keys.encode())
 
 
 answer("Continue anyway?", "\r")
