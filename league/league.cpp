@@ -180,17 +180,17 @@ void Log(const std::string& dir, const std::string& text, const platform::Clock&
 // One league run at a time in a data directory: a second one waits.
 class RunLock {
  public:
-  RunLock(const std::string& dir, const platform::Clock& clock) {
+  explicit RunLock(const std::string& dir) {
     const std::string path = dir + "/" + kRunLockName;
     fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660));
     if (!fd_) Fail(path);
     for (int waited = 0; ::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0; ++waited) {
       if (errno != EWOULDBLOCK && errno != EINTR) Fail(path);
-      if (waited >= kRunLockWaitSeconds)
+      if (waited >= kRunLockWaitSeconds * 4)
         throw std::runtime_error("another league run has been at work in this data directory "
                                  "for " + std::to_string(kRunLockWaitSeconds / 60) +
                                  " minutes; nothing was done");
-      const_cast<platform::Clock&>(clock).Sleep(1000);
+      ::usleep(250 * 1000);
     }
   }
 
@@ -226,7 +226,7 @@ class Exchange {
  public:
   Exchange(const std::string& dir, const LeagueSettings& settings, const platform::Clock& clock,
            ImportReport& report)
-      : dir_(dir), settings_(settings), clock_(clock), report_(report), lock_(dir, clock) {
+      : dir_(dir), settings_(settings), clock_(clock), report_(report), lock_(dir) {
     members_ = LoadMembers(settings);
     for (const std::string& p : members_.Problems) Problem(p);
     key_ = LoadKey(dir);
@@ -247,15 +247,24 @@ class Exchange {
   }
 
   void Recover(const std::string& outbox);
-  void Import(const std::string& in_dir, const std::vector<std::string>& pass_to);
+  // One inbox and the outboxes its new packets are passed on to.
+  struct Source {
+    std::string in_dir;
+    std::vector<std::string> pass_to;
+  };
+  // Takes the packets of every source together, oldest first, so a BBS's
+  // packets are taken in their order whichever link brought each.
+  void Import(const std::vector<Source>& sources);
   std::string Export(const std::vector<std::string>& outboxes);
 
  private:
   struct Incoming {
+    const Source* from;
     std::string name;
     std::string bytes;
     Packet packet;
   };
+  void Scan(const Source& from, std::vector<Incoming>& incoming);
   struct Staged {
     std::string outbox, name;
   };
@@ -419,7 +428,8 @@ void Exchange::MoveAside(const std::string& in_dir, const std::string& name,
     Problem(ErrnoText(in_dir + "/" + name) + " (could not be moved into " + folder + ")");
 }
 
-void Exchange::Import(const std::string& in_dir, const std::vector<std::string>& pass_to) {
+void Exchange::Scan(const Source& from, std::vector<Incoming>& incoming) {
+  const std::string& in_dir = from.in_dir;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(in_dir.c_str()), ::closedir);
   if (!d) {
     Problem(ErrnoText(in_dir));
@@ -434,7 +444,6 @@ void Exchange::Import(const std::string& in_dir, const std::vector<std::string>&
   const Trust trust{settings_.Secret, &keys_};
   const int64_t now = clock_.Now();
   const int64_t oldest = now - int64_t{settings_.ExpireDays} * 24 * 60 * 60;
-  std::vector<Incoming> incoming;
   for (const std::string& name : names) {
     const std::string path = in_dir + "/" + name;
     struct stat st {};
@@ -484,8 +493,13 @@ void Exchange::Import(const std::string& in_dir, const std::vector<std::string>&
       Remove(in_dir, name, "not needed");
       continue;
     }
-    incoming.push_back({name, std::move(bytes), std::move(*r.packet)});
+    incoming.push_back({&from, name, std::move(bytes), std::move(*r.packet)});
   }
+}
+
+void Exchange::Import(const std::vector<Source>& sources) {
+  std::vector<Incoming> incoming;
+  for (const Source& from : sources) Scan(from, incoming);
   // Oldest first, so several packets of one BBS are taken in their order;
   // of one export's two versions the signed one first.
   std::stable_sort(incoming.begin(), incoming.end(), [](const Incoming& a, const Incoming& b) {
@@ -497,20 +511,21 @@ void Exchange::Import(const std::string& in_dir, const std::vector<std::string>&
     const size_t to = std::min(incoming.size(), from + kBatch);
     std::vector<Staged> staged;
     std::vector<players::MessageRecord> mail;
-    std::vector<std::string> taken, seen_before;
+    std::vector<const Incoming*> taken, seen_before;
     for (size_t i = from; i < to; ++i) {
       const Incoming& in = incoming[i];
       const Packet& p = in.packet;
       if (Committed(p.BbsId, p.Sequence)) {
-        seen_before.push_back(in.name);
+        seen_before.push_back(&in);
         continue;
       }
       const size_t mark = staged.size();
       try {
-        for (const std::string& outbox : pass_to) Stage(outbox, PacketFileName(p), in.bytes, staged);
+        for (const std::string& outbox : in.from->pass_to)
+          Stage(outbox, PacketFileName(p), in.bytes, staged);
       } catch (const std::exception& e) {
         // Left in the inbox: the next run passes it on with the rest.
-        Problem(std::string(e.what()) + "; " + in.name + " is left in " + in_dir);
+        Problem(std::string(e.what()) + "; " + in.name + " is left in " + in.from->in_dir);
         Unstage(std::vector<Staged>(staged.begin() + mark, staged.end()));
         staged.resize(mark);
         continue;
@@ -537,25 +552,25 @@ void Exchange::Import(const std::string& in_dir, const std::vector<std::string>&
         mail.push_back(std::move(m));
       }
       if (b.Seen.size() > kSeenKept) b.Seen.erase(b.Seen.begin(), b.Seen.end() - kSeenKept);
-      taken.push_back(in.name);
+      taken.push_back(&in);
     }
     try {
       Commit(mail);
     } catch (const std::exception& e) {
-      Problem(std::string(e.what()) + "; the packets are left in " + in_dir);
+      Problem(std::string(e.what()) + "; the packets are left in their inboxes");
       Unstage(staged);
       Reload();
       return;
     }
     Publish(staged);
     report_.passed_on += staged.size();
-    for (const std::string& name : taken) {
-      report_.accepted.push_back(name);
-      Remove(in_dir, name, "taken");
+    for (const Incoming* in : taken) {
+      report_.accepted.push_back(in->name);
+      Remove(in->from->in_dir, in->name, "taken");
     }
-    for (const std::string& name : seen_before) {
-      report_.already.push_back(name);
-      Remove(in_dir, name, "taken before");
+    for (const Incoming* in : seen_before) {
+      report_.already.push_back(in->name);
+      Remove(in->from->in_dir, in->name, "taken before");
     }
   }
 }
@@ -772,7 +787,7 @@ ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
   Exchange x(dir, settings, clock, report);
   std::vector<std::string> pass_to = PassTo(settings, in_dir);
   for (const std::string& outbox : pass_to) x.Recover(outbox);
-  x.Import(in_dir, pass_to);
+  x.Import({{in_dir, pass_to}});
   // Whatever came in shows in the bulletins at once, however the import was started.
   RefreshBulletins(dir, clock);
   return report;
@@ -787,7 +802,9 @@ ImportReport RunLeague(const std::string& dir, const LeagueSettings& settings,
     x.Recover(l.Outbox);
     outboxes.push_back(l.Outbox);
   }
-  for (const LeagueLink& l : settings.Links) x.Import(l.Inbox, PassTo(settings, l.Inbox));
+  std::vector<Exchange::Source> sources;
+  for (const LeagueLink& l : settings.Links) sources.push_back({l.Inbox, PassTo(settings, l.Inbox)});
+  x.Import(sources);
   try {
     x.Export(outboxes);
   } catch (const std::exception& e) {
@@ -895,10 +912,9 @@ void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
 
 namespace {
 
-int KeyCommand(const std::string& dir, const LeagueSettings& settings,
-               const platform::Clock& clock) {
+int KeyCommand(const std::string& dir, const LeagueSettings& settings) {
   // Not while a run is at work: it removes a key file half made.
-  RunLock lock(dir, clock);
+  RunLock lock(dir);
   SigningKey key = MakeKey(dir);
   std::cout << "vorrel: this BBS's league key is in " << kKeyFileName
             << " in the data directory, readable by this user alone: keep it there and give it "
@@ -954,7 +970,7 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
   }
   platform::SystemClock clock;
   try {
-    if (command == "--league-key") return KeyCommand(dir, *settings, clock);
+    if (command == "--league-key") return KeyCommand(dir, *settings);
     if (LoadKey(dir).Empty() && settings->Secret.empty()) {
       std::cerr << "vorrel: this BBS has no league key and LEAGUE_SECRET= is not set: run "
                    "vorrel --league-key in the data directory\n";

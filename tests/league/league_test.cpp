@@ -442,6 +442,24 @@ TEST_F(League, PacketsArePassedOnAlongAChainAndAroundALoopOnce) {
     EXPECT_EQ(f.find(league::kStagingFolder), std::string::npos) << f;
 }
 
+// A's older packet comes round by the longer way, in the inbox of the link
+// read second: it is still taken before the newer one, not lost as old.
+TEST_F(League, PacketsAreTakenInTheirOrderWhicheverLinkBroughtThem) {
+  Bbs& a = Add("a");
+  Bbs& b = Add("b");
+  a.Config(members, false);
+  b.links = {"a " + Box("b-a") + " " + Box("a-b"), "c " + Box("b-c") + " " + Box("c-b")};
+  b.Write();
+  a.Announce("first news");
+  a.Export(Box("c-b"));
+  a.w.clock.Advance(60);
+  a.Announce("second news");
+  a.Export(Box("a-b"));
+  league::ImportReport r = b.Run();
+  EXPECT_EQ(r.accepted.size(), 2u);
+  EXPECT_EQ(b.LeagueMail(), (std::map<std::string, int>{{"first news", 1}, {"second news", 1}}));
+}
+
 TEST(LeagueSettings, NamesWhatIsWrongWithoutShowingTheSecret) {
   MailWorld w;
   std::string problem;
