@@ -65,7 +65,8 @@ for call in openat write pwrite64 fsync rename unlink mkdir rmdir link chmod; do
     W=$WORK/run
     rm -rf "$W"
     cp -a "$T" "$W"
-    { (cd "$W/b" && exec strace -f -o /dev/null -e trace="$call" \
+    # (A sanitizer build's leak check cannot run under a tracer.)
+    { (cd "$W/b" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -f -o /dev/null -e trace="$call" \
       -e inject="$call":signal=SIGKILL:when="$n" "$VORREL" --league-run) >/dev/null 2>&1; } 2>/dev/null
     status=$?
     [ $status -eq 137 ] || { [ $status -eq 0 ] || fail "B's run, with $call $n killing it, exited $status"; break; }
