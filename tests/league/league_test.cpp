@@ -529,7 +529,17 @@ TEST(LeagueTable, ShowsTheBestTwentyThenThisBbsInLocalDates) {
   ASSERT_NE(title, std::string::npos) << sent;
   EXPECT_TRUE(title < top && top < last && last < beta && beta < zed) << sent;
   EXPECT_EQ(sent.find("BBS number 5 "), std::string::npos) << "the 21st is left out";
-  EXPECT_NE(sent.find("Press ANY KEY"), std::string::npos);
+  // Each page fits the sysop's 23-row window with its pause, its title on top.
+  size_t page = title, pages = 0;
+  for (size_t pause; (pause = sent.find("Press ANY KEY", page)) != std::string::npos;) {
+    ++pages;
+    const std::string lines = sent.substr(page, pause - page);
+    EXPECT_LE(std::count(lines.begin(), lines.end(), '\n'), 22) << lines;
+    EXPECT_EQ(lines.rfind("League Table: Test League", 0), 0u) << lines;
+    page = sent.find("League Table", pause);
+    if (page == std::string::npos) break;
+  }
+  EXPECT_GE(pages, 3u);
 }
 
 TEST(LeagueTable, IsNotShownWithoutALeague) {
