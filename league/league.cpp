@@ -344,15 +344,20 @@ class Exchange {
   LeagueState state_;
 };
 
-void Exchange::Recover(const std::string& outbox) {
-  const std::string folder = outbox + "/" + kStagingFolder;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), ::closedir);
-  if (!d) return;
+// The names in `folder` but "." and ".."; empty when it cannot be read.
+std::vector<std::string> Entries(const std::string& folder) {
   std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), ::closedir);
+  if (!d) return names;
   while (dirent* e = ::readdir(d.get()))
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
       names.push_back(e->d_name);
-  for (const std::string& name : names) {
+  return names;
+}
+
+void Exchange::Recover(const std::string& outbox) {
+  const std::string folder = outbox + "/" + kStagingFolder;
+  for (const std::string& name : Entries(folder)) {
     const std::string path = folder + "/" + name;
     std::string id;
     uint64_t seq = 0;
@@ -363,6 +368,16 @@ void Exchange::Recover(const std::string& outbox) {
     }
   }
   ::rmdir(folder.c_str());
+  // An older door wrote through ".vorrel-<pid>" folders and counted a
+  // packet as sent only after moving it out: what one left was never sent.
+  for (const std::string& name : Entries(outbox)) {
+    if (!name.starts_with(".vorrel-") || name.size() == 8 ||
+        name.find_first_not_of("0123456789", 8) != std::string::npos)
+      continue;
+    const std::string old = outbox + "/" + name;
+    for (const std::string& inside : Entries(old)) ::unlink((old + "/" + inside).c_str());
+    if (::rmdir(old.c_str()) != 0) Problem(ErrnoText(old));
+  }
 }
 
 void Exchange::Commit(const std::vector<players::MessageRecord>& mail) {

@@ -334,6 +334,8 @@ TEST_F(TwoBbses, AStoppedExportIsFinishedOrUndoneByTheNextRun) {
   fs::create_directory(box + "/" + league::kStagingFolder);
   fs::rename(box + "/" + sent, box + "/" + league::kStagingFolder + "/" + sent);
   platform::ReplaceFile(box + "/" + league::kStagingFolder + "/alpha-999999999.vl2", "half");
+  fs::create_directory(box + "/.vorrel-4242");  // as an older door's killed export left it
+  platform::ReplaceFile(box + "/.vorrel-4242/alpha-5.vlp", "never sent");
   a.w.clock.Advance(1);
   const std::string next = fs::path(a.Export(box)).filename();
   EXPECT_EQ(Files(box), (std::vector<std::string>{sent, next}));
