@@ -399,7 +399,9 @@ void Exchange::Commit(const std::vector<players::MessageRecord>& mail) {
       players::MessageRecord m = players::DecodeMessage(*rec);
       if (players::SaneMessageNumber(m.MessageNumber) && m.MessageNumber > highest)
         highest = m.MessageNumber;
-      if (platform::TrimRight(m.MessageTo) == players::kEmptySlot)
+      // Free as the game's own writer takes them: emptied, or never written.
+      if (platform::TrimRight(m.MessageTo) == players::kEmptySlot ||
+          rec->find_first_not_of('\0') == std::string::npos)
         free.push_back(n);
       else if (platform::TrimRight(m.MessageFrom) == kLeagueControl)
         stored.insert(key(m));
