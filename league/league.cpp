@@ -182,7 +182,9 @@ class RunLock {
  public:
   explicit RunLock(const std::string& dir) {
     const std::string path = dir + "/" + kRunLockName;
-    fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660));
+    fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664));
+    // flock() needs no write access, as for the data lock.
+    if (!fd_ && errno == EACCES) fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd_) Fail(path);
     for (int waited = 0; ::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0; ++waited) {
       if (errno != EWOULDBLOCK && errno != EINTR) Fail(path);
@@ -968,6 +970,15 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
     return 2;
   }
   const std::string dir = ".";
+  // Whatever root made here (the key, the league file, the lock, folders in
+  // the outboxes) would be root's, and the BBS's own runs would fail on it.
+  struct stat data {};
+  if (::geteuid() == 0 && ::stat(dir.c_str(), &data) == 0 && data.st_uid != 0) {
+    std::cerr << "vorrel: run " << command
+              << " as the user the BBS runs as (the owner of this data directory), not as "
+                 "root: what root made here would be root's\n";
+    return 1;
+  }
   std::string problem;
   std::optional<LeagueSettings> settings;
   try {

@@ -550,6 +550,22 @@ TEST(LeagueTable, IsNotShownWithoutALeague) {
   EXPECT_EQ(w.Sent(), "");
 }
 
+TEST(LeagueCommand, RootIsSentToTheBbsUsersAccount) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can be refused";
+  MailWorld w;
+  platform::ReplaceFile(w.dir + "/vorrel.cfg", "LEAGUE=Test League\nLEAGUE_BBS=alpha\n");
+  ASSERT_EQ(::chown(w.dir.c_str(), test_support::kNobody, test_support::kNobody), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(w.dir.c_str()) != 0) ::_exit(91);
+    ::_exit(league::RunLeagueCommand({"--league-key"}).value_or(92));
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << "status " << st;
+  EXPECT_EQ(Files(w.dir), std::vector<std::string>{"vorrel.cfg"}) << "root made nothing there";
+}
+
 TEST(LeagueCommand, AnUnreadableSettingsFileIsAnErrorNotACrash) {
   using test_support::kNobody;
   const bool root = ::geteuid() == 0;
