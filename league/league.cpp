@@ -632,7 +632,6 @@ std::string Exchange::Export(const std::vector<std::string>& outboxes) {
     files.push_back({PacketFileName(p), EncodePacket(p, settings_.Secret)});
   }
   std::vector<Staged> staged;
-  const uint64_t was = state_.OwnSequence;
   try {
     for (const std::string& outbox : outboxes)
       for (const auto& [name, bytes] : files) Stage(outbox, name, bytes, staged);
@@ -642,8 +641,7 @@ std::string Exchange::Export(const std::vector<std::string>& outboxes) {
     Commit({});
   } catch (const std::exception&) {
     Unstage(staged);
-    state_.OwnSequence = was;
-    Reload();
+    Reload();  // nothing of it counts as sent
     throw;
   }
   Publish(staged);
