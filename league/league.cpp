@@ -295,7 +295,7 @@ class Exchange {
   }
   // Members no longer listed and BBSes silent too long leave the table.
   void Prune() {
-    const int64_t cutoff = clock_.Now() - int64_t{settings_.ExpireDays} * 24 * 60 * 60;
+    const int64_t cutoff = clock_.EpochSeconds() - int64_t{settings_.ExpireDays} * 24 * 60 * 60;
     const bool listed = !settings_.Members.empty();
     state_.KeepOnly([&](const LeagueBbs& b) {
       if (b.Id == settings_.BbsId) return false;
@@ -461,7 +461,7 @@ void Exchange::Scan(const Source& from, std::vector<Incoming>& incoming) {
   std::sort(names.begin(), names.end());
 
   const Trust trust{settings_.Secret, &keys_};
-  const int64_t now = clock_.Now();
+  const int64_t now = clock_.EpochSeconds();
   const int64_t oldest = now - int64_t{settings_.ExpireDays} * 24 * 60 * 60;
   for (const std::string& name : names) {
     const std::string path = in_dir + "/" + name;
@@ -601,7 +601,7 @@ std::string Exchange::Export(const std::vector<std::string>& outboxes) {
   p.BbsName = settings_.BbsName;
   // Never below the clock either: a league file lost and made anew still
   // sends numbers the other BBSes take as newer.
-  const int64_t now = clock_.Now();
+  const int64_t now = clock_.EpochSeconds();
   p.Sequence = std::max<uint64_t>(state_.OwnSequence + 1, now > 0 ? static_cast<uint64_t>(now) : 1);
   p.Time = UtcText(now);
   std::vector<OwnAnnouncement> own;

@@ -157,7 +157,10 @@ struct TwoBbses : League {
 };
 
 TEST_F(TwoBbses, AGoodPacketUpdatesTheTableAndCarriesTheAnnouncementsOnce) {
-  const std::string name = "alpha-" + std::to_string(a.w.clock.Now());
+  // The packet is dated by the time of day, which the sysop has set since
+  // the door's monotonic clock started.
+  a.w.clock.StepWall(3600);
+  const std::string name = "alpha-" + std::to_string(a.w.clock.EpochSeconds());
   a.Export(box);
   EXPECT_EQ(Files(box), (std::vector<std::string>{name + ".vl2", name + ".vlp"}))
       << "signed with the key, and for BBSes still on the secret";
@@ -248,7 +251,7 @@ TEST_F(TwoBbses, TheMembersFileDecidesWhoseSignatureCounts) {
   forged.League = "Test League";
   forged.BbsId = "alpha";
   forged.BbsName = "alpha BBS";
-  forged.Sequence = a.w.clock.Now() + 1000;
+  forged.Sequence = a.w.clock.EpochSeconds() + 1000;
   forged.Time = "1991-06-14T12:00:00Z";
   forged.Announcements = {{"ALPHA SLAYER killed off EVERYONE", "", "", ""}};
   platform::ReplaceFile(box + "/alpha-2.vlp", league::EncodePacket(forged, kSecret));

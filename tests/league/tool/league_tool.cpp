@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
       p.League = "Bench League";
       p.BbsId = "bbs" + std::to_string(i);
       p.BbsName = "Bench BBS number " + std::to_string(i);
-      p.Sequence = static_cast<uint64_t>(clock.Now());
+      p.Sequence = static_cast<uint64_t>(clock.EpochSeconds());
       char t[32];
-      std::time_t now = static_cast<std::time_t>(clock.Now());
+      std::time_t now = static_cast<std::time_t>(clock.EpochSeconds());
       std::tm tm{};
       gmtime_r(&now, &tm);
       std::strftime(t, sizeof t, "%Y-%m-%dT%H:%M:%SZ", &tm);
