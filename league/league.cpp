@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <unordered_set>
 
 #include "door/terminal.h"
 #include "league/bulletin_files.h"
@@ -28,10 +30,20 @@ namespace {
 
 constexpr const char* kGameControl = "Game Control";
 constexpr const char* kErrorLog = "VORREL.ERR";
+// Packets taken in one commit of the league file: few enough that the data
+// lock is held briefly, many enough that a large league is not rewritten
+// for every packet.
+constexpr size_t kBatch = 500;
+// How long a league run waits for another one to finish.
+constexpr int kRunLockWaitSeconds = 600;
 
 [[noreturn]] void Fail(const std::string& path) {
   const int e = errno;
   throw platform::FileError(platform::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
+}
+
+std::string ErrnoText(const std::string& path) {
+  return path + ": " + std::strerror(errno);
 }
 
 std::string UtcText(int64_t seconds) {
@@ -43,10 +55,26 @@ std::string UtcText(int64_t seconds) {
   return buf;
 }
 
-// "YYYY-MM-DDT..." as the game's "MM-DD-YYYY".
+// Seconds since the epoch of a packet's "YYYY-MM-DDTHH:MM:SSZ".
+int64_t UtcSeconds(const std::string& time) {
+  if (time.size() != 20) return 0;
+  std::tm tm{};
+  tm.tm_year = std::atoi(time.substr(0, 4).c_str()) - 1900;
+  tm.tm_mon = std::atoi(time.substr(5, 2).c_str()) - 1;
+  tm.tm_mday = std::atoi(time.substr(8, 2).c_str());
+  tm.tm_hour = std::atoi(time.substr(11, 2).c_str());
+  tm.tm_min = std::atoi(time.substr(14, 2).c_str());
+  tm.tm_sec = std::atoi(time.substr(17, 2).c_str());
+  return static_cast<int64_t>(timegm(&tm));
+}
+
+// A packet's UTC time as this BBS's local "MM-DD-YYYY", as the game dates.
 std::string ShownDate(const std::string& time) {
-  if (time.size() < 10) return "unknown date";
-  return time.substr(5, 2) + "-" + time.substr(8, 2) + "-" + time.substr(0, 4);
+  if (time.size() != 20) return "unknown date";
+  std::time_t t = static_cast<std::time_t>(UtcSeconds(time));
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return platform::ClockText(tm, true);
 }
 
 uint32_t TablePoints(const players::RosterEntry& e) {
@@ -66,170 +94,574 @@ std::vector<LeaguePlayer> OwnPlayers(const std::vector<players::RosterEntry>& ro
   return out;
 }
 
-// The public "Game Control" announcements numbered above `after`, oldest
-// first, at most as many as a packet carries; `last` becomes the number of
-// the last one taken.
-std::vector<Announcement> NewAnnouncements(const std::string& dir, float after, float& last) {
+// The public "Game Control" announcements of the message file, oldest
+// first, each with the identity it keeps in every packet that carries it:
+// a digest of its number, date, time and lines, which stays the same
+// however often the league file is lost and no later message shares.
+struct OwnAnnouncement {
+  float number;
+  Announcement a;
+};
+
+std::vector<OwnAnnouncement> OwnAnnouncements(const std::string& dir) {
   platform::RecordFile file = platform::RecordFile::ReadOnly(dir + "/" + players::kMessageFileName,
                                                              players::kMessageRecordLength);
-  std::vector<std::pair<float, Announcement>> found;
+  std::vector<OwnAnnouncement> found;
   for (int n = 1, slots = file.Count(); n <= slots; ++n) {
     std::optional<std::string> rec = file.Read(n);
     if (!rec) break;
     players::MessageRecord m = players::DecodeMessage(*rec);
     if (platform::TrimRight(m.MessageTo) != "ALL" ||
         platform::TrimRight(m.MessageFrom) != kGameControl ||
-        !players::SaneMessageNumber(m.MessageNumber) || m.MessageNumber <= after)
+        !players::SaneMessageNumber(m.MessageNumber))
       continue;
-    found.push_back({m.MessageNumber, Announcement{platform::TrimRight(m.MessageLine1),
-                                                   platform::TrimRight(m.MessageLine2),
-                                                   platform::TrimRight(m.MessageLine3)}});
-  }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (found.size() > kMaxAnnouncements) found.resize(kMaxAnnouncements);
-  std::vector<Announcement> out;
-  last = after;
-  for (auto& [number, a] : found) {
+    Announcement a{platform::TrimRight(m.MessageLine1), platform::TrimRight(m.MessageLine2),
+                   platform::TrimRight(m.MessageLine3), ""};
     // An announcement with nothing on its first line would not pass the
-    // reader's checks; it is skipped, not sent.
+    // reader's checks; it is not sent.
     if (a.Line1.find_first_not_of(' ') == std::string::npos) continue;
-    out.push_back(std::move(a));
+    a.Id = ShortDigest(std::to_string(static_cast<uint32_t>(m.MessageNumber)) + "\t" +
+                       m.MessageDate + "\t" + m.MessageTime + "\t" + a.Line1 + "\t" + a.Line2 +
+                       "\t" + a.Line3);
+    found.push_back({m.MessageNumber, std::move(a)});
   }
-  if (!found.empty()) last = found.back().first;
-  return out;
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& x, const auto& y) { return x.number < y.number; });
+  return found;
 }
 
-// Writes `bytes` as out_dir/name through a folder of its own, so a mailer
-// that sends every file of out_dir never sees a half-written packet.
-void WritePacketFile(const std::string& out_dir, const std::string& name,
-                     const std::string& bytes) {
-  const std::string work = out_dir + "/.vorrel-" + std::to_string(::getpid());
-  if (::mkdir(work.c_str(), 0700) != 0 && errno != EEXIST) Fail(work);
-  const std::string tmp = work + "/" + name;
-  platform::UniqueFd fd(
-      ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!fd) {
-    ::rmdir(work.c_str());
-    Fail(tmp);
+// The identity of a received announcement: its own, or for a version 1
+// packet (which carries none) a digest of its lines.
+std::string IdOf(const Announcement& a) {
+  if (!a.Id.empty()) return a.Id;
+  return ShortDigest(a.Line1 + "\t" + a.Line2 + "\t" + a.Line3);
+}
+
+bool HasSuffix(const std::string& name, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return name.size() > n && platform::UpperCase(name.substr(name.size() - n)) ==
+                                platform::UpperCase(suffix);
+}
+
+bool IsPacketName(const std::string& name) {
+  return name[0] != '.' && (HasSuffix(name, kPacketSuffix) || HasSuffix(name, kPacket2Suffix));
+}
+
+std::string PacketFileName(const Packet& p) {
+  return p.BbsId + "-" + std::to_string(p.Sequence) +
+         (p.Version == kPacketVersion1 ? kPacketSuffix : kPacket2Suffix);
+}
+
+// The BBS id and sequence of a packet file name this door wrote.
+bool ParsePacketName(const std::string& name, std::string& id, uint64_t& seq) {
+  if (!IsPacketName(name)) return false;
+  std::string base = name.substr(0, name.size() - 4);
+  size_t dash = base.rfind('-');
+  if (dash == std::string::npos) return false;
+  id = base.substr(0, dash);
+  std::string digits = base.substr(dash + 1);
+  if (!ValidBbsId(id) || digits.empty() || digits.size() > 16 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  seq = std::stoull(digits);
+  return true;
+}
+
+void Log(const std::string& dir, const std::string& text, const platform::Clock& clock) {
+  try {
+    platform::AppendToFile(dir + "/" + kErrorLog, "Vorrel! league " + CleanText(text, 200) +
+                                                      " on " + clock.DateText() + " at " +
+                                                      clock.TimeText() + "\r\n");
+  } catch (const std::exception&) {
+    // Said on standard error all the same.
   }
+}
+
+// One league run at a time in a data directory: a second one waits.
+class RunLock {
+ public:
+  explicit RunLock(const std::string& dir) {
+    const std::string path = dir + "/" + kRunLockName;
+    fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664));
+    // flock() needs no write access, as for the data lock.
+    if (!fd_ && errno == EACCES) fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd_) Fail(path);
+    for (int waited = 0; ::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0; ++waited) {
+      if (errno != EWOULDBLOCK && errno != EINTR) Fail(path);
+      if (waited >= kRunLockWaitSeconds * 4)
+        throw std::runtime_error("another league run has been at work in this data directory "
+                                 "for " + std::to_string(kRunLockWaitSeconds / 60) +
+                                 " minutes; nothing was done");
+      ::usleep(250 * 1000);
+    }
+  }
+
+ private:
+  platform::UniqueFd fd_;
+};
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  platform::UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640));
+  if (!fd) Fail(path);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) Fail(path);
+    if (n == 0) {
+      errno = ENOSPC;
+      Fail(path);
+    }
     done += static_cast<size_t>(n);
   }
-  const bool ok = done == bytes.size() && ::fsync(fd.Get()) == 0;
-  const int e = errno;
-  fd.Reset();
-  if (!ok || ::rename(tmp.c_str(), (out_dir + "/" + name).c_str()) != 0) {
-    const int err = ok ? errno : e;
-    ::unlink(tmp.c_str());
-    ::rmdir(work.c_str());
-    errno = err;
-    Fail(out_dir + "/" + name);
+  if (::fsync(fd.Get()) != 0) Fail(path);
+}
+
+// The league file and the folders of one run. A packet goes out in three
+// steps: written into the staging folder of each outbox, committed by the
+// league file's save (which records its sequence), then renamed into the
+// outbox. A run that stops between them leaves staged packets that the
+// next run finishes (committed) or removes (not committed), so nothing is
+// sent twice or lost.
+class Exchange {
+ public:
+  Exchange(const std::string& dir, const LeagueSettings& settings, const platform::Clock& clock,
+           ImportReport& report)
+      : dir_(dir), settings_(settings), clock_(clock), report_(report), lock_(dir) {
+    members_ = LoadMembers(settings);
+    for (const std::string& p : members_.Problems) Problem(p);
+    key_ = LoadKey(dir);
+    keys_ = members_.Keys;
+    // This BBS's own packets check against its own key, listed or not.
+    if (!key_.Empty()) keys_[settings.BbsId] = key_.PublicHex();
+    RemoveLeftovers();
+    const size_t known = LoadLeague(dir).Bbses.size();
+    Reload();
+    // What left the table leaves the league file too.
+    if (state_.Bbses.size() != known) {
+      try {
+        SaveLeague(dir, state_);
+      } catch (const std::exception& e) {
+        Problem(e.what());
+      }
+    }
   }
-  ::rmdir(work.c_str());
-}
 
-bool HasPacketSuffix(const std::string& name) {
-  const size_t n = std::strlen(kPacketSuffix);
-  if (name.size() <= n || name[0] == '.') return false;
-  return platform::UpperCase(name.substr(name.size() - n)) == platform::UpperCase(kPacketSuffix);
-}
+  void Recover(const std::string& outbox);
+  // One inbox and the outboxes its new packets are passed on to.
+  struct Source {
+    std::string in_dir;
+    std::vector<std::string> pass_to;
+  };
+  // Takes the packets of every source together, oldest first, so a BBS's
+  // packets are taken in their order whichever link brought each.
+  void Import(const std::vector<Source>& sources);
+  std::string Export(const std::vector<std::string>& outboxes);
 
-struct Found {
-  std::string name;
-  PacketResult result;
+ private:
+  struct Incoming {
+    const Source* from;
+    std::string name;
+    std::string bytes;
+    Packet packet;
+  };
+  void Scan(const Source& from, std::vector<Incoming>& incoming);
+  struct Staged {
+    std::string outbox, name;
+  };
+
+  // The league file is written only by league runs, one at a time: a
+  // temporary copy of it is what a run that was killed left behind, and so
+  // is a key file half made.
+  void RemoveLeftovers() {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir_.c_str()), ::closedir);
+    if (!d) return;
+    const std::string lea = std::string(kLeagueFileName) + ".tmp";
+    const std::string key = std::string(kKeyFileName) + ".new";
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d.get()))
+      if (std::string_view(e->d_name).starts_with(lea) || std::string_view(e->d_name).starts_with(key))
+        names.push_back(e->d_name);
+    for (const std::string& name : names) ::unlink((dir_ + "/" + name).c_str());
+  }
+  void Problem(const std::string& text) {
+    report_.failed.push_back(text);
+    Log(dir_, text, clock_);
+  }
+  void Reload() {
+    state_ = LoadLeague(dir_);
+    Prune();
+  }
+  // Members no longer listed and BBSes silent too long leave the table.
+  void Prune() {
+    const int64_t cutoff = clock_.EpochSeconds() - int64_t{settings_.ExpireDays} * 24 * 60 * 60;
+    const bool listed = !settings_.Members.empty();
+    state_.KeepOnly([&](const LeagueBbs& b) {
+      if (b.Id == settings_.BbsId) return false;
+      if (listed && b.Version == kPacketVersion2 && !members_.Keys.count(b.Id)) return false;
+      return UtcSeconds(b.Time) >= cutoff;
+    });
+  }
+  bool Committed(const std::string& id, uint64_t seq) {
+    if (id == settings_.BbsId) return seq <= state_.OwnSequence;
+    LeagueBbs* b = state_.Find(id);
+    return b && seq <= b->Sequence;
+  }
+  void Stage(const std::string& outbox, const std::string& name, const std::string& bytes,
+             std::vector<Staged>& staged) {
+    const std::string folder = outbox + "/" + kStagingFolder;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) Fail(folder);
+    staged.push_back({outbox, name});
+    WriteAll(folder + "/" + name, bytes);
+  }
+  static void Unstage(const std::vector<Staged>& staged) {
+    for (const Staged& s : staged)
+      ::unlink((s.outbox + "/" + kStagingFolder + "/" + s.name).c_str());
+    for (const Staged& s : staged) ::rmdir((s.outbox + "/" + kStagingFolder).c_str());
+  }
+  void Publish(const std::vector<Staged>& staged) {
+    for (const Staged& s : staged) {
+      const std::string from = s.outbox + "/" + kStagingFolder + "/" + s.name;
+      if (::rename(from.c_str(), (s.outbox + "/" + s.name).c_str()) != 0)
+        Problem(ErrnoText(from) + " (the next run sends it)");
+    }
+    for (const Staged& s : staged) ::rmdir((s.outbox + "/" + kStagingFolder).c_str());
+  }
+  // Saves the league file with the mail it brought, under the data lock:
+  // the mail first, skipping what an interrupted run already stored, then
+  // the league file, whose save is the commit.
+  void Commit(const std::vector<players::MessageRecord>& mail);
+  void Remove(const std::string& in_dir, const std::string& name, const char* what);
+  void MoveAside(const std::string& in_dir, const std::string& name, const std::string& reason);
+
+  std::string dir_;
+  const LeagueSettings& settings_;
+  const platform::Clock& clock_;
+  ImportReport& report_;
+  RunLock lock_;
+  Members members_;
+  SigningKey key_;
+  std::unordered_map<std::string, std::string> keys_;
+  LeagueState state_;
 };
 
-// Every packet file of `in_dir`, read and checked; symbolic links and other
-// non-files are not packets.
-std::vector<Found> ReadPackets(const std::string& in_dir, const LeagueSettings& settings,
-                               std::vector<std::string>& failed) {
-  std::vector<Found> out;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(in_dir.c_str()), ::closedir);
-  if (!d) Fail(in_dir);
-  while (dirent* e = ::readdir(d.get())) {
-    std::string name = e->d_name;
-    if (!HasPacketSuffix(name)) continue;
-    const std::string path = in_dir + "/" + name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (static_cast<uint64_t>(st.st_size) > kMaxPacketBytes) {
-      out.push_back(
-          {name, {std::nullopt, "larger than " + std::to_string(kMaxPacketBytes) + " bytes"}});
-      continue;
-    }
-    // A packet this user cannot read is left where it is and reported; it
-    // must not keep every later packet from being taken.
-    std::optional<std::string> bytes;
-    try {
-      bytes = platform::ReadWholeFile(path);
-    } catch (const std::exception& e) {
-      failed.push_back(e.what());
-      continue;
-    }
-    if (!bytes) continue;  // taken away meanwhile
-    out.push_back({name, ReadPacket(*bytes, settings.Secret, settings.League)});
-  }
-  // Oldest first, so several packets of one BBS are taken in their order.
-  std::stable_sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
-    uint64_t sa = a.result.packet ? a.result.packet->Sequence : 0;
-    uint64_t sb = b.result.packet ? b.result.packet->Sequence : 0;
-    return sa != sb ? sa < sb : a.name < b.name;
-  });
-  return out;
+// The names in `folder` but "." and ".."; empty when it cannot be read.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), ::closedir);
+  if (!d) return names;
+  while (dirent* e = ::readdir(d.get()))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
+  return names;
 }
 
-void MoveAside(const std::string& dir, const std::string& in_dir, const std::string& name,
-               const std::string& reason, const platform::Clock& clock) {
+void Exchange::Recover(const std::string& outbox) {
+  const std::string folder = outbox + "/" + kStagingFolder;
+  for (const std::string& name : Entries(folder)) {
+    const std::string path = folder + "/" + name;
+    std::string id;
+    uint64_t seq = 0;
+    if (ParsePacketName(name, id, seq) && Committed(id, seq)) {
+      if (::rename(path.c_str(), (outbox + "/" + name).c_str()) != 0) Problem(ErrnoText(path));
+    } else if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      Problem(ErrnoText(path));
+    }
+  }
+  ::rmdir(folder.c_str());
+  // An older door wrote through ".vorrel-<pid>" folders and counted a
+  // packet as sent only after moving it out: what one left was never sent.
+  for (const std::string& name : Entries(outbox)) {
+    if (!name.starts_with(".vorrel-") || name.size() == 8 ||
+        name.find_first_not_of("0123456789", 8) != std::string::npos)
+      continue;
+    const std::string old = outbox + "/" + name;
+    for (const std::string& inside : Entries(old)) ::unlink((old + "/" + inside).c_str());
+    if (::rmdir(old.c_str()) != 0) Problem(ErrnoText(old));
+  }
+}
+
+void Exchange::Commit(const std::vector<players::MessageRecord>& mail) {
+  platform::DataLock lock(dir_);
+  if (!mail.empty()) {
+    platform::RecordFile file(dir_ + "/" + players::kMessageFileName,
+                              players::kMessageRecordLength);
+    auto key = [](const players::MessageRecord& m) {
+      return platform::TrimRight(m.MessageLine1) + "\t" + platform::TrimRight(m.MessageLine2) +
+             "\t" + platform::TrimRight(m.MessageLine3);
+    };
+    std::unordered_set<std::string> stored;
+    std::vector<int> free;
+    float highest = 0;
+    const int slots = file.Count();
+    for (int n = 1; n <= slots; ++n) {
+      std::optional<std::string> rec = file.Read(n);
+      if (!rec) break;
+      players::MessageRecord m = players::DecodeMessage(*rec);
+      if (players::SaneMessageNumber(m.MessageNumber) && m.MessageNumber > highest)
+        highest = m.MessageNumber;
+      // Free as the game's own writer takes them: emptied, or never written.
+      if (platform::TrimRight(m.MessageTo) == players::kEmptySlot ||
+          rec->find_first_not_of('\0') == std::string::npos)
+        free.push_back(n);
+      else if (platform::TrimRight(m.MessageFrom) == kLeagueControl)
+        stored.insert(key(m));
+    }
+    size_t next_free = 0;
+    int append = slots + 1;
+    for (players::MessageRecord m : mail) {
+      if (!stored.insert(key(m)).second) continue;
+      m.MessageNumber = ++highest;
+      file.Write(next_free < free.size() ? free[next_free++] : append++,
+                 players::EncodeMessage(m));
+    }
+  }
+  SaveLeague(dir_, state_);
+}
+
+void Exchange::Remove(const std::string& in_dir, const std::string& name, const char* what) {
+  const std::string path = in_dir + "/" + name;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    Problem(path + ": " + what + ", but not removed: " + std::strerror(errno));
+}
+
+void Exchange::MoveAside(const std::string& in_dir, const std::string& name,
+                         const std::string& reason) {
+  report_.rejected.push_back(name + ": " + reason);
+  Log(dir_, "packet " + name + " rejected: " + reason, clock_);
   const std::string folder = in_dir + "/" + kRejectedFolder;
-  if (::mkdir(folder.c_str(), 0750) != 0 && errno != EEXIST) Fail(folder);
+  struct stat st {};
+  if (::mkdir(folder.c_str(), 0750) != 0 && errno != EEXIST) {
+    Problem(ErrnoText(folder) + "; " + name + " is left in " + in_dir);
+    return;
+  }
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Problem(folder + " is not a folder; " + name + " is left in " + in_dir);
+    return;
+  }
   std::string target = folder + "/" + name;
   for (int i = 1; ::access(target.c_str(), F_OK) == 0; ++i)
     target = folder + "/" + name + "." + std::to_string(i);
-  if (::rename((in_dir + "/" + name).c_str(), target.c_str()) != 0) Fail(in_dir + "/" + name);
-  platform::AppendToFile(dir + "/" + kErrorLog,
-                         "Vorrel! league packet " + CleanText(name, 80) + " rejected: " + reason +
-                             " on " + clock.DateText() + " at " + clock.TimeText() + "\r\n");
+  if (::rename((in_dir + "/" + name).c_str(), target.c_str()) != 0)
+    Problem(ErrnoText(in_dir + "/" + name) + " (could not be moved into " + folder + ")");
 }
 
-// Takes one checked packet under the data lock; the reason when it is not
-// newer than what was accepted from its BBS.
-std::string Accept(const std::string& dir, const Packet& p, const platform::Clock& clock) {
-  platform::DataLock lock(dir);
-  LeagueState state = LoadLeague(dir);
-  LeagueBbs* b = state.Find(p.BbsId);
-  if (b && p.Sequence <= b->Sequence)
-    return "sequence " + std::to_string(p.Sequence) + " is not newer than " +
-           std::to_string(b->Sequence);
-  if (!b) {
-    state.Bbses.push_back(LeagueBbs{p.BbsId, "", 0, "", {}});
-    b = &state.Bbses.back();
+void Exchange::Scan(const Source& from, std::vector<Incoming>& incoming) {
+  const std::string& in_dir = from.in_dir;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(in_dir.c_str()), ::closedir);
+  if (!d) {
+    Problem(ErrnoText(in_dir));
+    return;
   }
-  b->Name = p.BbsName;
-  b->Sequence = p.Sequence;
-  b->Time = p.Time;
-  b->Best = BestPlayers(p.Players);
-  // The league file first: should the mail fail half-way, the packet still
-  // counts as taken, so its announcements are never shown twice.
-  SaveLeague(dir, state);
-  float highest = 0;
-  for (const Announcement& a : p.Announcements) {
-    players::MessageRecord m;
-    m.MessageTo = "ALL";
-    m.MessageFrom = kLeagueControl;
-    m.MessageTime = clock.TimeText();
-    m.MessageDate = clock.DateText();
-    m.MessageLine1 = a.Line1;
-    m.MessageLine2 =
-        a.Line2.empty() ? CleanText("  reported by " + p.BbsName, kLineWidth) : a.Line2;
-    m.MessageLine3 = a.Line3;
-    highest = players::PutMessage(dir, std::move(m), highest);
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d.get()))
+    if (IsPacketName(e->d_name)) names.push_back(e->d_name);
+  d.reset();
+  std::sort(names.begin(), names.end());
+
+  const Trust trust{settings_.Secret, &keys_};
+  const int64_t now = clock_.EpochSeconds();
+  const int64_t oldest = now - int64_t{settings_.ExpireDays} * 24 * 60 * 60;
+  for (const std::string& name : names) {
+    const std::string path = in_dir + "/" + name;
+    struct stat st {};
+    // Symbolic links and other non-files are not packets.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    PacketResult r;
+    std::string bytes;
+    if (static_cast<uint64_t>(st.st_size) > kMaxPacketBytes) {
+      r.reason = "larger than " + std::to_string(kMaxPacketBytes) + " bytes";
+    } else {
+      // A packet this user cannot read is left where it is and reported;
+      // it must not keep every later packet from being taken.
+      try {
+        std::optional<std::string> read = platform::ReadWholeFile(path);
+        if (!read) continue;  // taken away meanwhile
+        bytes = std::move(*read);
+      } catch (const std::exception& e) {
+        Problem(e.what());
+        continue;
+      }
+      r = ReadPacket(bytes, trust, settings_.League);
+    }
+    if (!r.packet) {
+      MoveAside(in_dir, name, r.reason);
+      continue;
+    }
+    const Packet& p = *r.packet;
+    if (p.BbsId == settings_.BbsId) {
+      report_.own.push_back(name);
+      Remove(in_dir, name, "this BBS's own packet came back");
+      continue;
+    }
+    const int64_t time = UtcSeconds(p.Time);
+    if (time > now + kFutureLimit || p.Sequence > static_cast<uint64_t>(now + kFutureLimit)) {
+      const std::string why = name + ": dated more than a day ahead of this BBS's clock (" +
+                              p.Time + ", sequence " + std::to_string(p.Sequence) +
+                              "); held back in " + in_dir;
+      report_.held.push_back(why);
+      Log(dir_, "packet " + why, clock_);
+      continue;
+    }
+    // A member signs its own packets: a version 1 packet in its name is
+    // the copy it sends for BBSes still on version 1, or a forgery. A
+    // packet older than the table keeps is stale.
+    if ((p.Version == kPacketVersion1 && members_.Keys.count(p.BbsId)) || time < oldest) {
+      report_.already.push_back(name);
+      Remove(in_dir, name, "not needed");
+      continue;
+    }
+    incoming.push_back({&from, name, std::move(bytes), std::move(*r.packet)});
   }
-  return "";
+}
+
+void Exchange::Import(const std::vector<Source>& sources) {
+  std::vector<Incoming> incoming;
+  for (const Source& from : sources) Scan(from, incoming);
+  // Oldest first, so several packets of one BBS are taken in their order;
+  // of one export's two versions the signed one first.
+  std::stable_sort(incoming.begin(), incoming.end(), [](const Incoming& a, const Incoming& b) {
+    if (a.packet.Sequence != b.packet.Sequence) return a.packet.Sequence < b.packet.Sequence;
+    return a.packet.Version > b.packet.Version;
+  });
+
+  for (size_t from = 0; from < incoming.size(); from += kBatch) {
+    const size_t to = std::min(incoming.size(), from + kBatch);
+    std::vector<Staged> staged;
+    std::vector<players::MessageRecord> mail;
+    std::vector<const Incoming*> taken, seen_before;
+    for (size_t i = from; i < to; ++i) {
+      const Incoming& in = incoming[i];
+      const Packet& p = in.packet;
+      if (Committed(p.BbsId, p.Sequence)) {
+        seen_before.push_back(&in);
+        continue;
+      }
+      const size_t mark = staged.size();
+      try {
+        for (const std::string& outbox : in.from->pass_to)
+          Stage(outbox, PacketFileName(p), in.bytes, staged);
+      } catch (const std::exception& e) {
+        // Left in the inbox: the next run passes it on with the rest.
+        Problem(std::string(e.what()) + "; " + in.name + " is left in " + in.from->in_dir);
+        Unstage(std::vector<Staged>(staged.begin() + mark, staged.end()));
+        staged.resize(mark);
+        continue;
+      }
+      LeagueBbs& b = state_.Add(p.BbsId);
+      b.Name = p.BbsName;
+      b.Sequence = p.Sequence;
+      b.Time = p.Time;
+      b.Version = p.Version;
+      b.Best = BestPlayers(p.Players);
+      for (const Announcement& a : p.Announcements) {
+        std::string id = IdOf(a);
+        if (std::find(b.Seen.begin(), b.Seen.end(), id) != b.Seen.end()) continue;
+        b.Seen.push_back(id);
+        players::MessageRecord m;
+        m.MessageTo = "ALL";
+        m.MessageFrom = kLeagueControl;
+        m.MessageTime = clock_.TimeText();
+        m.MessageDate = clock_.DateText();
+        m.MessageLine1 = a.Line1;
+        m.MessageLine2 =
+            a.Line2.empty() ? CleanText("  reported by " + p.BbsName, kLineWidth) : a.Line2;
+        m.MessageLine3 = a.Line3;
+        mail.push_back(std::move(m));
+      }
+      if (b.Seen.size() > kSeenKept) b.Seen.erase(b.Seen.begin(), b.Seen.end() - kSeenKept);
+      taken.push_back(&in);
+    }
+    try {
+      Commit(mail);
+    } catch (const std::exception& e) {
+      Problem(std::string(e.what()) + "; the packets are left in their inboxes");
+      Unstage(staged);
+      Reload();
+      return;
+    }
+    Publish(staged);
+    report_.passed_on += staged.size();
+    for (const Incoming* in : taken) {
+      report_.accepted.push_back(in->name);
+      Remove(in->from->in_dir, in->name, "taken");
+    }
+    for (const Incoming* in : seen_before) {
+      report_.already.push_back(in->name);
+      Remove(in->from->in_dir, in->name, "taken before");
+    }
+  }
+}
+
+std::string Exchange::Export(const std::vector<std::string>& outboxes) {
+  Packet p;
+  p.League = settings_.League;
+  p.BbsId = settings_.BbsId;
+  p.BbsName = settings_.BbsName;
+  // Never below the clock either: a league file lost and made anew still
+  // sends numbers the other BBSes take as newer.
+  const int64_t now = clock_.EpochSeconds();
+  p.Sequence = std::max<uint64_t>(state_.OwnSequence + 1, now > 0 ? static_cast<uint64_t>(now) : 1);
+  p.Time = UtcText(now);
+  std::vector<OwnAnnouncement> own;
+  {
+    platform::DataLock lock(dir_);
+    p.Players = OwnPlayers(players::LoadPlayerList(dir_));
+    own = OwnAnnouncements(dir_);
+  }
+  std::unordered_set<std::string> sent(state_.Sent.begin(), state_.Sent.end());
+  std::vector<std::string> still_sent;
+  for (const OwnAnnouncement& a : own) {
+    if (sent.count(a.a.Id)) {
+      still_sent.push_back(a.a.Id);
+    } else if (a.number > state_.LastAnnouncementSent &&
+               p.Announcements.size() < kMaxAnnouncements) {
+      p.Announcements.push_back(a.a);
+      still_sent.push_back(a.a.Id);
+    }
+  }
+
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+  if (!key_.Empty()) {
+    p.Version = kPacketVersion2;
+    files.push_back({PacketFileName(p), EncodePacket(p, key_)});
+  }
+  if (!settings_.Secret.empty()) {
+    p.Version = kPacketVersion1;
+    files.push_back({PacketFileName(p), EncodePacket(p, settings_.Secret)});
+  }
+  std::vector<Staged> staged;
+  try {
+    for (const std::string& outbox : outboxes)
+      for (const auto& [name, bytes] : files) Stage(outbox, name, bytes, staged);
+    state_.OwnId = settings_.BbsId;
+    state_.OwnSequence = p.Sequence;
+    state_.Sent = std::move(still_sent);
+    Commit({});
+  } catch (const std::exception&) {
+    Unstage(staged);
+    Reload();  // nothing of it counts as sent
+    throw;
+  }
+  Publish(staged);
+  for (const Staged& s : staged) report_.sent.push_back(s.outbox + "/" + s.name);
+  return outboxes.empty() || files.empty() ? "" : outboxes.front() + "/" + files.front().first;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The outboxes a packet from `in_dir` is passed on to: every link's but
+// the one it came from.
+std::vector<std::string> PassTo(const LeagueSettings& settings, const std::string& in_dir) {
+  std::vector<std::string> out;
+  for (const LeagueLink& l : settings.Links)
+    if (!SameFolder(l.Inbox, in_dir)) out.push_back(l.Outbox);
+  return out;
 }
 
 }  // namespace
@@ -243,64 +675,159 @@ std::optional<LeagueSettings> ReadLeagueSettings(const std::string& dir, std::st
   s.BbsId = platform::ReadSetting(dir, "LEAGUE_BBS").value_or("");
   s.Secret = platform::ReadSetting(dir, "LEAGUE_SECRET").value_or("");
   s.BbsName = platform::ReadSetting(dir, "LEAGUE_BBS_NAME").value_or(s.BbsId);
+  s.Members = platform::ReadSetting(dir, "LEAGUE_MEMBERS").value_or("");
+  if (!s.Members.empty() && s.Members[0] != '/') s.Members = dir + "/" + s.Members;
+  const std::string expire = platform::ReadSetting(dir, "LEAGUE_EXPIRE_DAYS").value_or("");
+  if (!expire.empty()) {
+    s.ExpireDays = expire.size() <= 5 && expire.find_first_not_of("0123456789") == std::string::npos
+                       ? std::stoi(expire)
+                       : 0;
+  }
+  for (const std::string& line : platform::ReadSettings(dir, "LEAGUE_LINK")) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
+      size_t end = line.find_first_of(" \t", at);
+      words.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+      at = end;
+    }
+    if (words.size() != 3 || !ValidBbsId(words[0])) {
+      problem = "LEAGUE_LINK=" + CleanText(line, 80) +
+                ": give a name (letters, digits, '_', '-' or '.'), the outbox and the inbox, "
+                "with no blanks in the paths";
+      return s;
+    }
+    auto in_dir = [&dir](const std::string& path) { return path[0] == '/' ? path : dir + "/" + path; };
+    s.Links.push_back({words[0], in_dir(words[1]), in_dir(words[2])});
+  }
   if (!ValidLeagueName(s.League))
     problem = "LEAGUE= must be 1 to 30 plain characters";
   else if (!ValidBbsId(s.BbsId))
     problem = "LEAGUE_BBS= must be 1 to 16 letters, digits, '_', '-' or '.'";
   else if (!ValidText(s.BbsName, kBbsNameWidth))
     problem = "LEAGUE_BBS_NAME= must be 1 to 40 characters";
-  else if (s.Secret.empty())
-    problem = "LEAGUE_SECRET= is not set";
+  else if (s.ExpireDays < 1 || s.ExpireDays > 3650)
+    problem = "LEAGUE_EXPIRE_DAYS= must be a number of days from 1 to 3650";
   return s;
+}
+
+Members LoadMembers(const LeagueSettings& settings) {
+  Members m;
+  if (settings.Members.empty()) return m;
+  std::optional<std::string> text;
+  try {
+    text = platform::ReadWholeFile(settings.Members);
+  } catch (const std::exception& e) {
+    m.Problems.push_back(std::string("the members file ") + e.what());
+    return m;
+  }
+  if (!text) {
+    m.Problems.push_back(settings.Members + ": the members file (LEAGUE_MEMBERS=) is missing");
+    return m;
+  }
+  size_t start = 0;
+  for (int number = 1; start < text->size(); ++number) {
+    size_t end = text->find('\n', start);
+    if (end == std::string::npos) end = text->size();
+    std::string line = text->substr(start, end - start);
+    start = end + 1;
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (words.size() < 2 && (at = line.find_first_not_of(" \t\r", at)) != std::string::npos) {
+      size_t stop = line.find_first_of(" \t\r", at);
+      words.push_back(line.substr(at, stop == std::string::npos ? stop : stop - at));
+      at = stop;
+    }
+    if (words.empty() || words[0][0] == '#') continue;
+    const std::string where = settings.Members + ":" + std::to_string(number) + ": ";
+    if (words.size() < 2 || !ValidBbsId(words[0]) || !ValidPublicKeyHex(words[1]))
+      m.Problems.push_back(where + "not a line of \"id key name\" (as vorrel --league-key prints)");
+    else if (!m.Keys.emplace(words[0], words[1]).second)
+      m.Problems.push_back(where + words[0] + " is listed twice; the first line counts");
+  }
+  return m;
+}
+
+std::string MemberLine(const LeagueSettings& settings, const SigningKey& key) {
+  return settings.BbsId + " " + key.PublicHex() + " " + settings.BbsName;
+}
+
+SigningKey LoadKey(const std::string& dir) {
+  const std::string path = dir + "/" + kKeyFileName;
+  std::optional<std::string> pem = platform::ReadWholeFile(path);
+  if (!pem) return SigningKey{};
+  SigningKey key = SigningKey::FromPem(*pem);
+  std::fill(pem->begin(), pem->end(), '\0');
+  if (key.Empty()) throw std::runtime_error(path + " does not hold an Ed25519 key");
+  return key;
+}
+
+SigningKey MakeKey(const std::string& dir) {
+  SigningKey have = LoadKey(dir);
+  if (!have.Empty()) return have;
+  SigningKey key = SigningKey::Generate();
+  const std::string path = dir + "/" + kKeyFileName;
+  const std::string tmp = path + ".new" + std::to_string(::getpid());
+  std::string pem = key.Pem();
+  try {
+    WriteAll(tmp, "");
+    if (::chmod(tmp.c_str(), 0600) != 0) Fail(tmp);
+    WriteAll(tmp, pem);
+  } catch (...) {
+    std::fill(pem.begin(), pem.end(), '\0');
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  std::fill(pem.begin(), pem.end(), '\0');
+  // A link never replaces a key made meanwhile by another run.
+  const bool linked = ::link(tmp.c_str(), path.c_str()) == 0;
+  const int e = errno;
+  ::unlink(tmp.c_str());
+  if (!linked && e != EEXIST) {
+    errno = e;
+    Fail(path);
+  }
+  return LoadKey(dir);
 }
 
 std::string ExportLeague(const std::string& dir, const std::string& out_dir,
                          const LeagueSettings& settings, const platform::Clock& clock) {
-  platform::DataLock lock(dir);
-  LeagueState state = LoadLeague(dir);
-  Packet p;
-  p.League = settings.League;
-  p.BbsId = settings.BbsId;
-  p.BbsName = settings.BbsName;
-  // Never below the clock either: a league file lost and made anew still
-  // sends numbers the other BBSes take as newer.
-  const int64_t now = clock.EpochSeconds();
-  p.Sequence = std::max<uint64_t>(state.OwnSequence + 1, now > 0 ? static_cast<uint64_t>(now) : 1);
-  p.Time = UtcText(now);
-  p.Players = OwnPlayers(players::LoadPlayerList(dir));
-  float last = 0;
-  p.Announcements = NewAnnouncements(dir, state.LastAnnouncementSent, last);
-  const std::string name = settings.BbsId + "-" + std::to_string(p.Sequence) + kPacketSuffix;
-  WritePacketFile(out_dir, name, EncodePacket(p, settings.Secret));
-  state.OwnId = settings.BbsId;
-  state.OwnSequence = p.Sequence;
-  state.LastAnnouncementSent = last;
-  SaveLeague(dir, state);
-  return out_dir + "/" + name;
+  ImportReport report;
+  Exchange x(dir, settings, clock, report);
+  x.Recover(out_dir);
+  return x.Export({out_dir});
 }
 
 ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
                           const LeagueSettings& settings, const platform::Clock& clock) {
   ImportReport report;
-  for (Found& f : ReadPackets(in_dir, settings, report.failed)) {
-    std::string reason = f.result.reason;
-    if (f.result.packet && f.result.packet->BbsId == settings.BbsId) {
-      report.own.push_back(f.name);
-      continue;
-    }
-    if (f.result.packet) reason = Accept(dir, *f.result.packet, clock);
-    if (reason.empty()) {
-      const std::string path = in_dir + "/" + f.name;
-      // Taken all the same: the next import refuses it as not newer.
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        report.failed.push_back(path + ": taken, but not removed: " + std::strerror(errno));
-      report.accepted.push_back(f.name);
-    } else {
-      MoveAside(dir, in_dir, f.name, reason, clock);
-      report.rejected.push_back(f.name + ": " + reason);
-    }
-  }
+  Exchange x(dir, settings, clock, report);
+  std::vector<std::string> pass_to = PassTo(settings, in_dir);
+  for (const std::string& outbox : pass_to) x.Recover(outbox);
+  x.Import({{in_dir, pass_to}});
   // Whatever came in shows in the bulletins at once, however the import was started.
+  RefreshBulletins(dir, clock);
+  return report;
+}
+
+ImportReport RunLeague(const std::string& dir, const LeagueSettings& settings,
+                       const platform::Clock& clock) {
+  ImportReport report;
+  Exchange x(dir, settings, clock, report);
+  std::vector<std::string> outboxes;
+  for (const LeagueLink& l : settings.Links) {
+    x.Recover(l.Outbox);
+    outboxes.push_back(l.Outbox);
+  }
+  std::vector<Exchange::Source> sources;
+  for (const LeagueLink& l : settings.Links) sources.push_back({l.Inbox, PassTo(settings, l.Inbox)});
+  x.Import(sources);
+  try {
+    x.Export(outboxes);
+  } catch (const std::exception& e) {
+    report.failed.push_back(std::string(e.what()) + "; this BBS's packet was not sent");
+    Log(dir, report.failed.back(), clock);
+  }
   RefreshBulletins(dir, clock);
   return report;
 }
@@ -308,14 +835,22 @@ ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
 namespace {
 
 constexpr size_t kShownPerBbs = 5;
+// The lines of a page below its title and rule, above its pause.
+constexpr size_t kTablePageLines = 20;
+
+uint32_t TopPoints(const players::LeagueTableRow& r) {
+  return r.Best.empty() ? 0 : r.Best.front().Points;
+}
 
 }  // namespace
 
-std::optional<players::LeagueTable> LeagueTableOf(const std::string& dir) {
+std::optional<players::LeagueTable> LeagueTableOf(const std::string& dir, int64_t now) {
   std::string problem;
   std::optional<LeagueSettings> settings = ReadLeagueSettings(dir, problem);
   if (!settings || !ValidBbsId(settings->BbsId)) return std::nullopt;
   LeagueState state = LoadLeague(dir);
+  Members members = LoadMembers(*settings);
+  const int64_t cutoff = now - int64_t{settings->ExpireDays} * 24 * 60 * 60;
   players::LeagueTable table;
   table.League = settings->League;
   auto row = [](const std::string& name, std::string reported,
@@ -327,49 +862,121 @@ std::optional<players::LeagueTable> LeagueTableOf(const std::string& dir) {
   };
   table.Rows.push_back(
       row(settings->BbsName, "this BBS", BestPlayers(OwnPlayers(players::LoadPlayerList(dir)))));
-  for (const LeagueBbs& b : state.Bbses)
-    if (b.Id != settings->BbsId)
-      table.Rows.push_back(row(b.Name, "reported " + ShownDate(b.Time), b.Best));
+  for (const LeagueBbs& b : state.Bbses) {
+    if (b.Id == settings->BbsId || UtcSeconds(b.Time) < cutoff) continue;
+    if (!settings->Members.empty() && b.Version == kPacketVersion2 && !members.Keys.count(b.Id))
+      continue;
+    table.Rows.push_back(row(b.Name, "reported " + ShownDate(b.Time), b.Best));
+  }
   std::stable_sort(table.Rows.begin(), table.Rows.end(),
                    [](const players::LeagueTableRow& a, const players::LeagueTableRow& b) {
-                     uint32_t pa = a.Best.empty() ? 0 : a.Best.front().Points;
-                     uint32_t pb = b.Best.empty() ? 0 : b.Best.front().Points;
-                     return pa > pb;
+                     return TopPoints(a) > TopPoints(b);
                    });
+  if (table.Rows.size() > kTableBbses) {
+    // This BBS's own line (the only one "this BBS") stays, after the best.
+    auto own = std::find_if(table.Rows.begin(), table.Rows.end(), [](const auto& r) {
+      return r.Reported == "this BBS";
+    });
+    if (own - table.Rows.begin() >= static_cast<std::ptrdiff_t>(kTableBbses)) {
+      players::LeagueTableRow mine = *own;
+      table.Rows.resize(kTableBbses);
+      table.Rows.push_back(std::move(mine));
+    } else {
+      table.Rows.resize(kTableBbses);
+    }
+  }
   return table;
 }
 
 void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
-  std::optional<players::LeagueTable> table = LeagueTableOf(p.Directory);
+  std::optional<players::LeagueTable> table = LeagueTableOf(p.Directory, s.clock.EpochSeconds());
   if (!table) return;
-
-  door::ClearScreen(s, "");
-  door::SendColoured(s, door::Colour::Blue, "League Table: " + players::Shown(table->League));
-  door::SendLine(s, "");
-  door::SendColoured(s, door::Colour::Green, std::string(75, '='));
-  door::SendLine(s, "");
-  for (const players::LeagueTableRow& row : table->Rows) {
+  // Page by page, a page's lines fitting the sysop's 23-row window (and a
+  // caller's 24) with its title and pause: no BBS's block is cut across two
+  // pages and the title never scrolls away.
+  const std::string title = "League Table: " + players::Shown(table->League);
+  size_t used = 0;
+  auto heading = [&](bool continued) {
+    door::ClearScreen(s, "");
+    door::SendColoured(s, door::Colour::Blue, continued ? title + " (continued)" : title);
     door::SendLine(s, "");
+    door::SendColoured(s, door::Colour::Green, std::string(75, '='));
+    door::SendLine(s, "");
+    used = 0;
+  };
+  heading(false);
+  for (const players::LeagueTableRow& row : table->Rows) {
+    const size_t lines = 1 + std::max<size_t>(row.Best.size(), 1);
+    if (used > 0 && used + 1 + lines > kTablePageLines) {
+      door::PauseForKey(s);
+      heading(true);
+    }
+    if (used > 0) {
+      door::SendLine(s, "");
+      ++used;
+    }
     door::SendColoured(s, door::Colour::Yellow, players::Shown(players::LeagueRowText(row)));
     door::SendLine(s, "");
     door::SetColour(s, door::Colour::BrightWhite);
     if (row.Best.empty()) door::SendLine(s, players::kNobodyScored);
     for (const players::LeagueTablePlayer& best : row.Best)
       door::SendLine(s, players::Shown(players::LeaguePlayerText(best)));
+    used += lines;
   }
-  door::SendLine(s, "");
+  if (used < kTablePageLines) door::SendLine(s, "");
   door::PauseForKey(s);
 }
 
-std::optional<int> RunLeagueCommand(const std::vector<std::string>& args) {
-  if (args.empty() || (args[0] != "--league-export" && args[0] != "--league-import"))
+namespace {
+
+int KeyCommand(const std::string& dir, const LeagueSettings& settings) {
+  // Not while a run is at work: it removes a key file half made.
+  RunLock lock(dir);
+  SigningKey key = MakeKey(dir);
+  std::cout << "vorrel: this BBS's league key is in " << kKeyFileName
+            << " in the data directory, readable by this user alone: keep it there and give it "
+               "to nobody.\n"
+               "vorrel: the line for the members file (LEAGUE_MEMBERS=) of every BBS of the "
+               "league, this one's too:\n"
+            << MemberLine(settings, key) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
+  if (all_args.empty()) return std::nullopt;
+  const std::string& command = all_args[0];
+  if (command != "--league-export" && command != "--league-import" && command != "--league-run" &&
+      command != "--league-key")
     return std::nullopt;
-  const bool exporting = args[0] == "--league-export";
-  if (args.size() != 2) {
-    std::cerr << "vorrel: " << args[0] << " needs one folder: vorrel " << args[0] << " DIR\n";
+  bool verbose = false;
+  std::vector<std::string> args;
+  for (const std::string& a : all_args)
+    if (a == "-v" && command != "--league-key")
+      verbose = true;
+    else
+      args.push_back(a);
+  const bool takes_folder = command == "--league-export" || command == "--league-import";
+  if (args.size() != (takes_folder ? 2u : 1u)) {
+    if (takes_folder)
+      std::cerr << "vorrel: " << command << " needs one folder: vorrel " << command
+                << " DIR [-v]\n";
+    else
+      std::cerr << "vorrel: " << command << " takes no folder: vorrel " << command
+                << (command == "--league-run" ? " [-v]" : "") << "\n";
     return 2;
   }
   const std::string dir = ".";
+  // Whatever root made here (the key, the league file, the lock, folders in
+  // the outboxes) would be root's, and the BBS's own runs would fail on it.
+  struct stat data {};
+  if (::geteuid() == 0 && ::stat(dir.c_str(), &data) == 0 && data.st_uid != 0) {
+    std::cerr << "vorrel: run " << command
+              << " as the user the BBS runs as (the owner of this data directory), not as "
+                 "root: what root made here would be root's\n";
+    return 1;
+  }
   std::string problem;
   std::optional<LeagueSettings> settings;
   try {
@@ -379,41 +986,66 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& args) {
     return 1;
   }
   if (!settings) {
-    std::cerr << "vorrel: no league is set up here: add LEAGUE=, LEAGUE_BBS= and LEAGUE_SECRET= "
-                 "to vorrel.cfg in the data directory\n";
+    std::cerr << "vorrel: no league is set up here: add LEAGUE=, LEAGUE_BBS= and "
+                 "LEAGUE_MEMBERS= to vorrel.cfg in the data directory\n";
     return 1;
   }
   if (!problem.empty()) {
     std::cerr << "vorrel: vorrel.cfg: " << problem << "\n";
     return 1;
   }
-  struct stat st {};
-  if (::stat(platform::kSettingsFileName, &st) == 0 && (st.st_mode & S_IROTH))
-    std::cerr << "vorrel: warning: vorrel.cfg holds the league secret and every user can read "
-                 "it; run: chmod o-r vorrel.cfg\n";
-  if (::stat(args[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::cerr << "vorrel: " << args[1] << ": no such folder\n";
-    return 1;
-  }
   platform::SystemClock clock;
   try {
-    if (exporting) {
-      std::cout << "vorrel: wrote " << ExportLeague(dir, args[1], *settings, clock) << "\n";
-      return 0;
+    if (command == "--league-key") return KeyCommand(dir, *settings);
+    if (LoadKey(dir).Empty() && settings->Secret.empty()) {
+      std::cerr << "vorrel: this BBS has no league key and LEAGUE_SECRET= is not set: run "
+                   "vorrel --league-key in the data directory\n";
+      return 1;
     }
-    ImportReport r = ImportLeague(dir, args[1], *settings, clock);
-    for (const std::string& name : r.accepted) std::cout << "vorrel: took " << name << "\n";
-    for (const std::string& name : r.own)
-      std::cout << "vorrel: left " << name << " alone: it is this BBS's own packet\n";
-    for (const std::string& line : r.rejected)
-      std::cerr << "vorrel: rejected " << line << " (moved into " << args[1] << "/"
-                << kRejectedFolder << ")\n";
-    for (const std::string& line : r.failed) std::cerr << "vorrel: " << line << "\n";
-    return r.failed.empty() ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << "vorrel: " << e.what() << "\n";
     return 1;
   }
+  struct stat st {};
+  if (!settings->Secret.empty() && ::stat(platform::kSettingsFileName, &st) == 0 &&
+      (st.st_mode & S_IROTH))
+    std::cerr << "vorrel: warning: vorrel.cfg holds the league secret and every user can read "
+                 "it; run: chmod o-r vorrel.cfg\n";
+  if (command == "--league-run" && settings->Links.empty()) {
+    std::cerr << "vorrel: no LEAGUE_LINK= lines in vorrel.cfg: name each link as "
+                 "LEAGUE_LINK=NAME OUTBOX INBOX\n";
+    return 1;
+  }
+  if (takes_folder && (::stat(args[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    std::cerr << "vorrel: " << args[1] << ": no such folder\n";
+    return 1;
+  }
+  ImportReport r;
+  try {
+    if (command == "--league-export")
+      r.sent.push_back(ExportLeague(dir, args[1], *settings, clock));
+    else if (command == "--league-import")
+      r = ImportLeague(dir, args[1], *settings, clock);
+    else
+      r = RunLeague(dir, *settings, clock);
+  } catch (const std::exception& e) {
+    std::cerr << "vorrel: " << e.what() << "\n";
+    return 1;
+  }
+  for (const std::string& line : r.rejected)
+    std::cerr << "vorrel: rejected " << line << " (moved into the inbox's " << kRejectedFolder
+              << " folder)\n";
+  for (const std::string& line : r.held) std::cerr << "vorrel: held back " << line << "\n";
+  for (const std::string& line : r.failed) std::cerr << "vorrel: " << line << "\n";
+  if (verbose) {
+    if (command != "--league-export")
+      std::cout << "vorrel: took " << r.accepted.size() << " packets, passed on " << r.passed_on
+                << " copies, removed " << r.already.size() << " taken before and "
+                << r.own.size() << " of this BBS's own; rejected " << r.rejected.size()
+                << ", held back " << r.held.size() << "\n";
+    for (const std::string& path : r.sent) std::cout << "vorrel: wrote " << path << "\n";
+  }
+  return r.Troubled() ? 1 : 0;
 }
 
 }  // namespace league

@@ -13,7 +13,9 @@ constexpr size_t kIdAt = 1;
 // 'O'
 constexpr size_t kOwnSeqAt = 17, kSeqWidth = 20, kOwnLastAt = 37;
 // 'B'
-constexpr size_t kNameAt = 17, kBbsSeqAt = 57, kTimeAt = 77, kTimeWidth = 20;
+constexpr size_t kNameAt = 17, kBbsSeqAt = 57, kTimeAt = 77, kTimeWidth = 20, kVersionAt = 97;
+// 'S' and 'N'
+constexpr size_t kIdsAt = 17, kIdsPerRecord = 6;
 // 'P'
 constexpr size_t kPlayerAt = 17, kPointsAt = 37, kInMazeAt = 41;
 
@@ -35,13 +37,48 @@ uint64_t SequenceField(std::string_view rec, size_t at) {
   return n > kMaxSequence ? 0 : n;
 }
 
+
+// Lists of announcement ids as records of `kind`, 6 to a record.
+void PutIds(std::string& out, char kind, const std::string& id,
+            const std::vector<std::string>& ids) {
+  for (size_t i = 0; i < ids.size(); i += kIdsPerRecord) {
+    std::string rec = Blank();
+    rec[0] = kind;
+    platform::PutText(rec, kIdAt, kBbsIdWidth, id);
+    for (size_t j = 0; j < kIdsPerRecord && i + j < ids.size(); ++j)
+      platform::PutText(rec, kIdsAt + j * kAnnouncementIdLength, kAnnouncementIdLength, ids[i + j]);
+    out += rec;
+  }
+}
+
+void GetIds(std::string_view rec, std::vector<std::string>& ids, size_t most) {
+  for (size_t j = 0; j < kIdsPerRecord && ids.size() < most; ++j) {
+    std::string id = platform::GetText(rec, kIdsAt + j * kAnnouncementIdLength, kAnnouncementIdLength);
+    if (ValidAnnouncementId(id)) ids.push_back(id);
+  }
+}
+
 }  // namespace
 
 LeagueBbs* LeagueState::Find(const std::string& id) {
-  for (LeagueBbs& b : Bbses)
-    if (b.Id == id) return &b;
-  return nullptr;
+  if (index_.size() != Bbses.size()) Reindex();
+  auto at = index_.find(id);
+  return at == index_.end() ? nullptr : &Bbses[at->second];
 }
+
+LeagueBbs& LeagueState::Add(const std::string& id) {
+  if (LeagueBbs* b = Find(id)) return *b;
+  Bbses.push_back(LeagueBbs{});
+  Bbses.back().Id = id;
+  index_[id] = Bbses.size() - 1;
+  return Bbses.back();
+}
+
+void LeagueState::Reindex() {
+  index_.clear();
+  for (size_t i = 0; i < Bbses.size(); ++i) index_.emplace(Bbses[i].Id, i);
+}
+
 
 std::vector<LeaguePlayer> BestPlayers(const std::vector<LeaguePlayer>& players) {
   std::vector<LeaguePlayer> best;
@@ -69,6 +106,7 @@ std::string EncodeLeague(const LeagueState& state) {
     platform::PutText(rec, kNameAt, kBbsNameWidth, b.Name);
     platform::PutText(rec, kBbsSeqAt, kSeqWidth, std::to_string(b.Sequence));
     platform::PutText(rec, kTimeAt, kTimeWidth, b.Time);
+    rec[kVersionAt] = static_cast<char>('0' + b.Version);
     out += rec;
     for (const LeaguePlayer& p : b.Best) {
       std::string pl = Blank();
@@ -79,7 +117,9 @@ std::string EncodeLeague(const LeagueState& state) {
       platform::PutInt16(pl, kInMazeAt, p.InMaze ? 1 : 0);
       out += pl;
     }
+    PutIds(out, 'N', b.Id, b.Seen);
   }
+  PutIds(out, 'S', state.OwnId, state.Sent);
   return out;
 }
 
@@ -100,7 +140,8 @@ LeagueState DecodeLeague(std::string_view bytes) {
       b.Name = CleanText(Trimmed(rec, kNameAt, kBbsNameWidth), kBbsNameWidth);
       b.Sequence = SequenceField(rec, kBbsSeqAt);
       b.Time = Trimmed(rec, kTimeAt, kTimeWidth);
-      state.Bbses.push_back(std::move(b));
+      b.Version = rec[kVersionAt] == '2' ? kPacketVersion2 : kPacketVersion1;
+      state.Add(id) = std::move(b);
     } else if (rec[0] == 'P') {
       LeagueBbs* b = state.Find(id);
       float points = platform::GetSingle(rec, kPointsAt);
@@ -108,6 +149,10 @@ LeagueState DecodeLeague(std::string_view bytes) {
       std::string name = CleanText(Trimmed(rec, kPlayerAt, kPlayerNameWidth), kPlayerNameWidth);
       b->Best.push_back(LeaguePlayer{name, static_cast<uint32_t>(points),
                                      platform::GetInt16(rec, kInMazeAt) == 1});
+    } else if (rec[0] == 'N') {
+      if (LeagueBbs* b = state.Find(id)) GetIds(rec, b->Seen, kSeenKept);
+    } else if (rec[0] == 'S') {
+      GetIds(rec, state.Sent, kSentKept);
     }
   }
   return state;

@@ -76,11 +76,33 @@ PacketResult Reject(std::string reason) {
   return PacketResult{std::nullopt, std::move(reason)};
 }
 
-PacketResult ReadBody(std::string_view body, std::string_view league) {
+// The version a packet's first line names, or 0.
+int VersionOf(std::string_view body) {
+  if (body.starts_with(std::string(kMagic) + "\t1\n")) return kPacketVersion1;
+  if (body.starts_with(std::string(kMagic) + "\t2\n")) return kPacketVersion2;
+  return 0;
+}
+
+// The sender's id of a version 2 body (its third line), read only to name
+// the key the signature is checked with; empty when it is not one.
+std::string_view SenderId(std::string_view body) {
+  for (int skip = 0; skip < 2; ++skip) {
+    size_t end = body.find('\n');
+    if (end == std::string_view::npos) return {};
+    body.remove_prefix(end + 1);
+  }
+  if (!body.starts_with("From\t")) return {};
+  body.remove_prefix(5);
+  std::string_view id = body.substr(0, body.find_first_of("\t\n"));
+  return ValidBbsId(id) ? id : std::string_view{};
+}
+
+PacketResult ReadBody(std::string_view body, std::string_view league, int version) {
   Lines lines(body);
   Packet p;
+  p.Version = version;
   auto magic = lines.Next(kMagic, 2);
-  if (!magic || (*magic)[1] != "1") return Reject("not a version 1 packet");
+  if (!magic || (*magic)[1] != std::to_string(version)) return Reject("bad first line");
   auto name = lines.Next("League", 2);
   if (!name || !ValidLeagueName((*name)[1])) return Reject("bad league line");
   p.League = (*name)[1];
@@ -111,13 +133,16 @@ PacketResult ReadBody(std::string_view body, std::string_view league) {
   auto news = lines.Next("Announcements", 2);
   count = news ? Number<size_t>((*news)[1], kMaxAnnouncements) : std::nullopt;
   if (!count) return Reject("bad announcement count");
+  const size_t first = version == kPacketVersion1 ? 1 : 2;
   for (size_t i = 0; i < *count; ++i) {
-    auto f = lines.Next("A", 4);
-    if (!f || !ValidText((*f)[1], kLineWidth) || !ValidText((*f)[2], kLineWidth, true) ||
-        !ValidText((*f)[3], kLineWidth, true))
+    auto f = lines.Next("A", first + 3);
+    if (!f || (version == kPacketVersion2 && !ValidAnnouncementId((*f)[1])) ||
+        !ValidText((*f)[first], kLineWidth) || !ValidText((*f)[first + 1], kLineWidth, true) ||
+        !ValidText((*f)[first + 2], kLineWidth, true))
       return Reject("bad announcement line " + std::to_string(i + 1));
-    p.Announcements.push_back(
-        Announcement{std::string((*f)[1]), std::string((*f)[2]), std::string((*f)[3])});
+    p.Announcements.push_back(Announcement{std::string((*f)[first]), std::string((*f)[first + 1]),
+                                           std::string((*f)[first + 2]),
+                                           first == 2 ? std::string((*f)[1]) : std::string()});
   }
   if (!lines.Done()) return Reject("unexpected lines after the announcements");
   return PacketResult{std::move(p), ""};
@@ -157,7 +182,16 @@ std::string CleanText(std::string_view text, size_t width) {
   return out;
 }
 
-std::string EncodePacket(const Packet& p, std::string_view secret) {
+bool ValidAnnouncementId(std::string_view id) {
+  if (id.size() != kAnnouncementIdLength) return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+namespace {
+
+std::string Body(const Packet& p, int version) {
   std::string body;
   auto line = [&body](std::initializer_list<std::string_view> fields) {
     bool first = true;
@@ -168,7 +202,7 @@ std::string EncodePacket(const Packet& p, std::string_view secret) {
     }
     body += '\n';
   };
-  line({kMagic, std::to_string(kPacketVersion)});
+  line({kMagic, std::to_string(version)});
   line({"League", CleanText(p.League, kLeagueNameWidth)});
   line({"From", p.BbsId, CleanText(p.BbsName, kBbsNameWidth)});
   line({"Sequence", std::to_string(p.Sequence)});
@@ -178,13 +212,34 @@ std::string EncodePacket(const Packet& p, std::string_view secret) {
     line({"P", std::to_string(pl.Points), pl.InMaze ? "Y" : "N",
           CleanText(pl.Name, kPlayerNameWidth)});
   line({"Announcements", std::to_string(p.Announcements.size())});
-  for (const Announcement& a : p.Announcements)
-    line({"A", CleanText(a.Line1, kLineWidth), CleanText(a.Line2, kLineWidth),
-          CleanText(a.Line3, kLineWidth)});
+  for (const Announcement& a : p.Announcements) {
+    if (version == kPacketVersion1)
+      line({"A", CleanText(a.Line1, kLineWidth), CleanText(a.Line2, kLineWidth),
+            CleanText(a.Line3, kLineWidth)});
+    else
+      line({"A", a.Id, CleanText(a.Line1, kLineWidth), CleanText(a.Line2, kLineWidth),
+            CleanText(a.Line3, kLineWidth)});
+  }
+  return body;
+}
+
+}  // namespace
+
+std::string EncodePacket(const Packet& p, std::string_view secret) {
+  std::string body = Body(p, kPacketVersion1);
   return body + kSignature + HmacSha256Hex(secret, body) + "\n";
 }
 
+std::string EncodePacket(const Packet& p, const SigningKey& key) {
+  std::string body = Body(p, kPacketVersion2);
+  return body + kSignature + key.Sign(body) + "\n";
+}
+
 PacketResult ReadPacket(std::string_view bytes, std::string_view secret, std::string_view league) {
+  return ReadPacket(bytes, Trust{secret, nullptr}, league);
+}
+
+PacketResult ReadPacket(std::string_view bytes, const Trust& trust, std::string_view league) {
   if (bytes.size() > kMaxPacketBytes)
     return Reject("larger than " + std::to_string(kMaxPacketBytes) + " bytes");
   if (bytes.empty() || bytes.back() != '\n') return Reject("truncated");
@@ -196,9 +251,25 @@ PacketResult ReadPacket(std::string_view bytes, std::string_view secret, std::st
     return Reject("no signature (truncated?)");
   std::string_view body = bytes.substr(0, sig_at);
   std::string_view digest = sig_line.substr(sizeof kSignature - 1);
-  if (secret.empty() || !SameDigest(digest, HmacSha256Hex(secret, body)))
-    return Reject("signature does not match (altered, or another secret)");
-  return ReadBody(body, league);
+  const int version = VersionOf(body);
+  if (version == kPacketVersion1) {
+    if (trust.secret.empty())
+      return Reject("a version 1 packet, and LEAGUE_SECRET is not set to check it");
+    if (!SameDigest(digest, HmacSha256Hex(trust.secret, body)))
+      return Reject("signature does not match (altered, or another secret)");
+  } else if (version == kPacketVersion2) {
+    std::string id(SenderId(body));
+    if (id.empty()) return Reject("bad sender line");
+    auto key = trust.keys ? trust.keys->find(id) : decltype(trust.keys->end()){};
+    if (!trust.keys || key == trust.keys->end())
+      return Reject("from " + id + ", which is not in the members file");
+    if (!Verify(key->second, body, digest))
+      return Reject("signature does not match " + id +
+                    "'s key in the members file (altered, or signed by another BBS)");
+  } else {
+    return Reject("not a version 1 or 2 packet");
+  }
+  return ReadBody(body, league, version);
 }
 
 }  // namespace league

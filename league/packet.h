@@ -1,10 +1,10 @@
 // A league packet: one BBS's scoreboard and announcements, as a small
 // signed text file that the BBSes' mailers carry between systems.
 //
-// Format, version 1 (bytes; every line ends with LF; fields are separated
-// by one TAB; no field holds a control byte):
+// Format (bytes; every line ends with LF; fields are separated by one TAB;
+// no field holds a control byte):
 //
-//   VORREL-LEAGUE 1
+//   VORREL-LEAGUE<TAB>1 or 2
 //   League<TAB>league name
 //   From<TAB>bbs id<TAB>bbs name
 //   Sequence<TAB>n               decimal, grows with every export
@@ -12,22 +12,35 @@
 //   Players<TAB>count
 //   P<TAB>points<TAB>Y|N<TAB>name   one line a player; Y: in a maze now
 //   Announcements<TAB>count
-//   A<TAB>line 1<TAB>line 2<TAB>line 3
-//   Signature<TAB>hex HMAC-SHA256 of every byte above, keyed by the secret
+//   A<TAB>line 1<TAB>line 2<TAB>line 3              version 1
+//   A<TAB>id<TAB>line 1<TAB>line 2<TAB>line 3       version 2; id: 16 hex
+//                                digits the sending BBS gave the announcement
+//   Signature<TAB>hex             version 1: HMAC-SHA256 of every byte above,
+//                                keyed by the league's shared secret;
+//                                version 2: Ed25519 signature of every byte
+//                                above by the key of the BBS of From
 //
 // Reading checks the size first, then the signature, then every field, so
-// nothing of an unsigned or altered packet is ever looked at.
+// nothing of an unsigned or altered packet is looked at beyond the sender's
+// id that names the key to check it with.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "league/signing.h"
 
 namespace league {
 
-inline constexpr int kPacketVersion = 1;
+// Version 1 is signed with the league's shared secret, version 2 with the
+// sending BBS's own key.
+inline constexpr int kPacketVersion1 = 1;
+inline constexpr int kPacketVersion2 = 2;
+inline constexpr size_t kAnnouncementIdLength = 16;
 inline constexpr size_t kMaxPacketBytes = 1 << 20;
 inline constexpr size_t kMaxPlayers = 10000;
 inline constexpr size_t kMaxAnnouncements = 500;
@@ -50,9 +63,11 @@ struct LeaguePlayer {
 
 struct Announcement {
   std::string Line1, Line2, Line3;
+  std::string Id;  // version 2: the identity its BBS gave it; empty in version 1
 };
 
 struct Packet {
+  int Version = kPacketVersion2;
   std::string League;
   std::string BbsId;
   std::string BbsName;
@@ -64,7 +79,17 @@ struct Packet {
 
 // The signed bytes of `p`. Fields are expected valid (see the checks below);
 // text that is not is made so: control bytes become blanks, widths are cut.
+// Version 1, signed with the shared secret:
 std::string EncodePacket(const Packet& p, std::string_view secret);
+// Version 2, signed with this BBS's key:
+std::string EncodePacket(const Packet& p, const SigningKey& key);
+
+// What a packet is checked against: the league's shared secret (empty: no
+// version 1 packet is taken) and the members' public keys by BBS id.
+struct Trust {
+  std::string_view secret;
+  const std::unordered_map<std::string, std::string>* keys = nullptr;
+};
 
 // Why a packet was not accepted, or nothing when it was read.
 struct PacketResult {
@@ -72,9 +97,13 @@ struct PacketResult {
   std::string reason;  // empty when accepted
 };
 
-// Reads and checks `bytes` against `secret` and `league` (the league this
+// Reads and checks `bytes` against `trust` and `league` (the league this
 // BBS belongs to). Never throws on any input.
+PacketResult ReadPacket(std::string_view bytes, const Trust& trust, std::string_view league);
+// The same, for a league of version 1 packets only.
 PacketResult ReadPacket(std::string_view bytes, std::string_view secret, std::string_view league);
+
+bool ValidAnnouncementId(std::string_view id);
 
 // Field checks, shared with the settings reader.
 bool ValidBbsId(std::string_view id);

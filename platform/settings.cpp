@@ -20,9 +20,15 @@ std::string TrimBlanks(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> ReadSetting(const std::string& dir, const std::string& key) {
+  std::vector<std::string> values = ReadSettings(dir, key);
+  if (values.empty()) return std::nullopt;
+  return values.back();
+}
+
+std::vector<std::string> ReadSettings(const std::string& dir, const std::string& key) {
   std::optional<std::string> text = ReadWholeFile(dir + "/" + kSettingsFileName);
-  if (!text) return std::nullopt;
-  std::optional<std::string> value;
+  if (!text) return {};
+  std::vector<std::string> value;
   size_t start = 0;
   while (start < text->size()) {
     size_t end = text->find('\n', start);
@@ -30,7 +36,7 @@ std::optional<std::string> ReadSetting(const std::string& dir, const std::string
     std::string_view line = std::string_view(*text).substr(start, end - start);
     size_t equals = line.find('=');
     if (equals != std::string_view::npos && TrimBlanks(line.substr(0, equals)) == key)
-      value = TrimBlanks(line.substr(equals + 1));
+      value.push_back(TrimBlanks(line.substr(equals + 1)));
     start = end + 1;
   }
   return value;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +15,8 @@ inline constexpr const char kSettingsFileName[] = "vorrel.cfg";
 // The value of KEY in DIR's settings file, or nothing when the file or the
 // key is absent. KEY is matched exactly (settings are written in upper case).
 std::optional<std::string> ReadSetting(const std::string& dir, const std::string& key);
+// Every value of KEY in the file's order, for the keys that may repeat.
+std::vector<std::string> ReadSettings(const std::string& dir, const std::string& key);
 
 // Whether KEY is set to a true value ("1", "Y", "YES", "ON", "TRUE", any
 // case); FALLBACK when the key is absent.

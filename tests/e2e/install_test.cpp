@@ -510,6 +510,7 @@ TEST_F(Installed, TheCopiedCommandsRunUnderRootsAndCronsPath) {
              {"/usr/games/", (prefix_ / "games").string() + "/"},
              {"/srv/bbs/vorrel", league_data.string()},
              {"/srv/vorrel", data.string()},
+             {"/var/spool/ftn/vorrel", spool.string()},
              {"/var/spool/vorrel", spool.string()}}) {
       for (size_t at = 0; (at = command.find(from, at)) != std::string::npos; at += to.size()) {
         command.replace(at, from.size(), to);
@@ -554,11 +555,14 @@ TEST_F(Installed, TheCopiedCommandsRunUnderRootsAndCronsPath) {
   ASSERT_EQ(Init(league_data).status, 0);
   {
     std::ofstream(league_data / "vorrel.cfg")
-        << "LEAGUE=Northern Mazes\nLEAGUE_BBS=frostbyte\nLEAGUE_SECRET=a long phrase\n";
+        << "LEAGUE=Northern Mazes\nLEAGUE_BBS=frostbyte\nLEAGUE_SECRET=a long phrase\n"
+        << "LEAGUE_LINK=hub " << (spool / "to-hub").string() << " "
+        << (spool / "from-hub").string() << "\n";
   }
   fs::permissions(league_data / "vorrel.cfg", fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_directories(spool / "to-b");
-  fs::create_directories(spool / "from-b");
+  fs::create_directories(spool / "to-hub");
+  fs::create_directories(spool / "from-hub");
+  std::ofstream(spool / "run.now").close();  // as binkd's flag line leaves it
   int jobs = 0;
   for (const Block& b : blocks) {
     if (b.kind != "crontab") continue;
@@ -581,8 +585,9 @@ TEST_F(Installed, TheCopiedCommandsRunUnderRootsAndCronsPath) {
       ++jobs;
     }
   }
-  EXPECT_EQ(jobs, 2);
-  EXPECT_FALSE(fs::is_empty(spool / "to-b")) << "the export wrote its packet";
+  EXPECT_EQ(jobs, 2) << "the 30-minute run and the one that follows binkd's flag";
+  EXPECT_FALSE(fs::is_empty(spool / "to-hub")) << "the run wrote its packet";
+  EXPECT_FALSE(fs::exists(spool / "run.now")) << "the flag was taken";
 }
 
 // `make install` as a sysop runs it, under a umask that lets no one else

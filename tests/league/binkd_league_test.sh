@@ -1,48 +1,50 @@
 #!/bin/bash
-# Two BBSes in one league, each with its own data directory and its own
-# binkd mailer on a free localhost port: A exports its packet into its
-# mailer's outbox for B, A's mailer delivers it to B, B imports it and lists
-# A's players in its league table. A packet altered on the way is rejected
-# at B. Usage: binkd_league_test.sh VORREL DATA_DIR
+# A league over real binkd mailers on localhost. First five BBSes around a
+# hub: each leaf links only to the hub, whose binkd listens; the leaves'
+# binkd poll it. Then four other BBSes in a chain a - b - c - d, each
+# polling the next. Every BBS plays a win and a kill-off (written through
+# the game's own message writer); after the runs every BBS's table holds
+# every other BBS and every BBS stored every other's announcements exactly
+# once. A packet altered on the way is refused, and the hub's caller sees
+# the table. Usage: binkd_league_test.sh VORREL LEAGUE_TOOL DATA_DIR
 set -u
 VORREL=$(readlink -f "$1")
-DATA=$(readlink -f "$2")
+TOOL=$(readlink -f "$2")
+DATA=$(readlink -f "$3")
 BINKD=$(command -v binkd || echo /usr/sbin/binkd)
 [ -x "$BINKD" ] || { echo "binkd is not installed (apt-get install binkd)"; exit 1; }
 
 WORK=$(mktemp -d /tmp/vorrel-binkd-XXXXXX)
-B_PID=""
 cleanup() {
-  [ -n "$B_PID" ] && kill "$B_PID" 2>/dev/null && wait "$B_PID" 2>/dev/null
-  # binkd may have forked: its pid file names the manager that listens.
-  [ -f "$WORK/B/binkd.pid" ] && kill "$(cat "$WORK/B/binkd.pid")" 2>/dev/null
+  for pidfile in "$WORK"/*/binkd.pid; do
+    [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null
+  done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; for f in "$WORK"/*/binkd.log; do echo "== $f"; tail -20 "$f"; done; exit 1; }
-
+fail() { echo "FAIL: $*"; for f in "$WORK"/*/binkd.log; do [ -f "$f" ] && { echo "== $f"; tail -5 "$f"; }; done; exit 1; }
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-PORT_A=$(free_port)
-PORT_B=$(free_port)
-LINK_PASSWORD=linkpass$$
+PASSWORD=linkpass$$
+declare -A ADDR PORT
 
-# bbs NAME ID ADDRESS PORT PEER_ADDRESS PEER_PORT
+# bbs ID NUMBER: a data directory with a key, a binkd set-up, no links yet.
 bbs() {
-  local name=$1 id=$2 addr=$3 port=$4 peer=$5 peer_port=$6 dir=$WORK/$1
-  mkdir -p "$dir"/data "$dir"/outb "$dir"/in "$dir"/in-insecure "$dir"/to-peer "$dir"/from-peer "$dir"/tmp
-  cp "$DATA"/*.VRL "$DATA"/*.DAT "$DATA"/*.MAZ "$dir"/data/
-  printf 'LEAGUE=Test League\nLEAGUE_BBS=%s\nLEAGUE_BBS_NAME=%s BBS\nLEAGUE_SECRET=league-secret-%s\n' \
-    "$id" "$name" "$$" >"$dir"/data/vorrel.cfg
-  chmod 600 "$dir"/data/vorrel.cfg
+  local id=$1 dir=$WORK/$1
+  ADDR[$id]=2:5020/$2
+  PORT[$id]=$(free_port)
+  mkdir -p "$dir"/data "$dir"/outb "$dir"/in "$dir"/in-insecure "$dir"/tmp
+  printf 'LEAGUE=Test League\nLEAGUE_BBS=%s\nLEAGUE_BBS_NAME=%s BBS\nLEAGUE_MEMBERS=%s\n' \
+    "$id" "$id" "$WORK/members" >"$dir"/data/vorrel.cfg
+  (cd "$dir/data" && "$VORREL" --league-key) | tail -1 >>"$WORK/members" || fail "key of $id"
+  [ "$(stat -c %a "$dir/data/VORREL.KEY")" = 600 ] || fail "$id's key is not mode 600"
   cat >"$dir"/binkd.cfg <<CFG
 domain fidonet $dir/outb 2
-address $addr@fidonet
-sysname "$name BBS"
-sysop "Sysop $name"
+address ${ADDR[$id]}@fidonet
+sysname "$id BBS"
+sysop "Sysop $id"
 location "Localhost"
 nodeinfo 115200,TCP,BINKP
-iport $port
-oport $peer_port
+iport ${PORT[$id]}
 inbound $dir/in
 inbound-nonsecure $dir/in-insecure
 temp-inbound $dir/tmp
@@ -51,75 +53,111 @@ log $dir/binkd.log
 loglevel 4
 conlog 0
 try 1
-node $peer@fidonet 127.0.0.1:$peer_port $LINK_PASSWORD - $dir/to-peer $dir/from-peer
 CFG
+  "$TOOL" announce "$dir/data" "$id PLAYER Solved Maze #1"
+  "$TOOL" announce "$dir/data" "$id PLAYER killed off $id VICTIM"
 }
-bbs A alpha 2:5020/1 "$PORT_A" 2:5020/2 "$PORT_B"
-bbs B beta 2:5020/2 "$PORT_B" 2:5020/1 "$PORT_A"
 
-# A's players: ANN leads, BOB's character is dead (counts 0, not listed).
-python3 - "$WORK/A/data" <<'PY'
-import struct, sys
-def player(name, maze, points):
-    r = bytearray(88)
-    r[0:20] = name.ljust(20).encode()
-    r[62:74] = b' ' * 12  # no equipment yet
-    r[76:86] = b' ' * 10  # no play date yet
-    struct.pack_into('<h', r, 20, maze)
-    struct.pack_into('<f', r, 46, points)
-    return bytes(r)
-open(sys.argv[1] + '/VORREL.USR', 'wb').write(player('ANN', 1, 1234) + player('BOB', 0, 99))
-PY
+# link A B: each BBS's outbox and inbox for the other, named in both its
+# vorrel.cfg and its binkd.cfg.
+link() {
+  local a=$1 b=$2
+  for pair in "$a $b" "$b $a"; do
+    set -- $pair
+    mkdir -p "$WORK/spool/$1/to-$2" "$WORK/spool/$1/from-$2"
+    echo "LEAGUE_LINK=$2 $WORK/spool/$1/to-$2 $WORK/spool/$1/from-$2" >>"$WORK/$1/data/vorrel.cfg"
+    echo "node ${ADDR[$2]}@fidonet 127.0.0.1:${PORT[$2]} $PASSWORD - $WORK/spool/$1/to-$2 $WORK/spool/$1/from-$2" >>"$WORK/$1/binkd.cfg"
+  done
+}
 
-(cd "$WORK/B/data" && exec "$BINKD" -s -q "$WORK/B/binkd.cfg" </dev/null >/dev/null 2>&1) &
-B_PID=$!
-for i in $(seq 50); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1',$PORT_B),1)" 2>/dev/null && break
-  sleep 0.1
-done
-
-deliver() {  # A's mailer polls B once and sends A's outbox for B
-  (cd "$WORK/A" && timeout 60 "$BINKD" -p -q -P 2:5020/2@fidonet "$WORK/A/binkd.cfg") ||
-    fail "binkd at A could not deliver"
-  for i in $(seq 100); do
-    ls "$WORK"/B/from-peer/*.vlp >/dev/null 2>&1 && return
+serve() {  # binkd of ID listening
+  (cd "$WORK/$1" && exec "$BINKD" -s -q "$WORK/$1/binkd.cfg" </dev/null >/dev/null 2>&1) &
+  for i in $(seq 50); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1',${PORT[$1]}),1)" 2>/dev/null && return
     sleep 0.1
   done
-  fail "nothing arrived at B"
+  fail "binkd of $1 does not listen"
 }
 
-# 1. A good packet.
-(cd "$WORK/A/data" && "$VORREL" --league-export "$WORK/A/to-peer") || fail "export at A"
-deliver
-[ -z "$(ls "$WORK/A/to-peer")" ] || fail "A's outbox still holds the packet"
-(cd "$WORK/B/data" && "$VORREL" --league-import "$WORK/B/from-peer") || fail "import at B"
-[ -z "$(ls "$WORK/B/from-peer" | grep -v rejected)" ] || fail "the imported packet was left in B's inbox"
-python3 - "$WORK/B/data/VORREL.LEA" <<'PY' || fail "B's league file does not list A's players"
-import sys
-data = open(sys.argv[1], 'rb').read()
-recs = [data[i:i+128] for i in range(0, len(data), 128)]
-bbs = [r for r in recs if r[0:1] == b'B']
-players = [r[17:37].decode().strip() for r in recs if r[0:1] == b'P']
-assert any(b'A BBS' in r for r in bbs), bbs
-assert players == ['ANN'], players
-PY
+poll() {  # binkd of A calls B once: both send what waits for the other
+  (cd "$WORK/$1" && timeout 60 "$BINKD" -p -q -P "${ADDR[$2]}@fidonet" "$WORK/$1/binkd.cfg" </dev/null >/dev/null 2>&1) ||
+    fail "binkd of $1 could not call $2"
+}
 
-# B's caller presses P: the league table follows B's own list.
-printf 'B BBS\r\n\r\n\r\ndoor32.sys\r\n38400\r\n' >"$WORK/B/data/DOOR.CFG"
-printf '0\r\n-1\r\n38400\r\nB BBS\r\n1\r\nDORA\r\nDORA\r\n20\r\n60\r\n1\r\n1\r\n' >"$WORK/B/data/door32.sys"
-python3 "$(dirname "$0")/league_table_call.py" "$VORREL" "$WORK/B/data" \
-  "League Table: Test League" "A BBS" "ANN                     1234" ||
-  fail "B's scoreboard does not show A's players"
+run() {  # one --league-run, silent on success
+  local out
+  out=$(cd "$WORK/$1/data" && "$VORREL" --league-run 2>&1) || fail "--league-run at $1: $out"
+  [ -z "$out" ] || fail "--league-run at $1 said: $out"
+}
 
-# 2. A packet altered on the way: one byte of A's next packet changes in
-# A's outbox before the mailer sends it.
-(cd "$WORK/A/data" && "$VORREL" --league-export "$WORK/A/to-peer") || fail "second export at A"
-packet=$(ls "$WORK"/A/to-peer/*.vlp)
-sed -i 's/^P\t1234\t/P\t9999\t/' "$packet"
-deliver
-(cd "$WORK/B/data" && "$VORREL" --league-import "$WORK/B/from-peer" 2>"$WORK/import.err")
-grep -q "signature does not match" "$WORK/import.err" || fail "the altered packet was not refused: $(cat "$WORK/import.err")"
-ls "$WORK"/B/from-peer/rejected/*.vlp >/dev/null 2>&1 || fail "the altered packet was not moved aside"
-grep -q "league packet .* rejected" "$WORK/B/data/VORREL.ERR" || fail "no line in VORREL.ERR"
-grep -q "league-secret" "$WORK/B/data/VORREL.ERR" "$WORK/import.err" && fail "the secret was written out"
+packet_bytes() { find "$WORK"/spool/*/to-* -maxdepth 1 -type f \( -name '*.vl2' -o -name '*.vlp' \) -printf '%s\n' | awk '{s+=$1} END {print s+0}'; }
+
+check() {  # every BBS of the list holds every other, each announcement once
+  for id in "$@"; do
+    want_table=$(for o in "$@"; do [ "$o" != "$id" ] && echo "$o"; done | sort)
+    got_table=$("$TOOL" table "$WORK/$id/data" | sort)
+    [ "$got_table" = "$want_table" ] || fail "$id's table holds [$got_table]"
+    want=$(for o in "$@"; do [ "$o" != "$id" ] && printf '%s PLAYER Solved Maze #1\n%s PLAYER killed off %s VICTIM\n' "$o" "$o" "$o"; done | sort)
+    got=$("$TOOL" mail "$WORK/$id/data" | sort)
+    [ "$got" = "$want" ] || fail "$id stored:
+$got"
+  done
+}
+
+# 1. Five BBSes around a hub.
+STAR="hub leaf1 leaf2 leaf3 leaf4"
+n=1
+for id in $STAR; do bbs "$id" $n; n=$((n + 1)); done
+for leaf in leaf1 leaf2 leaf3 leaf4; do link hub "$leaf"; done
+serve hub
+start=$(date +%s.%N)
+bytes=0
+for leaf in leaf1 leaf2 leaf3 leaf4; do run "$leaf"; done
+bytes=$((bytes + $(packet_bytes)))
+for leaf in leaf1 leaf2 leaf3 leaf4; do poll "$leaf" hub; done
+run hub
+bytes=$((bytes + $(packet_bytes)))
+for leaf in leaf1 leaf2 leaf3 leaf4; do poll "$leaf" hub; run "$leaf"; done
+end=$(date +%s.%N)
+check $STAR
+echo "five-BBS exchange around a hub: $bytes bytes of packets, $(echo "$end - $start" | bc) seconds"
+
+# Another round: nothing new, nothing stored twice.
+for leaf in leaf1 leaf2 leaf3 leaf4; do poll "$leaf" hub; done
+run hub
+for leaf in leaf1 leaf2 leaf3 leaf4; do poll "$leaf" hub; run "$leaf"; done
+check $STAR
+
+# A packet altered in leaf1's outbox is refused at the hub, and said so.
+(cd "$WORK/leaf1/data" && "$VORREL" --league-export "$WORK/spool/leaf1/to-hub") || fail "export at leaf1"
+sed -i 's/^From\tleaf1\tleaf1 BBS/From\tleaf1\tEVIL BBS/' "$WORK"/spool/leaf1/to-hub/*.vl2
+poll leaf1 hub
+(cd "$WORK/hub/data" && "$VORREL" --league-run 2>"$WORK/hub.err") && fail "the hub's run exited 0 on a rejected packet"
+grep -q "signature does not match leaf1's key" "$WORK/hub.err" || fail "not refused: $(cat "$WORK/hub.err")"
+grep -q "league packet .* rejected" "$WORK/hub/data/VORREL.ERR" || fail "no line in VORREL.ERR"
+
+# The hub's caller presses P: the league table follows its own list.
+cp "$DATA"/*.VRL "$DATA"/*.DAT "$DATA"/*.MAZ "$WORK/hub/data/"
+printf 'hub BBS\r\n\r\n\r\ndoor32.sys\r\n38400\r\n' >"$WORK/hub/data/DOOR.CFG"
+printf '0\r\n-1\r\n38400\r\nhub BBS\r\n1\r\nDORA\r\nDORA\r\n20\r\n60\r\n1\r\n1\r\n' >"$WORK/hub/data/door32.sys"
+python3 "$(dirname "$0")/league_table_call.py" "$VORREL" "$WORK/hub/data" \
+  "League Table: Test League" "leaf1 BBS" "leaf4 BBS" || fail "the hub's table is not shown"
+
+# 2. Four BBSes in a chain: each calls the next.
+CHAIN="ca cb cc cd"
+for id in $CHAIN; do bbs "$id" $n; n=$((n + 1)); done
+link ca cb
+link cb cc
+link cc cd
+serve cb
+serve cc
+serve cd
+for round in 1 2 3 4; do
+  for id in $CHAIN; do run "$id"; done
+  poll ca cb
+  poll cb cc
+  poll cc cd
+done
+for id in $CHAIN; do run "$id"; done
+check $CHAIN
 echo "binkd league test passed"

@@ -16,20 +16,30 @@ if pid == 0:
 seen = b""
 
 
-def expect(text, timeout=30):
+def through(prompts, until, timeout=30):
+    """Answers whichever of `prompts` shows until `until` does."""
     global seen
     end = time.time() + timeout
-    while text.encode() not in seen:
+    while until.encode() not in seen:
+        for text, keys in prompts.items():
+            if text.encode() in seen:
+                seen = b""
+                os.write(fd, keys.encode())
+                break
         if time.time() > end:
-            sys.stderr.write("waited for %r, saw:\n%r\n" % (text, seen[-800:]))
+            sys.stderr.write("waited for %r, saw:\n%r\n" % (until, seen[-800:]))
             os.kill(pid, 9)
             sys.exit(1)
-        ready, _, _ = select.select([fd], [], [], 0.5)
+        ready, _, _ = select.select([fd], [], [], 0.2)
         if ready:
             try:
                 seen += os.read(fd, 4096)
             except OSError:
                 break
+
+
+def expect(text):
+    through({}, text)
 
 
 def answer(text, keys):
@@ -42,8 +52,8 @@ def answer(text, keys):
 answer("Continue anyway?", "\r")
 answer("ANY KEY", "\r")
 answer("instructions?", "n")
-answer("ANY KEY", "\r")
-answer("ANY KEY", "\r")
+# The mailbox shows the announcements: each is passed by.
+through({"ANY KEY": "\r", "(N/r/a)": "n"}, "Maze # to run:")
 answer("Maze # to run:", "1\r")
 answer("Your Command:", "P")
 answer("ANY KEY", "\r")

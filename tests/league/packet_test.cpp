@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <unordered_map>
 #include <string>
 
 #include "league/hmac.h"
@@ -23,7 +24,7 @@ league::Packet Sample() {
   p.Sequence = 42;
   p.Time = "2026-12-21T03:04:05Z";
   p.Players = {{"ANN", 1234, true}, {"BOB", 0, false}};
-  p.Announcements = {{"ANN Solved Maze #1 on 12-21-2026/03:04:05", "", ""}};
+  p.Announcements = {{"ANN Solved Maze #1 on 12-21-2026/03:04:05", "", "", "0123456789abcdef"}};
   return p;
 }
 
@@ -135,12 +136,78 @@ INSTANTIATE_TEST_SUITE_P(
         BadPacket{"a BBS id that is a path",
                   [] { return Signed("VORREL-LEAGUE\t1\nLeague\tTest League\nFrom\t../x\tX\n"); },
                   "bad sender line"},
-        BadPacket{"a newer format", [] { return Signed("VORREL-LEAGUE\t2\n"); },
-                  "not a version 1"}),
+        BadPacket{"a newer format", [] { return Signed("VORREL-LEAGUE\t3\n"); },
+                  "not a version 1 or 2"}),
     [](const auto& info) {
       std::string name;
       for (char c : std::string(info.param.what)) name += isalnum(c) ? c : '_';
       return name;
     });
+
+// Version 2: each BBS signs with its own key, checked against the members'
+// public keys.
+struct Signed2 : ::testing::Test {
+  league::SigningKey alpha = league::SigningKey::Generate();
+  league::SigningKey beta = league::SigningKey::Generate();
+  std::unordered_map<std::string, std::string> keys = {{"alpha", alpha.PublicHex()},
+                                                       {"beta", beta.PublicHex()}};
+  league::PacketResult Read(const std::string& bytes, std::string_view secret = "") {
+    return league::ReadPacket(bytes, league::Trust{secret, &keys}, kLeague);
+  }
+};
+
+TEST_F(Signed2, ReadsBackWhatWasWrittenWithTheAnnouncementIdentities) {
+  league::Packet p = Sample();
+  p.Players[0].Name = "J\x81RGEN";  // CP437 letters travel as they are
+  league::PacketResult r = Read(league::EncodePacket(p, alpha));
+  ASSERT_TRUE(r.packet) << r.reason;
+  EXPECT_EQ(r.packet->Version, league::kPacketVersion2);
+  EXPECT_EQ(r.packet->Players[0].Name, "J\x81RGEN");
+  ASSERT_EQ(r.packet->Announcements.size(), 1u);
+  EXPECT_EQ(r.packet->Announcements[0].Id, "0123456789abcdef");
+  EXPECT_EQ(r.packet->Announcements[0].Line1, "ANN Solved Maze #1 on 12-21-2026/03:04:05");
+}
+
+TEST_F(Signed2, RefusesWhatItsSenderDidNotSign) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  league::Packet in_alphas_name = Sample();
+  std::string altered = league::EncodePacket(Sample(), alpha);
+  altered[altered.find("1234")] = '9';
+  league::Packet gamma = Sample();
+  gamma.BbsId = "gamma";
+  auto body = [](const std::string& announcement) {
+    return "VORREL-LEAGUE\t2\nLeague\tTest League\nFrom\talpha\tAlpha BBS\nSequence\t7\n"
+           "Time\t2026-12-21T03:04:05Z\nPlayers\t0\nAnnouncements\t1\n" +
+           announcement + "\n";
+  };
+  auto signed_body = [&](const std::string& b) { return b + "Signature\t" + alpha.Sign(b) + "\n"; };
+  for (const Case& c : {
+           Case{"signed by beta in alpha's name", league::EncodePacket(in_alphas_name, beta),
+                "does not match alpha's key"},
+           Case{"altered on the way", altered, "does not match alpha's key"},
+           Case{"from a BBS not listed", league::EncodePacket(gamma, alpha),
+                "gamma, which is not in the members file"},
+           Case{"version 1 with no secret set", league::EncodePacket(Sample(), kSecret),
+                "LEAGUE_SECRET is not set"},
+           Case{"a control byte in a signed line",
+                signed_body(body("A\t0123456789abcdef\tANN\x1b[2J won\t\t")),
+                "bad announcement line 1"},
+           Case{"DEL in a signed line",
+                signed_body(body("A\t0123456789abcdef\tANN\x7f won\t\t")),
+                "bad announcement line 1"},
+           Case{"an announcement without its identity", signed_body(body("A\tANN won\t\t")),
+                "bad announcement line 1"},
+       }) {
+    league::PacketResult r = Read(c.bytes);
+    EXPECT_FALSE(r.packet) << c.what;
+    EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.what << ": " << r.reason;
+  }
+  EXPECT_TRUE(Read(league::EncodePacket(Sample(), kSecret), kSecret).packet)
+      << "version 1 is taken while the secret is set";
+}
 
 }  // namespace
