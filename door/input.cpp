@@ -13,7 +13,6 @@
 namespace door {
 namespace {
 
-constexpr int kIdleSeconds = 5 * 60;
 constexpr size_t kMaxAnswer = 255;
 constexpr uint8_t kBackspace = 8, kBell = 7, kDelete = 127, kEnter = 13;
 // Ctrl+R and Ctrl+L: the keys that redraw a screen in many a terminal program.

@@ -205,6 +205,12 @@ struct Session {
   bool HeldChat = false;   // F7 pressed during a chat: runs when that chat is over
   bool HeldShell = false;  // Alt+D pressed during a drop to the shell
 
+  // Waiting for the data lock while another node holds it (door/busy_node.h).
+  bool BusyNoteShown = false;  // the caller is being told to wait
+  // A wait has run out once: the node that holds the lock is stuck, so the
+  // session's later waits (the error trap's store above all) are short.
+  bool LockGaveUp = false;
+
   // The error trap and the end.
   int ErrorLocation = where::kNone;
   bool Ending = false;  // SessionEnd has begun at least once

@@ -16,6 +16,7 @@
 
 #include "door/terminal.h"
 #include "platform/basic_text.h"
+#include "platform/data_lock.h"
 #include "platform/record_file.h"
 #include "platform/screen.h"
 
@@ -35,10 +36,11 @@ const char* ExtraMessage(int number) {
   }
 }
 
-std::string LogLine(const Session& s, int number, int location) {
+// `reason`, when given, says what the number alone cannot.
+std::string LogLine(const Session& s, int number, int location, const std::string& reason) {
   return s.ProgramTitle + " ERROR " + platform::Digits(number) + " at line " +
          platform::Digits(location) + " on " + s.clock.DateText() + " at " + s.clock.TimeText() +
-         "\r\n";
+         (reason.empty() ? "" : ": " + reason) + "\r\n";
 }
 
 // The log is the one record a failure leaves; losing it must not stop the
@@ -52,8 +54,16 @@ void AppendLogText(Session& s, const std::string& line) {
   }
 }
 
-void AppendLog(Session& s, int number, int location) {
-  AppendLogText(s, LogLine(s, number, location));
+void AppendLog(Session& s, int number, int location, const std::string& reason = "") {
+  AppendLogText(s, LogLine(s, number, location, reason));
+}
+
+// What the log says of a failure beyond its number: which node held the
+// data lock, since "permission denied" alone sends a sysop after the
+// files' modes.
+std::string LogReason(const platform::FileError& e) {
+  if (const auto* held = dynamic_cast<const platform::LockHeld*>(&e)) return held->Reason();
+  return "";
 }
 
 // Rows 1-23 and the cursor as they were; the status rows keep what the
@@ -159,16 +169,19 @@ void TrapError(Session& s, const platform::FileError& e) {
   const int location = e.location >= 0 ? e.location : s.ErrorLocation;
   if (s.Trapping) {
     // A failure inside the end the trap began: log it and leave, no loop.
-    AppendLog(s, number, location);
+    AppendLog(s, number, location, LogReason(e));
     ReturnToBbs(s);
   }
   s.Trapping = true;
   bool logged = false;
   try {
     // On a line of its own, not glued to an answer or a half-drawn prompt,
-    // and clear of the banner that follows.
+    // and clear of the banner that follows. A lock held too long says so
+    // in place of "Permission denied".
     const bool fresh_line = s.screen.Column() > 1;
-    const char* extra = ExtraMessage(number);
+    const char* extra = dynamic_cast<const platform::LockHeld*>(&e) != nullptr
+                            ? "Another node has held the game's files for too long"
+                            : ExtraMessage(number);
     MakeRoomAboveBanner(s, (fresh_line ? 1 : 0) + (extra ? 1 : 0) + 2);
     if (fresh_line) SendLine(s, "");
     if (extra) {
@@ -190,11 +203,12 @@ void TrapError(Session& s, const platform::FileError& e) {
     // local copy would scroll the sysop's window a row the caller's is not.
     SendLine(s);
     logged = true;
-    AppendLog(s, number, location);
+    AppendLog(s, number, location, LogReason(e));
     SessionEnd(s);
   } catch (const platform::FileError& again) {
-    if (!logged) AppendLog(s, number, location);
-    AppendLog(s, again.number, again.location >= 0 ? again.location : s.ErrorLocation);
+    if (!logged) AppendLog(s, number, location, LogReason(e));
+    AppendLog(s, again.number, again.location >= 0 ? again.location : s.ErrorLocation,
+              LogReason(again));
     ReturnToBbs(s);
   }
 }

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kStatusWidth = 79;
 constexpr uint8_t kEscape = 27, kBackspace = 8, kDelete = 127, kEnter = 13;
+constexpr const char* kHotKeyRow =
+    "<ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On";
 
 // Writes text on the status rows, cut so nothing wraps or scrolls.
 void PutStatus(Session& s, int row, int column, const std::string& text) {
@@ -108,8 +110,7 @@ void DrawStatusLine(Session& s) {
   PutStatus(s, 24, 65, "(" + s.ConnectSpeed + ")");
   PutStatus(s, 24, 76, s.MinutesShown + " ");
   PutStatus(s, 25, 1, blanks);
-  PutStatus(s, 25, 2,
-            "<ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On");
+  PutStatus(s, 25, 2, kHotKeyRow);
   sc.SetWindow(1, 23);
   sc.MoveTo(1, 1);
   SendColoured(s, Colour::Yellow, blanks);
@@ -117,6 +118,20 @@ void DrawStatusLine(Session& s) {
   sc.MoveTo(1, 1);
   sc.ShowCursor(true);
   Flush(s);
+}
+
+void DrawStatusNote(Session& s, std::string_view note) {
+  platform::Screen& sc = s.screen;
+  const int row = sc.Row(), column = sc.Column();
+  const platform::Attribute attr = sc.CurrentAttribute();
+  const bool visible = sc.CursorVisible();
+  sc.ShowCursor(false);
+  sc.SetColour(note.empty() ? 15 : 14, 2);
+  PutStatus(s, 25, 1, std::string(kStatusWidth, ' '));
+  PutStatus(s, 25, 2, note.empty() ? std::string(kHotKeyRow) : std::string(note));
+  sc.SetAttribute(attr);
+  sc.MoveTo(row, column);
+  sc.ShowCursor(visible);
 }
 
 void CheckTimeLimit(Session& s) {

@@ -58,6 +58,8 @@ void RepaintCaller(Session& s);
 void Delay(Session& s, int milliseconds);
 
 // Input.
+// How long a prompt waits for the caller before sending them back.
+inline constexpr int kIdleSeconds = 5 * 60;
 // Reads one answer into AnswerLine (prompt: OutText) with AnswerMaxLength and
 // NoEcho; LastKey is the key that ended it.
 void ReadAnswer(Session& s);
@@ -69,6 +71,9 @@ void CheckCarrier(Session& s);
 // Sysop controls and time limit.
 void StartClock(Session& s);
 void DrawStatusLine(Session& s);
+// Puts `note` on the status line's second row in place of the hot keys;
+// an empty note puts the hot keys back. The play area is left as it was.
+void DrawStatusNote(Session& s, std::string_view note);
 void CheckTimeLimit(Session& s);
 void CheckTimeWarning(Session& s);
 // Prints NoticeText on both screens.

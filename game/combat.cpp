@@ -12,7 +12,7 @@
 #include "door/terminal.h"
 #include "game/play.h"
 #include "platform/basic_text.h"
-#include "platform/data_lock.h"
+#include "players/data_hold.h"
 
 namespace game {
 namespace {
@@ -96,7 +96,9 @@ PromptAnswer FightPrompt(Game& g) {
   }
 }
 
-enum class FightEnd { kVictory, kRanAway, kGone };
+// kNoFight: the opponent's player is in a session elsewhere and the
+// character did not attack.
+enum class FightEnd { kVictory, kRanAway, kGone, kNoFight };
 
 // One round's blow: who struck and for how much.
 struct Blows {
@@ -131,17 +133,19 @@ bool StillHere(Game& g, int other) {
 // A round against another player's stored character. Under one hold of the
 // data lock the character is looked up, the blow is struck and, when it
 // kills, the character is killed off: one that another node has taken out of
-// the room strikes no blow and takes none, and nobody is paid for it twice.
-// Nothing waits for the caller while the lock is held.
+// the room, or whose player has begun a session meanwhile (`away`), strikes
+// no blow and takes none, and nobody is paid for it twice. Nothing waits
+// for the caller while the lock is held.
 std::optional<Blows> StrikeOtherPlayer(Game& g, int other,
-                                       std::optional<players::PlayerRecord>& killed) {
+                                       std::optional<players::PlayerRecord>& killed, bool& away) {
   // An opponent gone from the room leaves the player file as the place a
   // later failure is reported.
   door::ErrorScope at(g.s, door::where::kPlayerFile);
   std::optional<Blows> b;
   {
-    platform::DataLock lock(g.p.Directory);
-    if (!StillHere(g, other)) {
+    players::DataHold lock(g.s, g.p.Directory);
+    away = players::PlayingElsewhere(g.p, other);
+    if (away || !StillHere(g, other)) {
       at.Keep();
       return std::nullopt;
     }
@@ -166,6 +170,16 @@ FightEnd NoLongerHere(Game& g, const std::string& name) {
   return FightEnd::kGone;
 }
 
+// The opponent's player is in a session on another node: the character is
+// out playing, not here to be fought. (Fought here, it would be killed off
+// with the gold it was stored with, while the session played on and stored
+// over the kill at its end.)
+FightEnd AwayElsewhere(Game& g, const std::string& name) {
+  door::SendAt(g.s, 17, 3, name + " is away on another adventure");
+  Closing(g);
+  return FightEnd::kGone;
+}
+
 // The rounds against the opponent in `slot`, set up by the caller; `other`
 // is the record of another player's character in slot 6, else 0. Death does
 // not return.
@@ -179,8 +193,9 @@ FightEnd FightRounds(Game& g, int slot, int other = 0) {
         g.s, 14, 3,
         "His Hpts: " + Digits(g.MonsterHitPoints) + "  His Str: " + Digits(g.MonsterStrength));
     std::optional<players::PlayerRecord> killed;
-    std::optional<Blows> b = other != 0 ? StrikeOtherPlayer(g, other, killed) : Strike(g);
-    if (!b) return NoLongerHere(g, name);
+    bool away = false;
+    std::optional<Blows> b = other != 0 ? StrikeOtherPlayer(g, other, killed, away) : Strike(g);
+    if (!b) return away ? AwayElsewhere(g, name) : NoLongerHere(g, name);
     if (b->player_struck) {
       door::SendAt(g.s, 15, 3, "You hit " + name + " for " + Digits(b->damage) + "  ");
     } else {
@@ -216,15 +231,18 @@ FightEnd FightMonster(Game& g, int slot) {
 // since what the view found may have changed on another node.
 FightEnd FightOtherPlayer(Game& g, int other, bool attacked) {
   players::PlayerRecord them;
+  bool away = false;
   {
     // The record calls set their own place; the fight keeps the one it began at.
     door::ErrorScope held(g.s);
     players::WritePlayer(g.s, g.p, g.p.RecordNumber);
-    platform::DataLock lock(g.p.Directory);
+    players::DataHold lock(g.s, g.p.Directory);
     them = players::ReadOtherPlayer(g.s, g.p, other);
+    away = players::PlayingElsewhere(g.p, other);
   }
   if (!StandsWithPlayer(g, them.CurrentRoom, them.MazeInPlay))
     return NoLongerHere(g, FighterName(them.PlayerName));
+  if (away) return attacked ? FightEnd::kNoFight : AwayElsewhere(g, FighterName(them.PlayerName));
   if (attacked) door::SendAt(g.s, 13, 3, StoredFirstWord(them.PlayerName) + " attacks!      ");
   MonsterSlot& slot = g.MonsterTable[kOtherPlayerSlot];
   slot.Name = FighterName(them.PlayerName);
@@ -273,6 +291,7 @@ Continue MonsterReaction(Game& g) {
   int other = g.View.OtherPlayerHere;
   if (other != 0 && r <= 0.5) {
     FightEnd end = FightOtherPlayer(g, other, true);
+    if (end == FightEnd::kNoFight) return Continue::kArrival;
     if (end == FightEnd::kRanAway) {
       g.TargetRoom = 0;
       return Continue::kArrivalStep4;

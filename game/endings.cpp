@@ -11,8 +11,8 @@
 #include "door/terminal.h"
 #include "game/play.h"
 #include "platform/basic_text.h"
-#include "platform/data_lock.h"
 #include "platform/errors.h"
+#include "players/data_hold.h"
 #include "players/messages.h"
 
 namespace game {
@@ -85,7 +85,7 @@ bool KillOff(Game& g, int victim_record) {
     // Read and written in one hold: the victim's own node may be storing
     // the record at this moment.
     door::ErrorStep(g.s, door::where::kPlayerFile);
-    platform::DataLock lock(g.p.Directory);
+    players::DataHold lock(g.s, g.p.Directory);
     victim = KillOffRecord(g, victim_record);
   }
   if (!victim) return false;

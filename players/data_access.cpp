@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/record_file.h"
 #include "platform/unique_fd.h"
+#include "players/data_hold.h"
 #include "players/messages.h"
 #include "players/player_file.h"
 
@@ -44,6 +45,8 @@ int WriteError(const std::string& dir, const std::string& name, int flags) {
 std::optional<DataProblem> FindDataProblem(const std::string& dir) {
   try {
     platform::DataLock lock(dir);
+  } catch (const platform::LockHeld& e) {
+    return DataProblem{platform::kLockFileName, e.number, e.Reason(), true, e.holder};
   } catch (const platform::FileError& e) {
     return DataProblem{platform::kLockFileName, e.number, e.what()};
   }
@@ -67,7 +70,15 @@ std::optional<DataProblem> FindDataProblem(const std::string& dir) {
 
 void CheckDataWritable(door::Session& s, const std::string& dir) {
   door::ErrorStep(s, door::where::kDataFiles);
-  std::optional<DataProblem> problem = FindDataProblem(dir);
+  std::optional<DataProblem> problem;
+  try {
+    DataHold lock(s, dir);
+  } catch (const platform::LockHeld& e) {
+    problem = DataProblem{platform::kLockFileName, e.number, e.Reason(), true, e.holder};
+  } catch (const platform::FileError&) {
+    // Found again below, and said there.
+  }
+  if (!problem) problem = FindDataProblem(dir);
   if (!problem) {
     // Room for the lines a failure later in the session writes, kept while
     // the disk still has it.
@@ -78,15 +89,26 @@ void CheckDataWritable(door::Session& s, const std::string& dir) {
   // Said on standard error by main once the terminal is handed back (and
   // not where standard error is the caller's screen).
   if (s.StartFailure.empty()) {
-    s.StartFailure = "no game can be kept, since " + problem->file + " cannot be written (" +
-                     problem->why +
-                     "); the BBS's user needs write access to the data directory and its files";
+    s.StartFailure = problem->held
+                         ? problem->why
+                         : "no game can be kept, since " + problem->file + " cannot be written (" +
+                               problem->why +
+                               "); the BBS's user needs write access to the data directory and its "
+                               "files";
   }
   // A screen of its own, the trap's report below the line, all of it clear
   // of the closing banner's rows.
   door::ClearScreen(s, "");
   door::SendAt(s, kReportRow, 1, "");
-  door::SendLine(s, "Sorry, no game can be played now: " + problem->file + " cannot be written.");
+  door::SendLine(s, problem->held ? "Sorry, no game can be played now: another node is holding "
+                                    "the game's files."
+                                  : "Sorry, no game can be played now: " + problem->file +
+                                        " cannot be written.");
+  if (problem->held) {
+    platform::LockHeld held(PathIn(dir, platform::kLockFileName), problem->holder);
+    held.location = door::where::kDataFiles;
+    throw held;
+  }
   throw platform::FileError(problem->number, problem->why, door::where::kDataFiles);
 }
 

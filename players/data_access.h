@@ -16,6 +16,8 @@ struct DataProblem {
   std::string file;
   int number = 0;
   std::string why;
+  bool held = false;  // the data lock stayed with another node (why says which)
+  int holder = 0;     // that node's process, when known
 };
 
 // The first thing a session could not do in the data directory `dir`: take
@@ -25,7 +27,8 @@ struct DataProblem {
 // is created, so no empty message file or error log appears.
 std::optional<DataProblem> FindDataProblem(const std::string& dir);
 
-// The start-up check: when FindDataProblem finds a problem, the caller and
+// The start-up check: the data lock is waited for as the caller waits
+// (door/busy_node.h), then when FindDataProblem finds a problem, the caller and
 // the sysop are told on both screens, standard error gets one line for the
 // sysop, and the session ends through the error trap, which logs it when
 // the log can be written.

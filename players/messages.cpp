@@ -16,8 +16,8 @@
 #include "door/error_scope.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
-#include "platform/data_lock.h"
 #include "platform/record_file.h"
+#include "players/data_hold.h"
 #include "players/screen_text.h"
 
 namespace players {
@@ -82,8 +82,8 @@ void NewScreen(door::Session& s) {
 // Frees slot n: only the recipient changes, every other stored byte stays.
 // Another node may have deleted the message shown and filled the slot with
 // a new one meanwhile; that one is left alone.
-void DeleteSlot(PlayerContext& p, int n, const MessageRecord& shown) {
-  platform::DataLock lock(p.Directory);
+void DeleteSlot(door::Session& s, PlayerContext& p, int n, const MessageRecord& shown) {
+  DataHold lock(s, p.Directory);
   platform::RecordFile file(MessagePath(p), kMessageRecordLength);
   std::optional<std::string> rec = file.Read(n);
   if (!rec) return;
@@ -218,7 +218,7 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
     else if (key.empty() || key == "N")
       return false;
     if (!how.may_delete) return false;
-    DeleteSlot(p, n, m);
+    DeleteSlot(s, p, n, m);
     return true;
   }
 }
@@ -300,7 +300,7 @@ void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_na
   m.MessageLine3 = line3;
   // The slot and the number are chosen and taken in one hold, so two nodes
   // never write into one slot nor give out one number twice.
-  platform::DataLock lock(p.Directory);
+  DataHold lock(s, p.Directory);
   p.HighestMessageNumber = PutMessage(p.Directory, std::move(m), p.HighestMessageNumber);
 }
 

@@ -20,9 +20,9 @@
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
-#include "platform/data_lock.h"
 #include "platform/errors.h"
 #include "platform/settings.h"
+#include "players/data_hold.h"
 #include "players/messages.h"
 
 namespace players {
@@ -59,12 +59,17 @@ PlayerRecord ReadRecord(door::Session& s, PlayerContext& p, int n) {
   return r;
 }
 
+// The name and date every write stores: upper case, blank-padded, today.
+void StampRecord(door::Session& s, PlayerRecord& r) {
+  r.PlayerName = platform::UpperCase(platform::PadRight(r.PlayerName, kNameWidth));
+  r.LastPlayDate = s.clock.DateText();
+}
+
 void WriteRecord(door::Session& s, PlayerContext& p, int n, PlayerRecord& r) {
   door::ErrorStep(s, door::where::kPlayerFile);
   if (n < 1)
     throw platform::FileError(platform::err::kPastEnd, "player record " + std::to_string(n));
-  r.PlayerName = platform::UpperCase(platform::PadRight(r.PlayerName, kNameWidth));
-  r.LastPlayDate = s.clock.DateText();
+  StampRecord(s, r);
   platform::RecordFile file = OpenPlayerFile(p.Directory);
   file.Write(n, EncodePlayer(r));
 
@@ -75,46 +80,6 @@ void WriteRecord(door::Session& s, PlayerContext& p, int n, PlayerRecord& r) {
     p.Roster[index] = entry;
   } else if (index == p.Roster.size()) {
     p.Roster.push_back(entry);
-  }
-}
-
-// Whether another node has killed off the own character since this session
-// last read or wrote record n; the kill is then kept in the own values. Run
-// under the data lock, just before the own record is written.
-bool KillOffStands(PlayerContext& p, int n) {
-  if (n != p.RecordNumber || !p.OwnRecordAsStored || p.OwnRecordAsStored->MazeInPlay == 0)
-    return false;
-  std::optional<std::string> rec = OpenPlayerFile(p.Directory).Read(n);
-  if (!rec) return false;
-  PlayerRecord now = DecodePlayer(*rec);
-  if (now.MazeInPlay != 0 || now.Gold != 0) return false;
-  p.Me.MazeInPlay = 0;
-  p.Me.Gold = 0;
-  return true;
-}
-
-// The same player may be in a session on another node at once. What that
-// session counted since this one last read or wrote record n (a session
-// begun today, the place its mailbox check read up to) is added to the own
-// values, so the last store does not undo it. Run under the data lock, just
-// before the own record is written.
-void KeepOtherSessionsCounts(door::Session& s, PlayerContext& p, int n) {
-  if (n != p.RecordNumber || !p.OwnRecordAsStored) return;
-  std::optional<std::string> rec = OpenPlayerFile(p.Directory).Read(n);
-  if (!rec) return;
-  const PlayerRecord now = DecodePlayer(*rec);
-  const PlayerRecord& was = *p.OwnRecordAsStored;
-  const std::string today = s.clock.DateText();
-  // Only a count of today's is added: a kill-off also dates the record
-  // today but leaves an older day's count in it.
-  if (now.LastPlayDate == today && was.LastPlayDate == today && now.PlaysToday > was.PlaysToday) {
-    p.Me.PlaysToday += now.PlaysToday - was.PlaysToday;
-  }
-  if (now.LastMessageRead > was.LastMessageRead && now.LastMessageRead > p.Me.LastMessageRead) {
-    // The stored place is lowered on every read to the highest message
-    // there is, so what this session lowered is not raised again here.
-    const float place = std::min(std::floor(now.LastMessageRead), HighestMessageNumber(p));
-    if (place > p.Me.LastMessageRead) p.Me.LastMessageRead = place;
   }
 }
 
@@ -167,14 +132,59 @@ void ReadPlayer(door::Session& s, PlayerContext& p, int n) {
   p.Loaded = true;
 }
 
-void WritePlayer(door::Session& s, PlayerContext& p, int n) {
+bool SettleOwnRecord(PlayerRecord& mine, const PlayerRecord& base, const PlayerRecord& now,
+                     const std::string& today, const std::function<float()>& highest_message) {
   bool killed_off = false;
-  {
+  if (base.MazeInPlay != 0 && now.MazeInPlay == 0 && now.Gold == 0) {
+    mine.MazeInPlay = 0;
+    mine.Gold = 0;
+    killed_off = true;
+  }
+  // Only a count of today's is added: a kill-off also dates the record
+  // today but leaves an older day's count in it.
+  if (now.LastPlayDate == today && base.LastPlayDate == today && now.PlaysToday > base.PlaysToday) {
+    mine.PlaysToday += now.PlaysToday - base.PlaysToday;
+  }
+  if (now.LastMessageRead > base.LastMessageRead && now.LastMessageRead > mine.LastMessageRead) {
+    // The stored place is lowered on every read to the highest message
+    // there is, so what this session lowered is not raised again here.
+    const float place = std::min(std::floor(now.LastMessageRead), highest_message());
+    if (place > mine.LastMessageRead) mine.LastMessageRead = place;
+  }
+  return killed_off;
+}
+
+bool PlayingElsewhere(const PlayerContext& p, int n) {
+  return p.Playing && p.Playing->HeldElsewhere(n);
+}
+
+void WritePlayer(door::Session& s, PlayerContext& p, int n) {
+  const bool own = n == p.RecordNumber;
+  if (own && p.StoredAside) return;
+  bool killed_off = false;
+  try {
     door::ErrorStep(s, door::where::kPlayerFile);
-    platform::DataLock lock(p.Directory);
-    killed_off = KillOffStands(p, n);
-    KeepOtherSessionsCounts(s, p, n);
+    DataHold lock(s, p.Directory);
+    // Another node may have killed off the character, or (before sessions
+    // were one per player) counted a play, since this session last read or
+    // wrote the record.
+    if (own && p.OwnRecordAsStored) {
+      if (std::optional<std::string> rec = OpenPlayerFile(p.Directory).Read(n)) {
+        killed_off = SettleOwnRecord(p.Me, *p.OwnRecordAsStored, DecodePlayer(*rec),
+                                     s.clock.DateText(), [&] { return HighestMessageNumber(p); });
+      }
+    }
     WriteRecord(s, p, n, p.Me);
+  } catch (const platform::LockHeld&) {
+    // The end's store waited out a stuck node: the record waits beside the
+    // player file for the next node that takes the lock. Said as an error
+    // once; within the error trap's own end it is simply kept.
+    if (!own || !s.Ending) throw;
+    StampRecord(s, p.Me);
+    SetAside(p.Directory, n, p.OwnRecordAsStored.value_or(p.Me), p.Me);
+    p.StoredAside = true;
+    if (!s.Trapping) throw;
+    return;
   }
   p.OwnRecordAsStored = p.Me;
   // Told after the lock is given back: a line to the caller can wait on the
@@ -263,7 +273,7 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
 
   if (p.RecordNumber == 0) {
     door::ErrorStep(s, door::where::kPlayerFile);
-    platform::DataLock lock(p.Directory);
+    DataHold lock(s, p.Directory);
     // Counted again under the lock: other nodes may have added players since
     // the roster was read, this very caller among them.
     p.Roster = LoadPlayerList(p.Directory);
@@ -276,7 +286,23 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
       WriteRecord(s, p, p.RecordNumber, p.Me);
     }
   }
-  ReadPlayer(s, p, p.RecordNumber);
+  // One session per player: two at once would each pass the daily limit
+  // and overwrite each other's record at the end. The lock is taken before
+  // the record is read under the data lock, so a node that fights this
+  // player's stored character either sees the session or has done its
+  // kill-off before the read.
+  door::ErrorStep(s, door::where::kPlayerFile);
+  p.Playing = std::make_shared<platform::SessionLock>(p.Directory);
+  bool playing_elsewhere = false;
+  {
+    DataHold lock(s, p.Directory);
+    playing_elsewhere = !p.Playing->Take(p.RecordNumber);
+    if (!playing_elsewhere) ReadPlayer(s, p, p.RecordNumber);
+  }
+  if (playing_elsewhere) {
+    door::SendLine(s, "You are already playing on another node");
+    door::SessionEnd(s);
+  }
   s.StorePlayer = [&s, &p] { WritePlayer(s, p, p.RecordNumber); };
 
   // A new day only when today is later than the record's day: a record

@@ -3,11 +3,14 @@
 // who has the sysop's rights.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "door/session.h"
+#include "platform/session_lock.h"
 #include "players/player_file.h"
 
 namespace players {
@@ -30,6 +33,12 @@ struct PlayerContext {
   // The own record as this session last read or wrote it: a store that finds
   // the file changed since then learns of another node's kill-off.
   std::optional<PlayerRecord> OwnRecordAsStored;
+  // The lock that says this player is in a session (taken at the start);
+  // through it the session also sees which other players are in one.
+  std::shared_ptr<platform::SessionLock> Playing;
+  // The end's store went to the side file (players/data_hold.h): the
+  // record is kept, and nothing has changed since.
+  bool StoredAside = false;
 
   // Mail.
   float HighestMessageNumber = 0;
@@ -52,6 +61,16 @@ void ReadPlayer(door::Session& s, PlayerContext& p, int n);
 // session last read or wrote the record (MazeInPlay and Gold now 0), the
 // kill stands: those two fields are kept as 0 and the caller is told.
 void WritePlayer(door::Session& s, PlayerContext& p, int n);
+// Settles the own record `mine` before it is written over `now`, what the
+// player file holds, this session having last read or written `base`: a
+// kill-off another node made meanwhile stands (MazeInPlay and Gold 0; true
+// is returned), and a later count of today's plays (on `today`) and a later
+// place in the mail are kept. `highest_message` gives the highest message
+// number, read only when needed.
+bool SettleOwnRecord(PlayerRecord& mine, const PlayerRecord& base, const PlayerRecord& now,
+                     const std::string& today, const std::function<float()>& highest_message);
+// Whether the player of record n is in a session on another node now.
+bool PlayingElsewhere(const PlayerContext& p, int n);
 // Reads and writes another player's record, leaving the own values alone.
 PlayerRecord ReadOtherPlayer(door::Session& s, PlayerContext& p, int n);
 void WriteOtherPlayer(door::Session& s, PlayerContext& p, int n, PlayerRecord other);
@@ -70,10 +89,11 @@ void NewCharacter(door::Session& s, PlayerContext& p);
 void ResumeCharacter(PlayerContext& p);
 
 // The player checks of the session start: a record for a new caller (written
-// at once), the own values loaded, the daily limit (a refusal ends the
-// session through SessionEnd). Installs Session::StorePlayer, which writes
-// the own record. Reads CoSysopName first when it is still empty. The
-// mailbox check and the maze choice follow in the caller.
+// at once), one session per player (a player already in a session on
+// another node is sent back, nothing stored), the own values loaded, the
+// daily limit (a refusal ends the session through SessionEnd). Installs Session::StorePlayer, which
+// writes the own record. Reads CoSysopName first when it is still empty. The mailbox check and the
+// maze choice follow in the caller.
 void SessionStartChecks(door::Session& s, PlayerContext& p);
 
 // Whether the loaded player has the sysop's rights (SYSOP or CoSysopName).

@@ -127,13 +127,13 @@ class Nodes : public ::testing::Test {
   std::string dir;
 };
 
-// Eight sessions: six new callers and one caller on two nodes at once. All
-// read the roster before any has written (the moment that used to hand one
-// record number to every node), then each creates its record, writes ten
-// public messages and stores its record after each one.
+// Eight sessions of new callers at once. All read the roster before any has
+// written (the moment that used to hand one record number to every node),
+// then each creates its record, writes ten public messages and stores its
+// record after each one.
 TEST_F(Nodes, EightSessionsAtOnceLoseAndDuplicateNothing) {
   constexpr int kSessions = 8, kRounds = 10, kFreeSlots = 5;
-  auto name = [](int k) { return k < 6 ? "NODE " + std::to_string(k + 1) : std::string("TWIN"); };
+  auto name = [](int k) { return "NODE " + std::to_string(k + 1); };
   // Free slots left by deleted messages: they are taken first, once each.
   std::string free_slots;
   for (int n = 1; n <= kFreeSlots; ++n) {
@@ -170,7 +170,7 @@ TEST_F(Nodes, EightSessionsAtOnceLoseAndDuplicateNothing) {
     EXPECT_EQ(r.Points, kRounds) << r.PlayerName << ": the last store is the one kept";
   }
   const std::multiset<std::string> expected_names = {"NODE 1", "NODE 2", "NODE 3", "NODE 4",
-                                                     "NODE 5", "NODE 6", "TWIN"};
+                                                     "NODE 5", "NODE 6", "NODE 7", "NODE 8"};
   EXPECT_EQ(names, expected_names);
 
   std::string mail = Get(players::kMessageFileName);
@@ -322,22 +322,27 @@ TEST_F(Nodes, ADeleteLeavesASlotFilledAnewByAnotherNode) {
   EXPECT_EQ(now.MessageNumber, 2);
 }
 
-// A node stuck holding the lock: another gives up after its wait with error
-// 70 for the error trap, and gets through once the lock is free.
+// A node stuck holding the lock: another waits for it as long as a prompt
+// waits for the caller, telling the caller why, then gives up with error 70
+// naming the holder; once the lock is free it gets through at once.
 TEST_F(Nodes, AHeldLockIsWaitedForBoundedly) {
-  int held[2];
+  int held[2], release[2];
   ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(held[0]);
+    ::close(release[1]);
     {
       platform::DataLock lock(dir);
       (void)!::write(held[1], "x", 1);
-      ::usleep(500 * 1000);
+      char c;
+      (void)!::read(release[0], &c, 1);
     }
     ::_exit(0);
   }
   ::close(held[1]);
+  ::close(release[0]);
   char c;
   ASSERT_EQ(::read(held[0], &c, 1), 1);
   ::close(held[0]);
@@ -349,12 +354,37 @@ TEST_F(Nodes, AHeldLockIsWaitedForBoundedly) {
     EXPECT_EQ(e.number, platform::err::kPermissionDenied);
   }
 
-  Node node(dir, "PATIENT");
-  players::LoadRoster(node.s, node.p);
-  EXPECT_NO_THROW(players::SessionStartChecks(node.s, node.p)) << "waits out the holder";
-  EXPECT_EQ(Get(players::kPlayerFileName).size(), players::kPlayerRecordLength);
+  {
+    Node node(dir, "PATIENT");
+    players::LoadRoster(node.s, node.p);
+    const int64_t began = node.clock.Now();
+    try {
+      players::SessionStartChecks(node.s, node.p);
+      ADD_FAILURE() << "the lock was had while another held it";
+    } catch (const platform::LockHeld& e) {
+      EXPECT_EQ(e.number, platform::err::kPermissionDenied);
+      EXPECT_EQ(e.holder, pid) << e.what();
+      EXPECT_EQ(e.Reason(), "the data files are held by another node (process " +
+                                std::to_string(pid) + ") for too long");
+    }
+    EXPECT_GE(node.clock.Now() - began, 5 * 60) << "as long as a prompt waits";
+    EXPECT_LE(node.clock.Now() - began, 5 * 60 + 2);
+    const std::string sent = node.line->TakeSent();
+    EXPECT_NE(sent.find("\x1b[s\x1b[24;1HAnother node is using the game's files; please wait..."
+                        "\x1b[K\x1b[u"),
+              std::string::npos)
+        << "told on the bottom row";
+    EXPECT_NE(sent.find("\x1b[s\x1b[24;1H\x1b[K\x1b[u"), std::string::npos) << "and taken away";
+    EXPECT_EQ(Get(players::kPlayerFileName).size(), 0u);
+  }
+
+  ::close(release[1]);
   int st = 0;
   ::waitpid(pid, &st, 0);
+  Node node(dir, "PATIENT");
+  players::LoadRoster(node.s, node.p);
+  EXPECT_NO_THROW(players::SessionStartChecks(node.s, node.p));
+  EXPECT_EQ(Get(players::kPlayerFileName).size(), players::kPlayerRecordLength);
 }
 
 // A data directory the door may not create files in, and no lock file in it

@@ -177,31 +177,26 @@ TEST_F(PlayerSession, TheReadmesDailyLimitAndItsWayRoundAreTheDoors) {
   unsetenv("VORREL_COSYSOP");
 }
 
-// One player on two nodes at once: neither store undoes what the other
-// session counted, and the daily limit sees both sessions.
-TEST_F(PlayerSession, TwoSessionsOfOnePlayerAtOnceAreBothCounted) {
+// One player on two nodes at once: the second session is sent back before
+// it plays, and stores nothing; once the first is over, the player may call
+// again.
+TEST_F(PlayerSession, ASecondSessionOfOnePlayerAtOnceIsRefused) {
   clock.Set(1991, 6, 14, 9, 0, 0);
-  auto earlier = NewCall("bob");
-  ASSERT_TRUE(earlier->Start());
-  earlier->End();
-
-  players::MessageRecord m;
-  m.MessageTo = "ALL";
-  m.MessageNumber = 9;
-  Put("VORREL.MSG", players::EncodeMessage(m));
   auto first = NewCall("bob");
-  auto second = NewCall("bob");
   ASSERT_TRUE(first->Start());
-  ASSERT_TRUE(second->Start());
-  EXPECT_EQ(second->p.Me.PlaysToday, 2) << "the first has not stored yet";
-  first->p.Me.LastMessageRead = 7;  // its mailbox check
   first->End();
-  second->End();
-  EXPECT_EQ(ReadLe16(Stored(1), at::PlaysToday), 3);
-  EXPECT_EQ(players::DecodePlayer(Stored(1)).LastMessageRead, 7) << "the first one's mail check";
+  const std::string stored = Stored(1);
 
-  auto fourth = NewCall("bob");
-  EXPECT_FALSE(fourth->Start());
+  auto second = NewCall("Bob");
+  EXPECT_FALSE(second->Start());
+  EXPECT_NE(second->line->sent.find("You are already playing on another node"), std::string::npos);
+  EXPECT_FALSE(second->s.StorePlayer) << "nothing to store";
+  EXPECT_EQ(Stored(1), stored);
+
+  first.reset();
+  auto third = NewCall("bob");
+  ASSERT_TRUE(third->Start());
+  EXPECT_EQ(third->p.Me.PlaysToday, 2);
 }
 
 TEST_F(PlayerSession, TheSysopsHaveNoDailyLimit) {
@@ -215,6 +210,7 @@ TEST_F(PlayerSession, TheSysopsHaveNoDailyLimit) {
   EXPECT_TRUE(jim->Start());
   EXPECT_EQ(jim->p.RecordNumber, 2);
   EXPECT_EQ(jim->p.CoSysopName, "JIM");
+  jim.reset();
 
   Put("vorrel.cfg", "COSYSOP=ANN\n");
   EXPECT_FALSE(NewCall("JIM")->Start());
@@ -255,6 +251,7 @@ TEST_F(PlayerSession, LastMessageReadIsLoweredToTheHighestMessageNumber) {
   EXPECT_EQ(call->p.Me.LastMessageRead, 9) << "rounded down";
 
   // The file emptied by the sysop: the lowered place is the one stored.
+  call.reset();
   Put("VORREL.USR", b);
   std::filesystem::remove(dir / "VORREL.MSG");
   auto again = NewCall("BOB");

@@ -1,0 +1,61 @@
+// The wait for a data lock another node holds.
+#include "door/busy_node.h"
+
+#include <string>
+
+#include "door/key_source.h"
+#include "door/terminal.h"
+
+namespace door {
+namespace {
+
+// Holds take milliseconds: a wait shorter than this is not worth a word.
+constexpr std::chrono::milliseconds kQuietWait{1000};
+// Once a wait has run out in this session, the node that holds the lock is
+// stuck; later waits (the error trap's store) give it only this long.
+constexpr std::chrono::milliseconds kWaitAfterGivingUp{2000};
+// How often the hot keys and the carrier are looked at while waiting.
+constexpr std::chrono::milliseconds kLongestPause{100};
+
+// The caller's bottom row that every terminal has, 24, written and put back
+// without moving the caller's cursor; the play screens leave it empty.
+void NoteToCaller(Session& s, const std::string& note) {
+  QueueForCaller(s, "\x1b[s\x1b[24;1H" + note + "\x1b[K\x1b[u");
+}
+
+}  // namespace
+
+bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
+  if (waited_.count() == 0) started_ = s_.clock.Now();
+  if (s_.LockGaveUp && waited_ >= kWaitAfterGivingUp) return false;
+  if (!s_.LockGaveUp && s_.clock.Now() - started_ >= kIdleSeconds) {
+    s_.LockGaveUp = true;
+    return false;
+  }
+  // After giving up once, the short wait is not worth a word either.
+  if (waited_ >= kQuietWait && !s_.BusyNoteShown && !s_.LockGaveUp) {
+    s_.BusyNoteShown = shown_here_ = true;
+    DrawStatusNote(s_, kBusyNodeNote);
+    NoteToCaller(s_, kBusyNodeNote);
+    UpdateCaller(s_);
+  }
+  pause = std::min(pause, kLongestPause);
+  s_.clock.Sleep(static_cast<int>(pause.count()));
+  waited_ += pause;
+  // The caller's keys stay on the line for the prompt that follows; the
+  // sysop's are read, so the hot keys act.
+  PollSysopKeys(s_);
+  CheckCarrier(s_);
+  CheckTimeLimit(s_);
+  return true;
+}
+
+void BusyNodeWait::Finished() {
+  if (!shown_here_) return;
+  shown_here_ = s_.BusyNoteShown = false;
+  DrawStatusNote(s_, "");
+  NoteToCaller(s_, "");
+  UpdateCaller(s_);
+}
+
+}  // namespace door
