@@ -34,7 +34,7 @@ bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
   }
   // After giving up once, the short wait is not worth a word either.
   if (waited_ >= kQuietWait && !s_.BusyNoteShown && !s_.LockGaveUp) {
-    s_.BusyNoteShown = shown_here_ = true;
+    s_.BusyNoteShown = true;
     DrawStatusNote(s_, kBusyNodeNote);
     NoteToCaller(s_, kBusyNodeNote);
     UpdateCaller(s_);
@@ -45,17 +45,23 @@ bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
   // The caller's keys stay on the line for the prompt that follows; the
   // sysop's are read, so the hot keys act.
   PollSysopKeys(s_);
+  // A drop to the shell meanwhile draws the status line anew.
+  if (s_.BusyNoteShown) DrawStatusNote(s_, kBusyNodeNote);
   CheckCarrier(s_);
   CheckTimeLimit(s_);
   return true;
 }
 
 void BusyNodeWait::Finished() {
-  if (!shown_here_) return;
-  shown_here_ = s_.BusyNoteShown = false;
-  DrawStatusNote(s_, "");
-  NoteToCaller(s_, "");
-  UpdateCaller(s_);
+  TakeAwayBusyNote(s_);
+}
+
+void TakeAwayBusyNote(Session& s) {
+  if (!s.BusyNoteShown) return;
+  s.BusyNoteShown = false;
+  DrawStatusNote(s, "");
+  NoteToCaller(s, "");
+  UpdateCaller(s);
 }
 
 }  // namespace door

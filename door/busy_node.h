@@ -26,8 +26,11 @@ class BusyNodeWait final : public platform::LockWaiter {
   Session& s_;
   std::chrono::milliseconds waited_{0};
   int64_t started_ = 0;
-  bool shown_here_ = false;
 };
+
+// Takes the note away from both screens, when it is shown: a wait is over,
+// or the session ends from inside one (F10, say).
+void TakeAwayBusyNote(Session& s);
 
 // The data lock of `dir`, waited for as a session waits (see above).
 class SessionDataLock {

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "door/busy_node.h"
 #include "door/terminal.h"
 #include "platform/basic_text.h"
 #include "platform/data_lock.h"
@@ -138,6 +139,7 @@ void LogFinding(Session& s, const std::string& text) {
 }
 
 void SessionEnd(Session& s) {
+  TakeAwayBusyNote(s);
   s.Ending = true;
   s.StayOnLine = false;
   if (s.StorePlayer) s.StorePlayer();

@@ -35,7 +35,10 @@ class StoppedHolder {
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::close(ready[0]);
+      // Nothing of the test's but the pipe: a caller's line held open here
+      // would never hang up.
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != ready[1]) ::close(fd);
       const int fd = ::open((dir + "/VORREL.LCK").c_str(), O_RDWR | O_CREAT, 0666);
       if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
       (void)!::write(ready[1], "x", 1);
@@ -138,6 +141,20 @@ TEST_F(BusyNodes, ACallerWaitsOutAStoppedNodeAndPlaysOn) {
   EXPECT_EQ(joes->maze, 1);
   EXPECT_GT(joes->moves, 0) << "the end's store";
   EXPECT_FALSE(data.ReadFile("VORREL.ERR"));
+}
+
+// A caller who hangs up while the door waits for a stopped node: the wait
+// ends with the call, as any wait does.
+TEST_F(BusyNodes, AHangUpEndsTheWait) {
+  Caller joe(1, data.Dir(), "JOE");
+  ASSERT_EQ(joe.Enter(1), "");
+  StoppedHolder holder(data.Dir());
+  ASSERT_TRUE(holder.Held());
+  ASSERT_EQ(joe.WriteMessage("never sent"), "");
+  joe.Harness().SendKeys("Y");
+  ASSERT_TRUE(joe.Harness().WaitForText(kBusyNote, 5000)) << joe.Failed("the wait");
+  joe.Harness().HangUp();
+  EXPECT_EQ(joe.Harness().WaitForExit(3000), 0) << "ended by the hang-up, not the lock";
 }
 
 // A node stopped past the caller's idle limit (five minutes, on a clock

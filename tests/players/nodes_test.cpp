@@ -30,6 +30,7 @@
 #include "platform/record_file.h"
 #include "platform/screen.h"
 #include "platform/shell.h"
+#include "players/data_hold.h"
 #include "players/messages.h"
 #include "players/player_file.h"
 #include "players/players.h"
@@ -250,6 +251,41 @@ TEST_F(Nodes, AKillOffByAnotherNodeStandsWhenTheVictimStores) {
     // Once learnt, the kill is not reported again at the next store.
     victim.s.StorePlayer();
     EXPECT_EQ(victim.line->TakeSent().find("killed off"), std::string::npos);
+  }
+}
+
+// A record set aside while a stuck node held the lock is merged by the next
+// hold: as the session's own store would have been, a kill-off made
+// meanwhile stands; a torn last entry is left out; the side file goes.
+TEST_F(Nodes, ARecordSetAsideIsMergedByTheNextHoldAsItsStoreWouldHaveBeen) {
+  for (const bool killed : {true, false}) {
+    players::PlayerRecord stored;
+    stored.PlayerName = platform::PadRight("VICTIM", 20);
+    stored.MazeInPlay = 1;
+    stored.Gold = 100;
+    platform::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(stored));
+    players::PlayerRecord mine = stored;
+    mine.Gold = 150;
+    mine.Points = 40;
+    players::SetAside(dir, 1, stored, mine);
+    players::PlayerRecord torn = mine;
+    torn.Points = 99;
+    platform::AppendToFile(dir + "/" + players::kSetAsideFileName,
+                           std::string(4, '\0') + players::EncodePlayer(torn));
+    if (killed) {
+      players::PlayerRecord dead = stored;
+      dead.MazeInPlay = 0;
+      dead.Gold = 0;
+      platform::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(dead));
+    }
+
+    Node next(dir, "NEXT");
+    { players::DataHold hold(next.s, dir); }
+    const players::PlayerRecord after = players::DecodePlayer(Get(players::kPlayerFileName));
+    EXPECT_EQ(after.MazeInPlay, killed ? 0 : 1) << "killed " << killed;
+    EXPECT_EQ(after.Gold, killed ? 0 : 150) << "killed " << killed;
+    EXPECT_EQ(after.Points, 40) << "killed " << killed;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + players::kSetAsideFileName));
   }
 }
 
