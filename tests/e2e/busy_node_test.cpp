@@ -200,6 +200,25 @@ TEST_F(BusyNodes, ANodeStoppedPastTheIdleLimitEndsOnceAndTheRecordIsMergedLater)
   EXPECT_EQ(next.Quit(), "");
 }
 
+// A new caller while a node is stuck on the files (the idle limit on a clock
+// sped up sixty times): told to wait, then refused, and the sysop is told
+// what is wrong, not that the files cannot be written.
+TEST_F(BusyNodes, AStartRefusedForAStuckNodeSaysSo) {
+  StoppedHolder holder(data.Dir());
+  ASSERT_TRUE(holder.Held());
+  Caller joe(1, data.Dir(), "JOE", {"faketime", "-f", "+0 x60"});
+  ASSERT_EQ(joe.Begin(), "");
+  ASSERT_TRUE(joe.Harness().WaitForText(kBusyNote, 5000)) << joe.Failed("the wait");
+  EXPECT_EQ(joe.Ended(), 1) << joe.Failed("the refusal");
+  const std::string said = joe.Harness().DoorStderr();
+  EXPECT_NE(said.find("vorrel: the data files are held by another node (process " +
+                      std::to_string(holder.Pid()) + ") for too long"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("write access"), std::string::npos) << said;
+  EXPECT_FALSE(data.ReadFile("VORREL.USR")) << "no record made";
+}
+
 // The same player on a second node while the first plays is sent back
 // without playing or storing; the first node killed outright still lets
 // the player in again.
