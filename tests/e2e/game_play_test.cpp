@@ -14,6 +14,7 @@
 
 #include "platform/record_file.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/room_file_bytes.h"
 
 namespace e2e {
 namespace {
@@ -47,18 +48,7 @@ struct Maze {
 
   void WriteTo(const PtyHarness& h) const {
     h.WriteFile("MAZES.DAT", std::string("TEST MAZE") + std::string(21, ' '));
-    std::string file;
-    for (int r = 1; r <= kRooms; ++r) {
-      std::string rec(16, '\0');
-      for (int f = 0; f < 8; ++f) platform::PutInt16(rec, 2 * f, static_cast<int16_t>(rooms[r][f]));
-      file += rec;
-    }
-    std::string header(16, '\0');
-    platform::PutInt16(header, 0, static_cast<int16_t>(start));
-    platform::PutInt16(header, 2, static_cast<int16_t>(end));
-    platform::PutInt16(header, 4, 1);
-    for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;  // a blank password, key 1
-    h.WriteFile("1.MAZ", file + header);
+    h.WriteFile("1.MAZ", RoomFileBytes(rooms, start, end));
   }
 };
 

@@ -11,6 +11,7 @@
 
 #include "platform/record_file.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/room_file_bytes.h"
 
 namespace e2e {
 namespace nodes {
@@ -41,20 +42,10 @@ inline void WriteMazes(const PtyHarness& h, int count) {
   };
   east(1, 2), east(2, 3), east(40, 41), east(41, 42);
   south(1, 40), south(2, 41), south(3, 42);
-  std::string file;
-  for (int r = 1; r <= kRooms; ++r) {
-    std::string rec(16, '\0');
-    for (int f = 0; f < 8; ++f) platform::PutInt16(rec, 2 * f, static_cast<int16_t>(rooms[r][f]));
-    file += rec;
-  }
-  std::string header(16, '\0');
-  platform::PutInt16(header, 0, 1);
-  platform::PutInt16(header, 2, kRooms);
-  platform::PutInt16(header, 4, 1);
-  for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;
+  const std::string file = RoomFileBytes(rooms, 1, kRooms);
   std::string list;
   for (int n = 1; n <= count; ++n) {
-    h.WriteFile(std::to_string(n) + ".MAZ", file + header);
+    h.WriteFile(std::to_string(n) + ".MAZ", file);
     std::string name = "OPEN ROOMS " + std::to_string(n);
     list += name + std::string(30 - name.size(), ' ');
   }
