@@ -117,9 +117,17 @@ void LoadRoster(door::Session& s, PlayerContext& p) {
   door::ErrorStep(s, door::where::kRoster);
   FileDamage players_damage;
   p.Roster = LoadPlayerList(p.Directory, &players_damage);
+  FileDamage messages_damage = FindMessageDamage(p.Directory);
+  if (!players_damage.Describe().empty() || !messages_damage.Describe().empty()) {
+    // A record another node is writing at this moment can read torn
+    // without the lock; what is damaged is still so under it.
+    DataHold hold(s, p.Directory);
+    p.Roster = LoadPlayerList(p.Directory, &players_damage);
+    messages_damage = FindMessageDamage(p.Directory);
+  }
   p.RecordNumber = FindPlayer(p.Roster, s.PlayerName);
   // Said once a session, at its start; later reads pass the damage by.
-  for (const FileDamage& d : {players_damage, FindMessageDamage(p.Directory)}) {
+  for (const FileDamage& d : {players_damage, messages_damage}) {
     if (std::string text = d.Describe(); !text.empty()) door::LogFinding(s, text);
   }
 }

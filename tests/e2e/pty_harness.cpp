@@ -169,7 +169,30 @@ void PtyHarness::Start(const std::string& argument, const std::vector<std::strin
   StartDoor(how);
 }
 
+namespace {
+
+// faketime names its shared memory and semaphore after its own pid and
+// removes them when it ends; one killed leaves them behind, and a later
+// faketime that gets the same pid then fails to start ("sem_open: File
+// exists"). Those of processes that are gone are removed first.
+void RemoveStaleFaketimeFiles() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    const std::string name = entry.path().filename().string();
+    for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
+      const std::string p(prefix);
+      if (name.compare(0, p.size(), p) != 0) continue;
+      const std::string pid = name.substr(p.size());
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove(entry.path(), ec);
+    }
+  }
+}
+
+}  // namespace
+
 void PtyHarness::StartDoor(const DoorStart& how) {
+  if (!how.wrapper.empty() && how.wrapper[0] == "faketime") RemoveStaleFaketimeFiles();
   const std::string binary =
       how.program.empty() ? std::string(VORREL_BINARY_DIR) + "/vorrel" : how.program;
   std::vector<std::string> args = how.wrapper;
