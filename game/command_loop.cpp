@@ -42,7 +42,7 @@ enum class Step {
 // Keys a flood may type ahead for nothing before the rest is dropped: a
 // person who types ahead does so a few keys at a time.
 constexpr int kFloodTypeAhead = 8;
-// Seconds between keys for nothing that still make them one run.
+// Seconds between the keys of a flood that still make them one.
 constexpr int64_t kTypingGap = 1;
 
 // A key that did nothing (nothing about the player changed) while the
@@ -52,18 +52,23 @@ constexpr int64_t kTypingGap = 1;
 // most once a second, so a flood costs neither the machine nor the line.
 // Returns true when the prompt is to be left standing.
 bool ForNothing(Game& g, bool changed) {
-  // Typed ahead, or come within a second of the last key for nothing: on a
-  // slow line a flood arrives a key at a time. (A person who keeps pressing
-  // a key for nothing that often still hears the beep each second.)
+  // Only keys typed ahead start a flood: a caller who waits for each answer
+  // is answered every time, however quickly they type. Once in a flood, a
+  // pause in its arrival (the line catching up) does not end it; a second
+  // without a key for nothing does.
   const int64_t key_at = g.s.LastCallerKey;
-  const bool fast = door::CallerTypedAhead(g.s) ||
-                    (key_at >= g.LastKeyForNothing && key_at - g.LastKeyForNothing <= kTypingGap);
+  const bool close_behind =
+      key_at >= g.LastKeyForNothing && key_at - g.LastKeyForNothing <= kTypingGap;
   g.LastKeyForNothing = key_at;
-  if (changed || !fast) {
+  if (changed) {
     g.KeysForNothing = 0;
     return false;
   }
-  if (++g.KeysForNothing <= kFloodTypeAhead) return false;
+  if (door::CallerTypedAhead(g.s))
+    ++g.KeysForNothing;
+  else if (g.KeysForNothing <= kFloodTypeAhead || !close_behind)
+    g.KeysForNothing = 0;
+  if (g.KeysForNothing <= kFloodTypeAhead) return false;
   door::DropCallerTypeAhead(g.s);
   const double now = g.s.clock.Now();
   if (now - g.LastBeep >= 1 || now < g.LastBeep) {

@@ -407,6 +407,16 @@ TEST_F(DoorSession, AFloodOfKeysForNothingIsDroppedAndSendsAlmostNothing) {
   QuitToTheBbs();
 }
 
+// Keys for nothing typed quickly, but each after the answer to the last:
+// no flood, every one is answered with its beep and the prompt.
+TEST_F(DoorSession, QuickKeysForNothingThatWaitForTheirAnswersAreEachAnswered) {
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  EnterTheFirstMaze();
+  for (int i = 0; i < 20; ++i) Answer("0", "Your Command: ");
+  QuitToTheBbs();
+}
+
 // A real full disk (a small tmpfs as the data directory; root only): the
 // failure's report starts on a line of its own, and its line reaches the
 // log through the room kept for it at the session's start.
