@@ -3,16 +3,13 @@
 #include <charconv>
 
 #include "league/hmac.h"
+#include "platform/basic_text.h"
 
 namespace league {
 namespace {
 
 constexpr char kMagic[] = "VORREL-LEAGUE";
 constexpr char kSignature[] = "Signature\t";
-
-bool IsControl(unsigned char c) {
-  return c < 32 || c == 127;
-}
 
 std::vector<std::string_view> Split(std::string_view line, char sep) {
   std::vector<std::string_view> out;
@@ -153,9 +150,7 @@ PacketResult ReadBody(std::string_view body, std::string_view league, int versio
 bool ValidText(std::string_view text, size_t width, bool may_be_empty) {
   if (text.size() > width) return false;
   if (text.find_first_not_of(' ') == std::string_view::npos) return may_be_empty;
-  for (char c : text)
-    if (IsControl(static_cast<unsigned char>(c))) return false;
-  return true;
+  return !platform::HasControlByte(text);
 }
 
 bool ValidBbsId(std::string_view id) {
@@ -176,10 +171,7 @@ bool ValidLeagueName(std::string_view name) {
 }
 
 std::string CleanText(std::string_view text, size_t width) {
-  std::string out(text.substr(0, width));
-  for (char& c : out)
-    if (IsControl(static_cast<unsigned char>(c))) c = ' ';
-  return out;
+  return platform::ControlsAsBlanks(text.substr(0, width));
 }
 
 bool ValidAnnouncementId(std::string_view id) {

@@ -113,4 +113,17 @@ int16_t ToInt16(double v) {
   return static_cast<int16_t>(r);
 }
 
+bool HasControlByte(std::string_view text) {
+  for (char c : text)
+    if (IsControlByte(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+std::string ControlsAsBlanks(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (IsControlByte(static_cast<unsigned char>(c))) c = ' ';
+  return out;
+}
+
 }  // namespace platform

@@ -31,6 +31,16 @@ std::string FirstWord(std::string_view s);
 // on; nothing readable gives 0.
 double Val(std::string_view s);
 
+// A control byte: below 0x20, or 0x7F. No stored name or text holds one;
+// the bytes above 0x7F are CP437 characters.
+constexpr bool IsControlByte(unsigned char b) {
+  return b < 0x20 || b == 0x7F;
+}
+// Whether `text` holds a control byte.
+bool HasControlByte(std::string_view text);
+// `text` with every control byte made a blank.
+std::string ControlsAsBlanks(std::string_view text);
+
 // Rounds to the nearest whole number, halves to even, clamped to int16.
 int16_t ToInt16(double v);
 

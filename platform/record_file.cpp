@@ -109,19 +109,8 @@ int RecordFile::Count() const {
 }
 
 std::optional<std::string> RecordFile::Read(int n) const {
-  if (!fd_ || n < 1) return std::nullopt;
-  std::string rec(length_, '\0');
-  size_t done = 0;
-  off_t offset = static_cast<off_t>(n - 1) * static_cast<off_t>(length_);
-  while (done < length_) {
-    ssize_t got = ::pread(fd_.Get(), rec.data() + done, length_ - done, offset + done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, path_);
-    }
-    if (got == 0) return std::nullopt;
-    done += static_cast<size_t>(got);
-  }
+  std::string rec = ReadRun(n, 1);
+  if (rec.empty()) return std::nullopt;
   return rec;
 }
 
@@ -131,8 +120,8 @@ std::string RecordFile::ReadRun(int first, int count) const {
   size_t done = 0;
   const off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(length_);
   while (done < run.size()) {
-    ssize_t got = ::pread(fd_.Get(), run.data() + done, run.size() - done,
-                          offset + static_cast<off_t>(done));
+    ssize_t got =
+        ::pread(fd_.Get(), run.data() + done, run.size() - done, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowErrno(errno, path_);

@@ -40,21 +40,23 @@ constexpr const char* kGameControl = "Game Control";
 constexpr const char* kLeagueControl = "League Control";
 constexpr const char* kReportedBy = "reported by ";
 
-// Offsets of the fields read straight from the records.
-constexpr size_t kPlayerName = 0, kPlayerMaze = 20, kPlayerLevel = 40, kPlayerGold = 42,
-                 kPlayerPoints = 46, kPlayerKills = 54, kNameWidth = 20;
-constexpr size_t kMessageTo = 0, kMessageFrom = 20, kMessageDate = 48, kMessageLine1 = 58,
-                 kMessageLine2 = 133, kMessageLine3 = 208, kMessageNumber = 283, kDateWidth = 10,
-                 kLineWidth = 75;
+// The fields read straight from the records (decoding each record would
+// cost seven strings a message, and the whole file is read).
+constexpr size_t kPlayerName = player_layout::kName, kPlayerMaze = player_layout::kMazeInPlay,
+                 kPlayerLevel = player_layout::kLevel, kPlayerGold = player_layout::kGold,
+                 kPlayerPoints = player_layout::kPoints, kPlayerKills = player_layout::kKills,
+                 kNameWidth = player_layout::kNameWidth;
+constexpr size_t kMessageTo = message_layout::kToOffset, kMessageFrom = message_layout::kFromOffset,
+                 kMessageDate = message_layout::kDateOffset,
+                 kMessageLine1 = message_layout::kLine1Offset,
+                 kMessageLine2 = message_layout::kLine2Offset,
+                 kMessageLine3 = message_layout::kLine3Offset,
+                 kMessageNumber = message_layout::kNumberOffset,
+                 kDateWidth = message_layout::kDateWidth, kLineWidth = message_layout::kLineWidth;
 
 // Control bytes (below 0x20, and 0x7F) as blanks, trailing blanks removed.
 std::string Clean(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = ' ';
-  }
-  return platform::TrimRight(out);
+  return platform::TrimRight(platform::ControlsAsBlanks(text));
 }
 
 bool Blank(std::string_view text) {
@@ -469,7 +471,7 @@ std::string Html(std::string_view cp437) {
         out += "&#39;";
         break;
       default:
-        if (u < 0x20 || u == 0x7F)
+        if (platform::IsControlByte(u))
           out += ' ';  // already blanks; kept out of the page all the same
         else if (u < 0x80)
           out += c;
@@ -590,7 +592,7 @@ std::string AsciiOf(std::string_view cp437) {
   out.reserve(cp437.size());
   for (char c : cp437) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
+    if (platform::IsControlByte(u)) {
       out += ' ';
     } else if (u < 0x7F) {
       out += c;

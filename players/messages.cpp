@@ -23,13 +23,7 @@
 namespace players {
 namespace {
 
-// Field offsets and widths of one record.
-constexpr size_t kToOffset = 0, kNameWidth = 20;
-constexpr size_t kFromOffset = 20;
-constexpr size_t kTimeOffset = 40, kTimeWidth = 8;
-constexpr size_t kDateOffset = 48, kDateWidth = 10;
-constexpr size_t kLine1Offset = 58, kLine2Offset = 133, kLine3Offset = 208, kLineWidth = 75;
-constexpr size_t kNumberOffset = 283;
+using namespace message_layout;
 
 // Messages are numbered from 1. Above 2^24 a single no longer holds every
 // whole number, so "highest + 1" could equal "highest". Numbers outside
@@ -60,11 +54,8 @@ bool ZeroFilled(std::string_view rec) {
 // Whether a stored slot can be one the game wrote: text of printable bytes
 // and a sound number. Typed text never holds a control byte.
 bool SoundMessage(std::string_view rec) {
-  const bool printable = std::none_of(rec.begin(), rec.begin() + kNumberOffset, [](char c) {
-    auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7F;
-  });
-  return printable && SaneNumber(platform::GetSingle(rec, kNumberOffset));
+  return !platform::HasControlByte(rec.substr(0, kNumberOffset)) &&
+         SaneNumber(platform::GetSingle(rec, kNumberOffset));
 }
 
 // One answer read in bright white, upper-cased.

@@ -14,6 +14,16 @@ inline constexpr size_t kMessageRecordLength = 287;
 inline constexpr const char* kMessageFileName = "VORREL.MSG";
 inline constexpr const char* kEmptySlot = "[>EMPTY<]";
 
+// Where each field of a record stands, and its width.
+namespace message_layout {
+inline constexpr size_t kToOffset = 0, kNameWidth = 20;
+inline constexpr size_t kFromOffset = 20;
+inline constexpr size_t kTimeOffset = 40, kTimeWidth = 8;
+inline constexpr size_t kDateOffset = 48, kDateWidth = 10;
+inline constexpr size_t kLine1Offset = 58, kLine2Offset = 133, kLine3Offset = 208, kLineWidth = 75;
+inline constexpr size_t kNumberOffset = 283;
+}  // namespace message_layout
+
 struct MessageRecord {
   std::string MessageTo;    // 20
   std::string MessageFrom;  // 20

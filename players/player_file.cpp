@@ -15,17 +15,7 @@
 namespace players {
 namespace {
 
-// Offsets of the fields in a record.
-constexpr size_t kName = 0, kNameWidth = 20;
-constexpr size_t kMazeInPlay = 20, kCurrentRoom = 22, kFacing = 24, kStrength = 26;
-constexpr size_t kAttribute2 = 28, kAttribute3 = 30, kAttribute4 = 32, kAttribute5 = 34,
-                 kAttribute6 = 36;
-constexpr size_t kHitPoints = 38, kLevel = 40;
-constexpr size_t kGold = 42, kPoints = 46, kMoves = 50, kKills = 54, kLastMessageRead = 58;
-constexpr size_t kWeaponName = 62, kArmourName = 68, kEquipmentWidth = 6;
-constexpr size_t kHealthRate = 74;
-constexpr size_t kLastPlayDate = 76, kDateWidth = 10;
-constexpr size_t kPlaysToday = 86;
+using namespace player_layout;
 
 // How long after its last change a file's times are trusted to change with
 // the next write: well past the coarse clock of Linux file systems (a tick,
@@ -112,10 +102,7 @@ platform::RecordFile OpenPlayerFile(const std::string& dir) {
 namespace {
 
 bool Printable(std::string_view rec, size_t offset, size_t width) {
-  return std::none_of(rec.begin() + offset, rec.begin() + offset + width, [](char c) {
-    auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7F;
-  });
+  return !platform::HasControlByte(rec.substr(offset, width));
 }
 
 bool OneOf(std::string_view stored, std::initializer_list<std::string_view> names) {

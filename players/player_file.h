@@ -15,6 +15,20 @@ namespace players {
 inline constexpr size_t kPlayerRecordLength = 88;
 inline constexpr const char* kPlayerFileName = "VORREL.USR";
 
+// Where each field of a record stands, and its width.
+namespace player_layout {
+inline constexpr size_t kName = 0, kNameWidth = 20;
+inline constexpr size_t kMazeInPlay = 20, kCurrentRoom = 22, kFacing = 24, kStrength = 26;
+inline constexpr size_t kAttribute2 = 28, kAttribute3 = 30, kAttribute4 = 32, kAttribute5 = 34,
+                        kAttribute6 = 36;
+inline constexpr size_t kHitPoints = 38, kLevel = 40;
+inline constexpr size_t kGold = 42, kPoints = 46, kMoves = 50, kKills = 54, kLastMessageRead = 58;
+inline constexpr size_t kWeaponName = 62, kArmourName = 68, kEquipmentWidth = 6;
+inline constexpr size_t kHealthRate = 74;
+inline constexpr size_t kLastPlayDate = 76, kDateWidth = 10;
+inline constexpr size_t kPlaysToday = 86;
+}  // namespace player_layout
+
 // One record, field by field, as the game keeps it in memory.
 struct PlayerRecord {
   std::string PlayerName;  // 20 characters, upper case
