@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "door/session.h"
-#include "platform/data_lock.h"
+#include "machine/data_lock.h"
 
 namespace door {
 
@@ -16,7 +16,7 @@ namespace door {
 inline constexpr const char* kBusyNodeNote =
     "Another node is using the game's files; please wait...";
 
-class BusyNodeWait final : public platform::LockWaiter {
+class BusyNodeWait final : public machine::LockWaiter {
  public:
   explicit BusyNodeWait(Session& s) : s_(s) {}
   bool KeepWaiting(std::chrono::milliseconds pause) override;
@@ -42,7 +42,7 @@ class SessionDataLock {
 
  private:
   BusyNodeWait wait_;
-  platform::DataLock lock_;
+  machine::DataLock lock_;
 };
 
 }  // namespace door

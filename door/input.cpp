@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/terminal.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 namespace door {
 namespace {
@@ -32,7 +32,7 @@ std::optional<uint8_t> TakeKey(Session& s) {
     return k;
   }
   CheckCarrier(s);
-  if (std::optional<platform::Key> key = TakeSysopKey(s)) {
+  if (std::optional<term::Key> key = TakeSysopKey(s)) {
     // In a local game the player is at the console.
     if (s.LocalMode) s.LastCallerKey = s.clock.Now();
     return key->extended ? uint8_t{0} : key->code;

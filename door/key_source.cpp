@@ -33,7 +33,7 @@ void ConsoleLost(Session& s) {
 
 bool ConsoleHasGone(Session& s) {
   while (!s.console.Gone()) {
-    std::optional<platform::Key> key = s.console.PollKey();
+    std::optional<term::Key> key = s.console.PollKey();
     if (!key) break;
     s.LocalKeys.push_back(*key);
   }
@@ -41,28 +41,28 @@ bool ConsoleHasGone(Session& s) {
   return s.console.Gone();
 }
 
-void AddSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard) {
+void AddSysopKeyboard(Session& s, term::SysopKeyboard& keyboard) {
   if (std::find(s.SysopKeyboards.begin(), s.SysopKeyboards.end(), &keyboard) ==
       s.SysopKeyboards.end()) {
     s.SysopKeyboards.push_back(&keyboard);
   }
 }
 
-void RemoveSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard) {
+void RemoveSysopKeyboard(Session& s, term::SysopKeyboard& keyboard) {
   std::erase(s.SysopKeyboards, &keyboard);
 }
 
 void PollSysopKeys(Session& s) {
   // A handler run from here (the chat, the shell) polls again inside; it
   // works on a copy, so a keyboard added or removed meanwhile is harmless.
-  const std::vector<platform::SysopKeyboard*> keyboards = s.SysopKeyboards;
-  for (platform::SysopKeyboard* keyboard : keyboards) {
+  const std::vector<term::SysopKeyboard*> keyboards = s.SysopKeyboards;
+  for (term::SysopKeyboard* keyboard : keyboards) {
     if (std::find(s.SysopKeyboards.begin(), s.SysopKeyboards.end(), keyboard) ==
         s.SysopKeyboards.end()) {
       continue;
     }
     while (!keyboard->Gone()) {
-      std::optional<platform::Key> key = keyboard->PollKey();
+      std::optional<term::Key> key = keyboard->PollKey();
       if (!key) break;
       if (s.HotKeysOn && ActOnHotKey(s, *key)) continue;
       s.LocalKeys.push_back(*key);
@@ -71,9 +71,9 @@ void PollSysopKeys(Session& s) {
   ConsoleLost(s);
 }
 
-std::optional<platform::Key> TakeSysopKey(Session& s) {
+std::optional<term::Key> TakeSysopKey(Session& s) {
   if (s.LocalKeys.empty()) return std::nullopt;
-  platform::Key key = s.LocalKeys.front();
+  term::Key key = s.LocalKeys.front();
   s.LocalKeys.pop_front();
   return key;
 }
@@ -98,7 +98,7 @@ void DropCallerTypeAhead(Session& s) {
 
 bool SysopPresent(const Session& s) {
   return std::any_of(s.SysopKeyboards.begin(), s.SysopKeyboards.end(),
-                     [&](const platform::SysopKeyboard* k) {
+                     [&](const term::SysopKeyboard* k) {
                        // A headless console reads no keys, though it has not "gone".
                        if (k == &s.console && s.console.Headless()) return false;
                        return !k->Gone();
@@ -118,7 +118,7 @@ void WaitForKeys(Session& s, bool& woke) {
   std::vector<int> fds;
   fds.reserve(s.SysopKeyboards.size() + 1);
   if (s.line) fds.push_back(s.line->PollFd());
-  for (const platform::SysopKeyboard* keyboard : s.SysopKeyboards) {
+  for (const term::SysopKeyboard* keyboard : s.SysopKeyboards) {
     if (!keyboard->Gone()) fds.push_back(keyboard->PollFd());
   }
   woke = s.clock.WaitReadable(fds, 1000);

@@ -2,7 +2,7 @@
 // line, read in one place. Keys are always read, from start-up on; whether
 // F7, F10 and Alt+D act on what they stand for is Session::HotKeysOn alone.
 //
-// A keyboard is a platform::SysopKeyboard: a descriptor to poll and a key
+// A keyboard is a term::SysopKeyboard: a descriptor to poll and a key
 // read that does not wait. The console is the first. Another terminal the
 // sysop attaches to a running session plugs in with AddSysopKeyboard and is
 // read in every wait and every operation exactly as the console is (its hot
@@ -14,13 +14,13 @@
 #include <optional>
 
 #include "door/session.h"
-#include "platform/console.h"
-#include "platform/key.h"
+#include "term/console.h"
+#include "term/key.h"
 
 namespace door {
 
-void AddSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard);
-void RemoveSysopKeyboard(Session& s, platform::SysopKeyboard& keyboard);
+void AddSysopKeyboard(Session& s, term::SysopKeyboard& keyboard);
+void RemoveSysopKeyboard(Session& s, term::SysopKeyboard& keyboard);
 
 // Reads every sysop keyboard without waiting. With the hot keys on, F10 and
 // Alt+D (and F7 in a remote session) run their handlers here; every other
@@ -32,7 +32,7 @@ void PollSysopKeys(Session& s);
 // none acted on); the first time, a local game ends as PollSysopKeys says.
 bool ConsoleHasGone(Session& s);
 // The oldest sysop key read and not yet taken.
-std::optional<platform::Key> TakeSysopKey(Session& s);
+std::optional<term::Key> TakeSysopKey(Session& s);
 // One byte from the caller, when the session is remote and one is waiting.
 std::optional<uint8_t> TakeCallerByte(Session& s);
 // Whether the caller has typed keys the door has not read yet.

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_interpreter.h"
-#include "platform/caller_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/key.h"
-#include "platform/random.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
-#include "platform/thin_screen.h"
+#include "term/ansi_interpreter.h"
+#include "machine/caller_line.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "term/key.h"
+#include "machine/random.h"
+#include "term/screen.h"
+#include "machine/shell.h"
+#include "term/thin_screen.h"
 
 namespace door {
 
@@ -85,8 +85,8 @@ struct LineRequest {
 enum class CallerLink { FromDropFile, Stdio, Connect };
 
 struct Session {
-  Session(platform::Screen& screen, platform::Console& console, platform::Clock& clock,
-          platform::Random& random, platform::Shell& shell)
+  Session(term::Screen& screen, term::Console& console, machine::Clock& clock,
+          machine::Random& random, machine::Shell& shell)
       : screen(screen),
         console(console),
         clock(clock),
@@ -96,21 +96,21 @@ struct Session {
         SysopKeyboards{&console} {}
 
   // The machine.
-  platform::Screen& screen;
-  platform::Console& console;
-  platform::Clock& clock;
-  platform::Random& random;
-  platform::Shell& shell;
-  platform::AnsiInterpreter ansi;  // the local screen's interpreter for pictures
-  std::unique_ptr<platform::CallerLine>
+  term::Screen& screen;
+  term::Console& console;
+  machine::Clock& clock;
+  machine::Random& random;
+  machine::Shell& shell;
+  term::AnsiInterpreter ansi;  // the local screen's interpreter for pictures
+  std::unique_ptr<machine::CallerLine>
       line;  // the caller; null until opened, and in local sessions
   // Opens the caller's line by name, speed and framing (7 bits even parity
   // when true); unset means the real serial port. Tests hand in a fake here.
-  std::function<std::unique_ptr<platform::CallerLine>(const std::string& port, int speed,
+  std::function<std::unique_ptr<machine::CallerLine>(const std::string& port, int speed,
                                                       bool seven_even)>
       OpenLine;
   // Opens a caller's line of another kind; unset means the platform's own.
-  std::function<std::unique_ptr<platform::CallerLine>(const LineRequest&)> OpenLink;
+  std::function<std::unique_ptr<machine::CallerLine>(const LineRequest&)> OpenLink;
   // Set by main's SIGHUP/SIGTERM handler to the signal's number: the line or
   // the terminal is gone. The door clears a SIGHUP that was the sysop's
   // terminal closing in a remote call (the caller plays on).
@@ -168,10 +168,10 @@ struct Session {
   std::string CallerBuffer;   // bytes for the caller not yet written (one write per operation)
   // The caller's screen when only changes are sent (a colour caller who
   // asked for it); null otherwise, and the bytes go out as they are.
-  std::unique_ptr<platform::ThinScreen> Thin;
+  std::unique_ptr<term::ThinScreen> Thin;
   // Otherwise, for a colour caller, what the bytes sent draw there: what
   // Ctrl+R repaints the caller's screen from.
-  std::unique_ptr<platform::CallerModel> CallerCopy;
+  std::unique_ptr<term::CallerModel> CallerCopy;
 
   // Terminal input.
   std::string AnswerLine;
@@ -181,10 +181,10 @@ struct Session {
   std::string TypeAhead;
   std::string IdleMinutes = "5";
   int64_t IdleDeadline = 0;             // on the clock's Now(), so it holds across midnight
-  std::deque<platform::Key> LocalKeys;  // sysop keys read and not yet taken
+  std::deque<term::Key> LocalKeys;  // sysop keys read and not yet taken
   // Every keyboard of the sysop's that the key source reads: the console
   // first, then any terminal attached later (see door/key_source.h).
-  std::vector<platform::SysopKeyboard*> SysopKeyboards;
+  std::vector<term::SysopKeyboard*> SysopKeyboards;
   bool ConsoleLost = false;   // the console's terminal has hung up and was dealt with
   int64_t LastCallerKey = 0;  // when the caller last typed, on the clock's Now()
 

@@ -16,21 +16,21 @@
 
 #include "door/busy_node.h"
 #include "door/terminal.h"
-#include "platform/basic_text.h"
-#include "platform/data_lock.h"
-#include "platform/record_file.h"
-#include "platform/screen.h"
+#include "machine/basic_text.h"
+#include "machine/data_lock.h"
+#include "machine/record_file.h"
+#include "term/screen.h"
 
 namespace door {
 namespace {
 
 const char* ExtraMessage(int number) {
   switch (number) {
-    case platform::err::kFileNotFound:
+    case machine::err::kFileNotFound:
       return "File not found";
-    case platform::err::kBadFileName:
+    case machine::err::kBadFileName:
       return "Bad file name specified";
-    case platform::err::kPermissionDenied:
+    case machine::err::kPermissionDenied:
       return "Permission denied";
     default:
       return nullptr;
@@ -39,8 +39,8 @@ const char* ExtraMessage(int number) {
 
 // `reason`, when given, says what the number alone cannot.
 std::string LogLine(const Session& s, int number, int location, const std::string& reason) {
-  return s.ProgramTitle + " ERROR " + platform::Digits(number) + " at line " +
-         platform::Digits(location) + " on " + s.clock.DateText() + " at " + s.clock.TimeText() +
+  return s.ProgramTitle + " ERROR " + machine::Digits(number) + " at line " +
+         machine::Digits(location) + " on " + s.clock.DateText() + " at " + s.clock.TimeText() +
          (reason.empty() ? "" : ": " + reason) + "\r\n";
 }
 
@@ -48,7 +48,7 @@ std::string LogLine(const Session& s, int number, int location, const std::strin
 // end, but the sysop hears of it where they can.
 void AppendLogText(Session& s, const std::string& line) {
   try {
-    platform::AppendToFile(kErrorLogName, line);
+    machine::AppendToFile(kErrorLogName, line);
   } catch (const std::exception& e) {
     std::string text = line.substr(0, line.find_last_not_of("\r\n") + 1);
     TellSysop(s, std::string(kErrorLogName) + " cannot be written (" + e.what() + "): " + text);
@@ -62,16 +62,16 @@ void AppendLog(Session& s, int number, int location, const std::string& reason =
 // What the log says of a failure beyond its number: which node held the
 // data lock, since "permission denied" alone sends a sysop after the
 // files' modes.
-std::string LogReason(const platform::FileError& e) {
-  if (const auto* held = dynamic_cast<const platform::LockHeld*>(&e)) return held->Reason();
+std::string LogReason(const machine::FileError& e) {
+  if (const auto* held = dynamic_cast<const machine::LockHeld*>(&e)) return held->Reason();
   return "";
 }
 
 // Rows 1-23 and the cursor as they were; the status rows keep what the
 // clock has written since.
-void RestorePlayArea(platform::Screen& screen, const platform::Screen& before) {
+void RestorePlayArea(term::Screen& screen, const term::Screen& before) {
   for (int row = 1; row <= 23; ++row) {
-    for (int column = 1; column <= platform::kColumns; ++column)
+    for (int column = 1; column <= term::kColumns; ++column)
       screen.SetCell(row, column, before.At(row, column));
   }
   screen.SetAttribute(before.CurrentAttribute());
@@ -149,12 +149,12 @@ void SessionEnd(Session& s) {
     // is put back as it was: Enter's new line would otherwise scroll the
     // picture up a row, and the question would show behind the banner's
     // shorter lines.
-    const platform::Screen before = s.screen;
+    const term::Screen before = s.screen;
     s.screen.MoveTo(23, 1);
     s.OutText = "Do you wish to save the maze in the condition you left it? (y/N) ";
     s.AnswerMaxLength = 1;
     ReadAnswer(s);
-    if (platform::UpperCase(s.AnswerLine) == "Y") {
+    if (machine::UpperCase(s.AnswerLine) == "Y") {
       // Tried once: should it fail, the trap's end does not ask again.
       s.MazeSaveTried = true;
       s.SaveMazeState();
@@ -166,7 +166,7 @@ void SessionEnd(Session& s) {
   ReturnToBbs(s);
 }
 
-void TrapError(Session& s, const platform::FileError& e) {
+void TrapError(Session& s, const machine::FileError& e) {
   const int number = e.number;
   const int location = e.location >= 0 ? e.location : s.ErrorLocation;
   if (s.Trapping) {
@@ -181,7 +181,7 @@ void TrapError(Session& s, const platform::FileError& e) {
     // and clear of the banner that follows. A lock held too long says so
     // in place of "Permission denied".
     const bool fresh_line = s.screen.Column() > 1;
-    const char* extra = dynamic_cast<const platform::LockHeld*>(&e) != nullptr
+    const char* extra = dynamic_cast<const machine::LockHeld*>(&e) != nullptr
                             ? "Another node has held the game's files for too long"
                             : ExtraMessage(number);
     MakeRoomAboveBanner(s, (fresh_line ? 1 : 0) + (extra ? 1 : 0) + 2);
@@ -189,14 +189,14 @@ void TrapError(Session& s, const platform::FileError& e) {
     if (extra) {
       SendLine(s, extra);
     }
-    const std::string number_text = platform::NumberText(number);
-    const std::string location_text = platform::NumberText(location);
+    const std::string number_text = machine::NumberText(number);
+    const std::string location_text = machine::NumberText(location);
     if (Remote(s) && s.PortOpen) {
       SendToCaller(s, "Error " + number_text + " in line " + location_text + "\r\n");
     }
     // The sysop's own colours for this line only: the colour both screens
     // go on in (and scroll and erase in) stays the caller's.
-    const platform::Attribute shared = s.screen.CurrentAttribute();
+    const term::Attribute shared = s.screen.CurrentAttribute();
     s.screen.SetColour(15, 2);
     s.screen.Print("Error " + number_text + " IN LINE " + location_text);
     s.screen.SetAttribute(shared);
@@ -207,7 +207,7 @@ void TrapError(Session& s, const platform::FileError& e) {
     logged = true;
     AppendLog(s, number, location, LogReason(e));
     SessionEnd(s);
-  } catch (const platform::FileError& again) {
+  } catch (const machine::FileError& again) {
     if (!logged) AppendLog(s, number, location, LogReason(e));
     AppendLog(s, again.number, again.location >= 0 ? again.location : s.ErrorLocation,
               LogReason(again));
@@ -220,7 +220,7 @@ int RunSession(Session& s, const std::function<void()>& body) {
     try {
       body();
       ReturnToBbs(s);
-    } catch (const platform::FileError& e) {
+    } catch (const machine::FileError& e) {
       TrapError(s, e);
     }
   } catch (const SessionOver& over) {
@@ -229,7 +229,7 @@ int RunSession(Session& s, const std::function<void()>& body) {
 }
 
 void LogInternalError(Session& s) {
-  AppendLog(s, platform::err::kInternalError, s.ErrorLocation);
+  AppendLog(s, machine::err::kInternalError, s.ErrorLocation);
 }
 
 }  // namespace door

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/session.h"
-#include "platform/errors.h"
+#include "machine/errors.h"
 
 namespace door {
 
@@ -32,7 +32,7 @@ inline constexpr int kBannerRow = 21;
 
 // Reports a failure on both screens, appends its line to "VORREL.ERR" and
 // ends the session through SessionEnd.
-[[noreturn]] void TrapError(Session& s, const platform::FileError& e);
+[[noreturn]] void TrapError(Session& s, const machine::FileError& e);
 
 // Runs `body` under the error trap until the session is over; returns the
 // exit status. Every failure of a file or device inside goes to TrapError.

@@ -15,11 +15,12 @@
 #include "door/error_scope.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
-#include "platform/basic_text.h"
-#include "platform/caller_links.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
-#include "platform/serial_link.h"
+#include "machine/basic_text.h"
+#include "machine/caller_links.h"
+#include "term/utf8_line.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
+#include "machine/serial_link.h"
 
 namespace door {
 namespace {
@@ -37,9 +38,9 @@ constexpr size_t kMaxLocalName = 255;
 
 // A text file's contents; a missing one is error 53 at `location`.
 std::string ReadText(const std::string& path, int location) {
-  std::optional<std::string> text = platform::ReadWholeFile(path);
+  std::optional<std::string> text = machine::ReadWholeFile(path);
   if (!text)
-    throw platform::FileError(platform::err::kFileNotFound, path + ": not found", location);
+    throw machine::FileError(machine::err::kFileNotFound, path + ": not found", location);
   return std::move(*text);
 }
 
@@ -54,7 +55,7 @@ std::string ReadLocalName(Session& s) {
     // A terminal that has gone ends the start here, as a hang-up signal does.
     PollSysopKeys(s);
     CheckCarrier(s);
-    std::optional<platform::Key> key = TakeSysopKey(s);
+    std::optional<term::Key> key = TakeSysopKey(s);
     if (!key) {
       WaitForKeys(s, woke);
       continue;
@@ -129,9 +130,9 @@ void StartThinLine(Session& s) {
   }
   if (!colour) return;
   if (s.ThinWanted) {
-    s.Thin = std::make_unique<platform::ThinScreen>();
+    s.Thin = std::make_unique<term::ThinScreen>();
   } else {
-    s.CallerCopy = std::make_unique<platform::CallerModel>();
+    s.CallerCopy = std::make_unique<term::CallerModel>();
   }
 }
 
@@ -139,7 +140,7 @@ void StartThinLine(Session& s) {
 // through the error trap, into the error log, and the session ends.
 [[noreturn]] void StartUpFailure(Session& s, int number, const std::string& why) {
   if (s.StartFailure.empty()) s.StartFailure = why;
-  throw platform::FileError(number, why, s.ErrorLocation);
+  throw machine::FileError(number, why, s.ErrorLocation);
 }
 
 std::string DropFilePath(const Session& s) {
@@ -147,21 +148,21 @@ std::string DropFilePath(const Session& s) {
 }
 
 void WrapForUtf8(Session& s) {
-  if (s.Utf8Caller && s.line) s.line = platform::Utf8Line(std::move(s.line));
+  if (s.Utf8Caller && s.line) s.line = term::Utf8Line(std::move(s.line));
 }
 
-std::unique_ptr<platform::CallerLine> OpenPlatformLine(const LineRequest& r) {
+std::unique_ptr<machine::CallerLine> OpenPlatformLine(const LineRequest& r) {
   switch (r.kind) {
     case LineRequest::Kind::TelnetSocket:
-      return platform::AdoptTelnetSocket(r.fd);
+      return machine::AdoptTelnetSocket(r.fd);
     case LineRequest::Kind::SerialDescriptor:
-      return platform::AdoptSerialLine(r.fd);
+      return machine::AdoptSerialLine(r.fd);
     case LineRequest::Kind::Connect:
-      return platform::ConnectSocketLine(r.host, r.port);
+      return machine::ConnectSocketLine(r.host, r.port);
     case LineRequest::Kind::Stdio:
       break;
   }
-  return platform::StdioLine();
+  return machine::StdioLine();
 }
 
 // Opens a line other than a named serial port. A line that cannot be had
@@ -169,8 +170,8 @@ std::unique_ptr<platform::CallerLine> OpenPlatformLine(const LineRequest& r) {
 void OpenLinkLine(Session& s, const LineRequest& r) {
   try {
     s.line = s.OpenLink ? s.OpenLink(r) : OpenPlatformLine(r);
-  } catch (const platform::FileError& e) {
-    throw platform::FileError(e.number, e.what(), where::kSerialPort);
+  } catch (const machine::FileError& e) {
+    throw machine::FileError(e.number, e.what(), where::kSerialPort);
   }
   WrapForUtf8(s);
   s.PortOpen = true;
@@ -205,9 +206,9 @@ void RemoteSetUp(Session& s) {
     s.ModemStatusPort = 766;
   }
   static const char* const kSpeeds[4] = {"2400", "300", "1200", "9600"};
-  double code = platform::Val(s.DropFileLines[2]);
+  double code = machine::Val(s.DropFileLines[2]);
   if (code != 0 && code != 1 && code != 2 && code != 3) {
-    throw platform::FileError(platform::err::kBadSpeedCode,
+    throw machine::FileError(machine::err::kBadSpeedCode,
                               "speed code " + s.DropFileLines[2] + " outside 0 to 3",
                               where::kDropFile);
   }
@@ -230,7 +231,7 @@ void RemoteSetUp(Session& s) {
   }
   const int port_speed = std::stoi(s.PortSpeed);
   s.line = s.OpenLine ? s.OpenLine(s.ComPortName, port_speed, seven_even)
-                      : platform::OpenSerialLink(s.ComPortName, port_speed, seven_even);
+                      : machine::OpenSerialLink(s.ComPortName, port_speed, seven_even);
   WrapForUtf8(s);
   s.PortOpen = true;
 }
@@ -243,7 +244,7 @@ void Door32SetUp(Session& s, std::string_view text) {
   s.Node = d.node;
   for (const std::string& note : d.notes) Note(s, note);
   if (!d.comm_type) {
-    StartUpFailure(s, platform::err::kPastEnd,
+    StartUpFailure(s, machine::err::kPastEnd,
                    "the drop file " + DropFilePath(s) +
                        " is a DOOR32.SYS without a comm type on its first line; the BBS must "
                        "write 0 (local), 1 (serial) or 2 (telnet) there");
@@ -261,7 +262,7 @@ void Door32SetUp(Session& s, std::string_view text) {
     return;
   }
   if (!on_option_line && d.handle == kNoHandle) {
-    StartUpFailure(s, platform::err::kDeviceUnavailable,
+    StartUpFailure(s, machine::err::kDeviceUnavailable,
                    "DOOR32.SYS names no inherited line (handle -1); when the caller is on "
                    "standard input and output start the door with --stdio, when on a socket "
                    "to connect to with --socket PORT");
@@ -269,7 +270,7 @@ void Door32SetUp(Session& s, std::string_view text) {
   // Without a name a remote caller would become SYSOP, with the sysop's
   // rights: that is for the console only.
   if (d.caller_name.empty()) {
-    StartUpFailure(s, platform::err::kPastEnd,
+    StartUpFailure(s, machine::err::kPastEnd,
                    "DOOR32.SYS has no caller name (lines 6 and 7 are empty or missing); the "
                    "BBS must write the caller's real name or handle there");
   }
@@ -302,7 +303,7 @@ void ApplyNameRule(Session& s) {
   if (s.PlayerName.empty()) s.PlayerName = "SYSOP";
   size_t dot = s.PlayerName.find('.');
   if (dot != std::string::npos) s.PlayerName[dot] = ' ';
-  s.PlayerName = platform::TrimRight(s.PlayerName);
+  s.PlayerName = machine::TrimRight(s.PlayerName);
 }
 
 void Instructions(Session& s) {
@@ -346,8 +347,8 @@ void DoorFileStart(Session& s) {
 
 // The one line standard error gets for a start that failed with `e`: what
 // is wrong and what to do about it.
-std::string StartFailureText(const Session& s, const platform::FileError& e) {
-  const bool missing = e.number == platform::err::kFileNotFound;
+std::string StartFailureText(const Session& s, const machine::FileError& e) {
+  const bool missing = e.number == machine::err::kFileNotFound;
   switch (e.location >= 0 ? e.location : s.ErrorLocation) {
     case where::kConfigFile:
       if (missing) {
@@ -364,7 +365,7 @@ std::string StartFailureText(const Session& s, const platform::FileError& e) {
                     ? "line 4 of " + s.Argument + " must name the drop file the BBS writes"
                     : std::string("--drop must name the drop file the BBS writes"));
       }
-      if (e.number == platform::err::kBadSpeedCode) {
+      if (e.number == machine::err::kBadSpeedCode) {
         return "the drop file " + DropFilePath(s) + " has " + e.what() +
                " on its line 2; the BBS must write 0 (2400), 1 (300), 2 (1200) or 3 (9600)";
       }
@@ -409,7 +410,7 @@ void StartSession(Session& s, const std::string& argument) {
     try {
       DoorFileStart(s);
       StartThinLine(s);
-    } catch (const platform::FileError& e) {
+    } catch (const machine::FileError& e) {
       if (s.StartFailure.empty()) s.StartFailure = StartFailureText(s, e);
       throw;
     }
@@ -435,7 +436,7 @@ void StartSession(Session& s, const std::string& argument) {
 
   s.OutText = "You must have ANSI.SYS installed to continue.  Continue anyway? (Y/n) ";
   ReadAnswer(s);
-  if (platform::UpperCase(s.AnswerLine) == "N") SessionEnd(s);
+  if (machine::UpperCase(s.AnswerLine) == "N") SessionEnd(s);
 
   SendLine(s, "Please make sure your NUM LOCK key is on.");
   PauseForKey(s);
@@ -443,7 +444,7 @@ void StartSession(Session& s, const std::string& argument) {
   s.OutText = "Would you like instructions? (y/N) ";
   s.AnswerMaxLength = 1;
   ReadAnswer(s);
-  if (platform::UpperCase(s.AnswerLine) == "Y") Instructions(s);
+  if (machine::UpperCase(s.AnswerLine) == "Y") Instructions(s);
   // The roster is read next, by the layer above.
   ErrorStep(s, where::kRoster);
 }

@@ -10,8 +10,8 @@
 #include "door/key_source.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
-#include "platform/basic_text.h"
-#include "platform/errors.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
 
 namespace door {
 namespace {
@@ -84,7 +84,7 @@ void ChatEcho(Session& s, const std::string& text, bool enter) {
 void StartClock(Session& s) {
   s.screen.Clear();
   // Minutes are clamped so a silly allowance can't overflow the clock.
-  double minutes = std::clamp(platform::Val(s.TimeAllowance), -1e7, 1e7);
+  double minutes = std::clamp(machine::Val(s.TimeAllowance), -1e7, 1e7);
   s.TimeLimitEnd = s.clock.Now() + static_cast<int64_t>(std::floor(minutes * 60)) - 60;
   s.WarnAt = s.TimeLimitEnd - 180;
   s.WarningArmed = true;
@@ -93,7 +93,7 @@ void StartClock(Session& s) {
 }
 
 void DrawStatusLine(Session& s) {
-  platform::Screen& sc = s.screen;
+  term::Screen& sc = s.screen;
   sc.SetWindow(1, 25);
   sc.Clear();
   sc.SetColour(15, 2);
@@ -121,9 +121,9 @@ void DrawStatusLine(Session& s) {
 }
 
 void DrawStatusNote(Session& s, std::string_view note) {
-  platform::Screen& sc = s.screen;
+  term::Screen& sc = s.screen;
   const int row = sc.Row(), column = sc.Column();
-  const platform::Attribute attr = sc.CurrentAttribute();
+  const term::Attribute attr = sc.CurrentAttribute();
   const bool visible = sc.CursorVisible();
   sc.ShowCursor(false);
   sc.SetColour(note.empty() ? 15 : 14, 2);
@@ -146,7 +146,7 @@ void CheckTimeWarning(Session& s) {
   s.WarnAt = s.TimeLimitEnd - 180;
   if (s.clock.Now() <= s.WarnAt || !s.WarningArmed) return;
   double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
-  s.NoticeText = "** YOU HAVE" + platform::NumberText(minutes) + " MINUTES REMAINING!! **";
+  s.NoticeText = "** YOU HAVE" + machine::NumberText(minutes) + " MINUTES REMAINING!! **";
   QueueForCaller(s, "\a\r");
   ShowNotice(s);
   s.WarningArmed = false;
@@ -159,14 +159,14 @@ void ShowNotice(Session& s) {
   Flush(s);
 }
 
-bool ActOnHotKey(Session& s, platform::Key key) {
+bool ActOnHotKey(Session& s, term::Key key) {
   if (!key.extended) return false;
-  if (key.code == platform::scan::kF10) {
+  if (key.code == term::scan::kF10) {
     // Its handler never returns, so a second press while it runs is moot.
     if (!s.InSysopReturn) SysopReturn(s);
     return true;
   }
-  if (key.code == platform::scan::kF7 && Remote(s)) {
+  if (key.code == term::scan::kF7 && Remote(s)) {
     if (s.InChat) {
       s.HeldChat = true;
     } else {
@@ -174,7 +174,7 @@ bool ActOnHotKey(Session& s, platform::Key key) {
     }
     return true;
   }
-  if (key.code == platform::scan::kAltD) {
+  if (key.code == term::scan::kAltD) {
     if (s.InShell) {
       s.HeldShell = true;
     } else {
@@ -228,8 +228,8 @@ void ChatWithCaller(Session& s) {
       continue;
     }
     CheckCarrier(s);
-    if (std::optional<platform::Key> local = TakeSysopKey(s)) {
-      const platform::Key key = *local;
+    if (std::optional<term::Key> local = TakeSysopKey(s)) {
+      const term::Key key = *local;
       woke = false;
       if (!key.extended && key.code == kEscape) break;
       if (!key.extended && key.code == kBackspace) {
@@ -291,7 +291,7 @@ void DropToShell(Session& s) {
   SendColoured(s, Colour::Yellow, "Sysop has dropped to DOS.  Please wait...");
   SendLine(s, "");
 
-  platform::Screen& sc = s.screen;
+  term::Screen& sc = s.screen;
   sc.Clear();
   int column =
       static_cast<int>(std::floor((54.0 - static_cast<double>(s.ProgramTitle.size())) / 2));
@@ -315,7 +315,7 @@ void DropToShell(Session& s) {
   sc.Clear();
   DrawStatusLine(s);
   if (!started) {
-    throw platform::FileError(platform::err::kPathAccess,
+    throw machine::FileError(machine::err::kPathAccess,
                               "the command interpreter could not be started", where::kShell);
   }
   CheckCarrier(s);

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/basic_text.h"
-#include "platform/errors.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
 
 namespace door {
 namespace {
@@ -64,7 +64,7 @@ void UpdateMinutesShown(Session& s) {
   std::string figure = MinutesLeftText(s);
   if (figure == s.MinutesShown) return;
   int row = s.screen.Row(), column = s.screen.Column();
-  platform::Attribute attr = s.screen.CurrentAttribute();
+  term::Attribute attr = s.screen.CurrentAttribute();
   s.screen.ShowCursor(false);
   s.screen.SetColour(15, 2);  // the status line's own colours
   s.screen.MoveTo(24, 76);
@@ -81,7 +81,7 @@ void WriteToCaller(Session& s, const std::string& bytes) {
   if (bytes.empty() || !Remote(s)) return;
   try {
     s.line->Write(bytes);
-  } catch (const platform::FileError&) {
+  } catch (const machine::FileError&) {
     // A write into a hung-up line is the caller leaving, not a fault.
     CheckCarrier(s);
     throw;
@@ -267,7 +267,7 @@ void Delay(Session& s, int milliseconds) {
 
 std::string MinutesLeftText(const Session& s) {
   double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
-  return platform::NumberText(minutes);
+  return machine::NumberText(minutes);
 }
 
 }  // namespace door

@@ -81,7 +81,7 @@ void ShowNotice(Session& s);
 // Runs the handler of F10, Alt+D or (remote only) F7, or holds it while its
 // own handler runs; false for any other key. The key source calls it once
 // the hot keys are on (door/key_source.h reads the keys).
-bool ActOnHotKey(Session& s, platform::Key key);
+bool ActOnHotKey(Session& s, term::Key key);
 void ChatWithCaller(Session& s);
 [[noreturn]] void SysopReturn(Session& s);
 void DropToShell(Session& s);

@@ -5,8 +5,8 @@
 
 #include "mazefile/maze_check.h"
 #include "mazefile/maze_files.h"
-#include "platform/basic_text.h"
-#include "platform/errors.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
 
 namespace editor {
 namespace {
@@ -16,14 +16,14 @@ constexpr size_t kReportWidth = 76;
 // One maze's report; true when it can be won.
 bool CheckOne(const std::string& dir, int n, const std::string& name, std::ostream& out) {
   const std::string file = mazefile::RoomFileNameOf(n);
-  out << "Maze #" << n << " (" << file << ") - " << platform::TrimRight(name) << "\n";
+  out << "Maze #" << n << " (" << file << ") - " << machine::TrimRight(name) << "\n";
   mazefile::RoomTable rooms;
   try {
     mazefile::LoadMaze(n, rooms, nullptr, dir);
-  } catch (const platform::FileError& error) {
-    if (error.number == platform::err::kFileNotFound) {
+  } catch (const machine::FileError& error) {
+    if (error.number == machine::err::kFileNotFound) {
       out << "  There is no room file " << file << ": the maze cannot be played.\n";
-    } else if (error.number == platform::err::kPastEnd) {
+    } else if (error.number == machine::err::kPastEnd) {
       out << "  The room file " << file << " is damaged: it is shorter than 430 records.\n";
     } else {
       out << "  The room file cannot be read: " << error.what() << "\n";
@@ -44,7 +44,7 @@ int CheckMazes(const std::string& dir, std::optional<int> only, std::ostream& ou
   std::vector<std::string> names;
   try {
     names = mazefile::ReadMazeList(dir);
-  } catch (const platform::FileError& error) {
+  } catch (const machine::FileError& error) {
     err << "roomwright: " << error.what() << "\n";
     return 1;
   }

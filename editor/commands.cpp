@@ -13,13 +13,13 @@
 namespace editor {
 namespace {
 
-bool IsPlain(platform::Key key, char upper) {
+bool IsPlain(term::Key key, char upper) {
   return !key.extended && (key.code == upper || key.code == upper - 'A' + 'a');
 }
-bool IsPlainCode(platform::Key key, uint8_t code) {
+bool IsPlainCode(term::Key key, uint8_t code) {
   return !key.extended && key.code == code;
 }
-bool IsExtended(platform::Key key, uint8_t scan_code) {
+bool IsExtended(term::Key key, uint8_t scan_code) {
   return key.extended && key.code == scan_code;
 }
 
@@ -31,7 +31,7 @@ void Place(Editor& e, char m, Placement kind) {
 
 }  // namespace
 
-Outcome HandleKey(Editor& e, platform::Key key) {
+Outcome HandleKey(Editor& e, term::Key key) {
   for (;;) {
     e.previous = e.cursor;
     e.screen.MoveTo(e.cursor.ScreenRow(), e.cursor.ScreenColumn());
@@ -43,10 +43,10 @@ Outcome HandleKey(Editor& e, platform::Key key) {
     }
 
     // ALT-L works with the pen up as well: the load dialogue touches no wall.
-    if (IsExtended(key, platform::scan::kAltL) && LoadDialogue(e)) return Outcome::Continue;
+    if (IsExtended(key, term::scan::kAltL) && LoadDialogue(e)) return Outcome::Continue;
     if (IsPlain(key, 'W')) e.write_on = !e.write_on;
     if (IsPlain(key, 'P')) e.pen_up = !e.pen_up;
-    if (IsExtended(key, platform::scan::kAltR)) return Outcome::Restart;
+    if (IsExtended(key, term::scan::kAltR)) return Outcome::Restart;
     if (IsPlain(key, 'U') || IsPlain(key, 'D')) {
       PlaceHole(e, IsPlain(key, 'U'));
       return Outcome::Continue;
@@ -62,8 +62,8 @@ Outcome HandleKey(Editor& e, platform::Key key) {
     }
     if (IsPlainCode(key, kEnter)) return SaveMaze(e);
     if (IsPlainCode(key, kEscape) && AbortQuestion(e, true)) return Outcome::Quit;
-    if (IsExtended(key, platform::scan::kAltC)) MazeCheckBox(e);
-    if (!IsExtended(key, platform::scan::kAltH)) return Outcome::Continue;
+    if (IsExtended(key, term::scan::kAltC)) MazeCheckBox(e);
+    if (!IsExtended(key, term::scan::kAltH)) return Outcome::Continue;
     key = CommandList(e);
   }
 }

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "editor/editor.h"
-#include "platform/key.h"
+#include "term/key.h"
 
 namespace editor {
 
 // Carries out one key read by the main loop (and the key that closes the
 // command list, which counts as pressed anew).
-Outcome HandleKey(Editor& e, platform::Key key);
+Outcome HandleKey(Editor& e, term::Key key);
 
 }  // namespace editor

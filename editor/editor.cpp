@@ -24,7 +24,7 @@ Outcome MainLoop(Editor& e) {
     DrawRoom(e, e.previous);
     DrawStatusLine(e);
     DrawCursor(e);
-    const std::optional<platform::Key> key = e.console.PollKey();
+    const std::optional<term::Key> key = e.console.PollKey();
     if (!key) {
       IdleTurn(e);
       continue;

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "mazefile/maze_files.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/random.h"
-#include "platform/screen.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "machine/random.h"
+#include "term/screen.h"
 
 namespace editor {
 
@@ -55,14 +55,14 @@ struct HoleState {
 };
 
 struct Editor {
-  Editor(platform::Screen& screen, platform::Console& console, platform::Clock& clock,
-         platform::Random& random, std::string data_dir)
+  Editor(term::Screen& screen, term::Console& console, machine::Clock& clock,
+         machine::Random& random, std::string data_dir)
       : screen(screen), console(console), clock(clock), random(random), dir(std::move(data_dir)) {}
 
-  platform::Screen& screen;
-  platform::Console& console;
-  platform::Clock& clock;
-  platform::Random& random;
+  term::Screen& screen;
+  term::Console& console;
+  machine::Clock& clock;
+  machine::Random& random;
   std::string dir;  // where MAZES.DAT and the room files are
 
   GridPos cursor;
@@ -97,7 +97,7 @@ struct Editor {
 
 // The whole run: title page, grid and main loop, again after every ALT-R,
 // until a save or a confirmed abort ends it. File errors leave as
-// platform::FileError.
+// machine::FileError.
 void Run(Editor& e);
 
 // The main loop until a command ends or restarts the editor.

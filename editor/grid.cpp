@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 namespace editor {
 namespace {
@@ -13,18 +13,18 @@ constexpr int kGridWidth = 2 * mazefile::kGridColumns + 1;  // 79: column 80 sta
 
 Side SideOf(uint8_t scan_code) {
   switch (scan_code) {
-    case platform::scan::kUp:
+    case term::scan::kUp:
       return Side::North;
-    case platform::scan::kDown:
+    case term::scan::kDown:
       return Side::South;
-    case platform::scan::kRight:
+    case term::scan::kRight:
       return Side::East;
     default:
       return Side::West;
   }
 }
 
-void WallLine(platform::Screen& s) {
+void WallLine(term::Screen& s) {
   for (int c = 1; c <= kGridWidth; ++c) s.PutGlyph(kBlock);
 }
 
@@ -45,7 +45,7 @@ ScreenPos WallCell(GridPos p, Side side) {
 }
 
 void DrawEmptyGrid(Editor& e) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.Clear();
   s.SetColour(kWallColour);
   for (int row = 1; row <= mazefile::kGridRows; ++row) {
@@ -72,11 +72,11 @@ void SetMarker(Editor& e, GridPos p, char m) {
 }
 
 void DrawStatusLine(Editor& e) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.SetColour(kStatusColour);
   s.MoveTo(kStatusRow, 1);
   // The blank after the number covers the last digit of a longer one.
-  s.Print("Room:" + platform::NumberText(e.cursor.Room()) + " ");
+  s.Print("Room:" + machine::NumberText(e.cursor.Room()) + " ");
   s.MoveTo(kStatusRow, 20);
   s.Print(e.write_on ? "Write is On " : "Write is Off");
   s.MoveTo(kStatusRow, 40);
@@ -86,30 +86,30 @@ void DrawStatusLine(Editor& e) {
 }
 
 void DrawCursor(Editor& e) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.MoveTo(e.cursor.ScreenRow(), e.cursor.ScreenColumn());
   s.SetColour(kCursorColour);
   s.ShowCursor(false);
   s.PutGlyph(kFace);
 }
 
-std::optional<GridPos> ArrowTarget(GridPos from, platform::Key key) {
+std::optional<GridPos> ArrowTarget(GridPos from, term::Key key) {
   if (!key.extended) return std::nullopt;
   GridPos to = from;
   switch (key.code) {
-    case platform::scan::kUp:
+    case term::scan::kUp:
       if (from.row == 1) return std::nullopt;
       --to.row;
       break;
-    case platform::scan::kDown:
+    case term::scan::kDown:
       if (from.row == mazefile::kGridRows) return std::nullopt;
       ++to.row;
       break;
-    case platform::scan::kLeft:
+    case term::scan::kLeft:
       if (from.column == 1) return std::nullopt;
       --to.column;
       break;
-    case platform::scan::kRight:
+    case term::scan::kRight:
       if (from.column == mazefile::kGridColumns) return std::nullopt;
       ++to.column;
       break;
@@ -119,7 +119,7 @@ std::optional<GridPos> ArrowTarget(GridPos from, platform::Key key) {
   return to;
 }
 
-bool PenUpMove(Editor& e, platform::Key key) {
+bool PenUpMove(Editor& e, term::Key key) {
   const std::optional<GridPos> to = ArrowTarget(e.cursor, key);
   if (!to) return false;
   DrawRoom(e, e.cursor);
@@ -127,11 +127,11 @@ bool PenUpMove(Editor& e, platform::Key key) {
   return true;
 }
 
-bool PenDownMove(Editor& e, platform::Key key) {
+bool PenDownMove(Editor& e, term::Key key) {
   const std::optional<GridPos> to = ArrowTarget(e.cursor, key);
   if (!to) return false;
   const ScreenPos wall = WallCell(e.cursor, SideOf(key.code));
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   if (e.write_on) {
     DrawRoom(e, e.cursor);
     s.SetColour(kBrightWhite);

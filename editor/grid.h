@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "editor/editor.h"
-#include "platform/key.h"
+#include "term/key.h"
 
 namespace editor {
 
@@ -51,14 +51,14 @@ void DrawCursor(Editor& e);
 
 // The room an arrow key leads to, when it is an arrow key and the room is
 // inside the grid.
-std::optional<GridPos> ArrowTarget(GridPos from, platform::Key key);
+std::optional<GridPos> ArrowTarget(GridPos from, term::Key key);
 
 // Moves the cursor for an arrow key without touching any wall; the room left
 // is drawn again. Returns whether the cursor moved.
-bool PenUpMove(Editor& e, platform::Key key);
+bool PenUpMove(Editor& e, term::Key key);
 
 // Moves the cursor for an arrow key, carving the passage crossed open (Write
 // On) or walling it up (Write Off). Returns whether the cursor moved.
-bool PenDownMove(Editor& e, platform::Key key);
+bool PenDownMove(Editor& e, term::Key key);
 
 }  // namespace editor

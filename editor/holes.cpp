@@ -9,7 +9,7 @@
 namespace editor {
 
 void PlaceHole(Editor& e, bool going_up) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   SetMarker(e, e.cursor, going_up ? 'U' : 'D');
   e.hole.up = going_up;
   e.hole.down = !going_up;
@@ -24,8 +24,8 @@ void PlaceHole(Editor& e, bool going_up) {
     s.MoveTo(e.cursor.ScreenRow(), e.cursor.ScreenColumn());
     s.SetColour(kBrightWhite);
     s.PutGlyph(kFace);
-    const platform::Key key = WaitKey(e);
-    if (key == platform::Plain(kEnter)) break;
+    const term::Key key = WaitKey(e);
+    if (key == term::Plain(kEnter)) break;
     PenUpMove(e, key);
   }
 

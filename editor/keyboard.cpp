@@ -30,7 +30,7 @@ void ShowAndHold(Editor& e, int ms) {
   e.clock.WaitReadable(std::span<const int>(&fd, 1), ms);
 }
 
-platform::Key WaitKey(Editor& e) {
+term::Key WaitKey(Editor& e) {
   for (;;) {
     if (auto key = e.console.PollKey()) return *key;
     IdleTurn(e);
@@ -38,7 +38,7 @@ platform::Key WaitKey(Editor& e) {
 }
 
 std::string LineInput(Editor& e, std::string_view prompt) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.Print(prompt);
   s.ShowCursor(true);
   std::string line;
@@ -46,7 +46,7 @@ std::string LineInput(Editor& e, std::string_view prompt) {
   // character that wrapped onto the next row.
   std::vector<CellPos> echoed;
   for (;;) {
-    const platform::Key key = WaitKey(e);
+    const term::Key key = WaitKey(e);
     if (key.extended) continue;
     if (key.code == kEnter) break;
     if (key.code == kBackspace || key.code == 127) {
@@ -62,7 +62,7 @@ std::string LineInput(Editor& e, std::string_view prompt) {
     if (key.code < 32 || line.size() >= kMaxLineLength) continue;
     // A glyph past the last column starts a new row, and on the bottom row of
     // the window that scrolls everything echoed so far up by one.
-    const bool wraps = s.Column() > platform::kColumns;
+    const bool wraps = s.Column() > term::kColumns;
     const bool scrolls = wraps && s.Row() == s.WindowBottom();
     if (scrolls) {
       for (CellPos& p : echoed) --p.row;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "editor/editor.h"
-#include "platform/key.h"
+#include "term/key.h"
 
 namespace editor {
 
@@ -26,7 +26,7 @@ void IdleTurn(Editor& e);
 void ShowAndHold(Editor& e, int ms);
 
 // Waits for one key without echo.
-platform::Key WaitKey(Editor& e);
+term::Key WaitKey(Editor& e);
 
 // Writes `prompt` at the cursor and reads a line, echoed as it is typed;
 // Backspace takes back the last character, ENTER ends the line and moves to

@@ -8,8 +8,8 @@
 #include "editor/grid.h"
 #include "editor/keyboard.h"
 #include "editor/menus.h"
-#include "platform/basic_text.h"
-#include "platform/errors.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
 
 namespace editor {
 namespace {
@@ -18,11 +18,11 @@ namespace {
 std::string Trimmed(std::string_view s) {
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string_view::npos) return "";
-  return platform::TrimRight(s.substr(first));
+  return machine::TrimRight(s.substr(first));
 }
 
 bool IsQuit(std::string_view answer) {
-  return platform::UpperCase(Trimmed(answer)) == "Q";
+  return machine::UpperCase(Trimmed(answer)) == "Q";
 }
 
 // A maze number is a whole number and nothing else: "2.5" or "2x" selects
@@ -33,19 +33,19 @@ int MazeNumberOf(std::string_view answer) {
   return std::stoi(t);
 }
 
-void Line(platform::Screen& s, const std::string& text) {
+void Line(term::Screen& s, const std::string& text) {
   s.Print(text);
   s.NewLine();
 }
 
 void ShowList(Editor& e, const std::vector<std::string>& names) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.NewLine();
   for (size_t i = 0; i < names.size(); ++i) {
-    Line(s, platform::NumberText(static_cast<double>(i + 1)) + " - " + names[i]);
+    Line(s, machine::NumberText(static_cast<double>(i + 1)) + " - " + names[i]);
   }
   Line(s,
-       platform::NumberText(static_cast<double>(names.size() + 1)) + " - Add another maze to list");
+       machine::NumberText(static_cast<double>(names.size() + 1)) + " - Add another maze to list");
   s.NewLine();
 }
 
@@ -55,7 +55,7 @@ void AddName(Editor& e) {
     if (IsQuit(name)) return;
     if (name.empty() || name.size() > mazefile::kMazeNameLength) continue;
     mazefile::AppendMazeName(
-        platform::PadRight(platform::UpperCase(name), mazefile::kMazeNameLength), e.dir);
+        machine::PadRight(machine::UpperCase(name), mazefile::kMazeNameLength), e.dir);
     return;
   }
 }
@@ -65,11 +65,11 @@ enum class PasswordAnswer { Accepted, Denied, Quit };
 PasswordAnswer AskPassword(Editor& e, const std::string& stored) {
   for (;;) {
     const std::string answer =
-        platform::UpperCase(LineInput(e, "Enter password for this maze. (Q)uit: "));
+        machine::UpperCase(LineInput(e, "Enter password for this maze. (Q)uit: "));
     if (answer.size() > mazefile::kPasswordLength) continue;
     // The match comes first, so that a maze whose password is Q can still be
     // opened.
-    if (platform::PadRight(answer, mazefile::kPasswordLength) == stored)
+    if (machine::PadRight(answer, mazefile::kPasswordLength) == stored)
       return PasswordAnswer::Accepted;
     return IsQuit(answer) ? PasswordAnswer::Quit : PasswordAnswer::Denied;
   }
@@ -78,7 +78,7 @@ PasswordAnswer AskPassword(Editor& e, const std::string& stored) {
 // The list, the choice and the password until a maze is on the grid (true)
 // or the author quits (false, with the grid put back).
 bool ChooseAndLoad(Editor& e) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   for (;;) {
     const std::vector<std::string> names = mazefile::ReadMazeList(e.dir);
     const int count = static_cast<int>(names.size());
@@ -100,10 +100,10 @@ bool ChooseAndLoad(Editor& e) {
       // which the next save fills in under its number. A room file that is
       // there but short is left alone for the sysop to look at.
       if (std::filesystem::exists(std::filesystem::path(e.dir) / mazefile::RoomFileNameOf(n))) {
-        Line(s, "Maze #" + platform::Digits(n) + " is damaged and cannot be loaded.");
+        Line(s, "Maze #" + machine::Digits(n) + " is damaged and cannot be loaded.");
         continue;
       }
-      Line(s, "Maze #" + platform::Digits(n) + " has no rooms yet: starting it on an empty grid.");
+      Line(s, "Maze #" + machine::Digits(n) + " has no rooms yet: starting it on an empty grid.");
       ShowAndHold(e, e.hold_ms);
       PutMazeOnGrid(e, n, mazefile::RoomTable{});
       return true;
@@ -118,7 +118,7 @@ bool ChooseAndLoad(Editor& e) {
         break;
     }
     Line(s, "Password Accepted.");
-    Line(s, "Loading maze #" + platform::Digits(n));
+    Line(s, "Loading maze #" + machine::Digits(n));
     // The grid clears the screen: the author must see the password taken.
     ShowAndHold(e, e.hold_ms);
     PutMazeOnGrid(e, n, maze->Rooms);
@@ -133,14 +133,14 @@ bool LoadDialogue(Editor& e) {
   e.screen.Clear();
   try {
     return ChooseAndLoad(e);
-  } catch (const platform::FileError& error) {
+  } catch (const machine::FileError& error) {
     FileFailure(e, error.what());
     return false;
   }
 }
 
 void PutMazeOnGrid(Editor& e, int number, const mazefile::RoomTable& rooms) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   e.rooms = rooms;
   e.rooms.Reserved.fill(0);
   e.loaded_maze = number;

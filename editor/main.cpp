@@ -16,12 +16,12 @@
 
 #include "editor/check_command.h"
 #include "editor/editor.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/errors.h"
-#include "platform/random.h"
-#include "platform/screen.h"
-#include "platform/version.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "machine/errors.h"
+#include "machine/random.h"
+#include "term/screen.h"
+#include "machine/version.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ std::optional<int> Options(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "roomwright " << platform::kReleaseVersion << "\n";
+    std::cout << "roomwright " << machine::kReleaseVersion << "\n";
     return 0;
   }
   if (args[0] == "--check" && args.size() <= 2) {
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   // and keeps the drawing, instead of the signal ending the editor mid-save.
   std::signal(SIGXFSZ, SIG_IGN);
   if (std::optional<int> status = Options(argc, argv)) return *status;
-  platform::Screen screen;
-  std::unique_ptr<platform::Console> console = platform::MakeTerminalConsole(false);
+  term::Screen screen;
+  std::unique_ptr<term::Console> console = term::MakeTerminalConsole(false);
   if (console->Headless()) {
     console.reset();
     std::cerr << "roomwright: needs a terminal; standard input and output are not one.\n";
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  platform::SystemClock clock;
-  platform::SystemRandom random;
+  machine::SystemClock clock;
+  machine::SystemRandom random;
   // A fixed seed makes the password keys repeatable, for scripted runs.
   if (const char* seed = std::getenv("VORREL_SEED")) {
     random.FixSeed(std::strtoull(seed, nullptr, 10));
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   std::string failure;
   try {
     editor::Run(e);
-  } catch (const platform::FileError& error) {
+  } catch (const machine::FileError& error) {
     failure = std::string(error.what()) + "\nThe maze files were left as they were.";
   } catch (const editor::TerminalGone&) {
     failure = "the terminal has gone; the maze on the grid was not saved.";

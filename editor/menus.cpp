@@ -18,12 +18,12 @@ namespace {
 constexpr uint8_t kTopLeft = 218, kTopRight = 191, kBottomLeft = 192, kBottomRight = 217;
 constexpr uint8_t kHorizontal = 196, kVertical = 179;
 
-void Glyphs(platform::Screen& s, uint8_t ch, int count) {
+void Glyphs(term::Screen& s, uint8_t ch, int count) {
   for (int i = 0; i < count; ++i) s.PutGlyph(ch);
 }
 
 // One edge of a box `inner` characters wide between its corners.
-void Edge(platform::Screen& s, int row, int column, int inner, uint8_t left, uint8_t right) {
+void Edge(term::Screen& s, int row, int column, int inner, uint8_t left, uint8_t right) {
   s.MoveTo(row, column);
   s.PutGlyph(left);
   Glyphs(s, kHorizontal, inner);
@@ -80,7 +80,7 @@ constexpr std::array<ListRow, 17> kCommandRows = {{
 constexpr int kListColumn = 25, kListInner = 29;
 
 // A row of a box whose middle has its own colours: "│ " text " │".
-void BannerRow(platform::Screen& s, int row, std::string_view text, int fg, int bg,
+void BannerRow(term::Screen& s, int row, std::string_view text, int fg, int bg,
                int column = kListColumn) {
   s.MoveTo(row, column);
   s.SetColour(kBrightWhite);
@@ -105,7 +105,7 @@ std::string Centred(std::string_view text, size_t width) {
 }  // namespace
 
 void MazeCheckBox(Editor& e) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.CopyToSpare();
   const mazefile::MazeCheck check = mazefile::CheckMaze(ReadGrid(e));
   constexpr size_t kText = kCheckInner - 2;
@@ -131,7 +131,7 @@ void MazeCheckBox(Editor& e) {
 }
 
 void PlacementMenu(Editor& e, Placement kind) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.CopyToSpare();
   s.SetColour(kBrightWhite);
   const MenuText& text = kind == Placement::Monster    ? kMonsterMenu
@@ -149,15 +149,15 @@ void PlacementMenu(Editor& e, Placement kind) {
   while (value < 1 || value > 5) {
     // The wait sits just after "Choose one:"; a refused key shows nothing.
     s.MoveTo(15, 46);
-    const platform::Key key = WaitKey(e);
+    const term::Key key = WaitKey(e);
     value = !key.extended && key.code >= '0' && key.code <= '9' ? key.code - '0' : 0;
   }
   e.ChoiceAt(e.cursor) = kind == Placement::Pitfall ? 5 + value : value;
   s.CopyFromSpare();
 }
 
-platform::Key CommandList(Editor& e) {
-  platform::Screen& s = e.screen;
+term::Key CommandList(Editor& e) {
+  term::Screen& s = e.screen;
   s.CopyToSpare();
   s.SetColour(kBrightWhite, 0);
   Edge(s, 3, kListColumn, kListInner, kTopLeft, kTopRight);
@@ -177,14 +177,14 @@ platform::Key CommandList(Editor& e) {
   const int foot = 5 + static_cast<int>(kCommandRows.size());
   BannerRow(s, foot, " Press any key to continue ", kBrightWhite, 4);
   Edge(s, foot + 1, kListColumn, kListInner, kBottomLeft, kBottomRight);
-  platform::Key key = WaitKey(e);
-  if (key == platform::Plain(kEnter)) key = platform::Plain('A');
+  term::Key key = WaitKey(e);
+  if (key == term::Plain(kEnter)) key = term::Plain('A');
   s.CopyFromSpare();
   return key;
 }
 
 void FileFailure(Editor& e, const std::string& what) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.SetColour(12);
   // Broken between words: a file name and the system's reason are often
   // longer than a row.
@@ -194,7 +194,7 @@ void FileFailure(Editor& e, const std::string& what) {
     const size_t end = rest.find(' ');
     const std::string_view word = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    if (!line.empty() && line.size() + 1 + word.size() >= platform::kColumns) {
+    if (!line.empty() && line.size() + 1 + word.size() >= term::kColumns) {
       s.Print(line);
       s.NewLine();
       line.clear();
@@ -213,7 +213,7 @@ void FileFailure(Editor& e, const std::string& what) {
 }
 
 bool AbortQuestion(Editor& e, bool keep_screen) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   if (keep_screen) {
     s.CopyToSpare();
     s.Clear();
@@ -221,7 +221,7 @@ bool AbortQuestion(Editor& e, bool keep_screen) {
   s.Print("Abort and Exit to DOS? (Y/n) ");
   // An extended key is answered as a whole: it is not N, so it ends the
   // program, and its scan code is not left behind as a key of its own.
-  const platform::Key key = WaitKey(e);
+  const term::Key key = WaitKey(e);
   const bool no = !key.extended && (key.code == 'N' || key.code == 'n');
   if (!no) return true;
   if (keep_screen) s.CopyFromSpare();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "platform/key.h"
+#include "term/key.h"
 
 namespace editor {
 
@@ -18,7 +18,7 @@ void PlacementMenu(Editor& e, Placement kind);
 
 // Shows the command list until a key is pressed and returns that key, to be
 // carried out as a command (ENTER becomes the plain key "A", no command).
-platform::Key CommandList(Editor& e);
+term::Key CommandList(Editor& e);
 
 // ALT-C: checks the maze on the grid and shows what the check found in a
 // box until a key is pressed; the key does nothing more.

@@ -10,16 +10,16 @@
 #include "editor/keyboard.h"
 #include "editor/menus.h"
 #include "mazefile/maze_check.h"
-#include "platform/basic_text.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
 
 namespace editor {
 namespace {
 
 // A random source that is never random: it lets the password be checked
 // against the key rule without using up a draw of the real source.
-class ProbeRandom final : public platform::Random {
+class ProbeRandom final : public machine::Random {
  public:
   void Seed(double) override {}
   double Rnd() override { return 0.0; }
@@ -37,7 +37,7 @@ bool Storable(const std::string& password) {
   }
 }
 
-bool Open(const platform::Screen& s, ScreenPos cell) {
+bool Open(const term::Screen& s, ScreenPos cell) {
   return s.CharAt(cell.row, cell.column) == ' ';
 }
 
@@ -45,7 +45,7 @@ std::string AskName(Editor& e) {
   for (;;) {
     std::string name = LineInput(e, "What is the name of this maze? (30 Chars Max): ");
     if (!name.empty() && name.size() <= mazefile::kMazeNameLength) {
-      return platform::PadRight(platform::UpperCase(name), mazefile::kMazeNameLength);
+      return machine::PadRight(machine::UpperCase(name), mazefile::kMazeNameLength);
     }
     e.screen.Clear();
   }
@@ -56,7 +56,7 @@ std::string AskPassword(Editor& e) {
     std::string answer = LineInput(e, "Enter the password for this maze? (10 Chars Max): ");
     if (answer.empty() || answer.size() > mazefile::kPasswordLength) continue;
     std::string password =
-        platform::PadRight(platform::UpperCase(answer), mazefile::kPasswordLength);
+        machine::PadRight(machine::UpperCase(answer), mazefile::kPasswordLength);
     if (Storable(password)) return password;
     e.screen.Print("That password holds a character that cannot be stored.");
     e.screen.NewLine();
@@ -65,7 +65,7 @@ std::string AskPassword(Editor& e) {
 
 // Row 24 emptied, then `text` from its first column.
 void StatusText(Editor& e, int colour, std::string_view text) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.SetColour(colour);
   s.MoveTo(kStatusRow, 1);
   s.Print(std::string(75, ' '));
@@ -80,9 +80,9 @@ std::optional<std::string> WhyNotWritable(const Editor& e) {
     const int number = e.loaded_maze != 0
                            ? e.loaded_maze
                            : static_cast<int>(mazefile::ReadMazeList(e.dir).size()) + 1;
-    platform::CheckReplaceable(e.dir + "/" + mazefile::kMazeListName);
-    platform::CheckReplaceable(e.dir + "/" + mazefile::RoomFileNameOf(number));
-  } catch (const platform::FileError& error) {
+    machine::CheckReplaceable(e.dir + "/" + mazefile::kMazeListName);
+    machine::CheckReplaceable(e.dir + "/" + mazefile::RoomFileNameOf(number));
+  } catch (const machine::FileError& error) {
     return error.what();
   }
   return std::nullopt;
@@ -102,7 +102,7 @@ mazefile::RoomTable ReadGrid(Editor& e) {
     t.Contents[r] = 0;
   }
   int start = 0, end = 0;
-  const platform::Screen& s = e.screen;
+  const term::Screen& s = e.screen;
   constexpr int kW = mazefile::kGridColumns;
   for (int row = 1; row <= mazefile::kGridRows; ++row) {
     for (int column = 1; column <= kW; ++column) {
@@ -157,7 +157,7 @@ void ScanGrid(Editor& e) {
 }
 
 Outcome SaveMaze(Editor& e) {
-  platform::Screen& s = e.screen;
+  term::Screen& s = e.screen;
   s.CopyToSpare();
   // Before anything is asked: a save that cannot be written would otherwise
   // be found out only after the name and the password were typed.
@@ -187,14 +187,14 @@ Outcome SaveMaze(Editor& e) {
     // A new maze takes its number under the data lock, as the list's next
     // record; another editor's save meanwhile cannot be overwritten.
     number = mazefile::WriteMaze(e.loaded_maze, name, password, e.rooms, e.random, e.dir);
-  } catch (const platform::FileError& error) {
+  } catch (const machine::FileError& error) {
     e.rooms = before;
     return SaveFailed(e, error.what());
   } catch (const std::invalid_argument& error) {
     e.rooms = before;
     return SaveFailed(e, error.what());
   }
-  s.Print("Saving maze # " + platform::Digits(number));
+  s.Print("Saving maze # " + machine::Digits(number));
   s.NewLine();
 
   if (AbortQuestion(e, false)) return Outcome::Quit;

@@ -39,8 +39,8 @@ constexpr int kHelpColour = 14;
 }  // namespace
 
 void DrawTitlePage(Editor& e) {
-  platform::Screen& s = e.screen;
-  s.SetWindow(1, platform::kRows);
+  term::Screen& s = e.screen;
+  s.SetWindow(1, term::kRows);
   s.SetColour(7);
   s.Clear();
   const std::array<TitleLine, 4> head = {{

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/attach_protocol.h"
+#include "nodes/attach_protocol.h"
 
 namespace {
 
-namespace attach = platform::attach;
+namespace attach = nodes::attach;
 
 // Reads the stream fed in two parts, cut at `cut`, and gives each frame.
 template <typename Each>
@@ -54,9 +54,9 @@ void CheckParsers(const attach::Message& m) {
   }
 }
 
-FUZZ_UNTRACED bool SameCells(const platform::Screen& a, const platform::Screen& b) {
-  for (int r = 1; r <= platform::kRows; ++r)
-    if (!platform::SameCells(a.Line(r), b.Line(r))) return false;
+FUZZ_UNTRACED bool SameCells(const term::Screen& a, const term::Screen& b) {
+  for (int r = 1; r <= term::kRows; ++r)
+    if (!term::SameCells(a.Line(r), b.Line(r))) return false;
   return true;
 }
 
@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The screens start as copies of one blank screen, and the sender is
   // reset rather than made anew: building 2,000 cells afresh under the
   // sanitizers costs more than a run's frames.
-  static const platform::Screen kBlank;
-  static platform::Screen screen, copy;
-  static std::optional<platform::Screen> before;
+  static const term::Screen kBlank;
+  static term::Screen screen, copy;
+  static std::optional<term::Screen> before;
   screen = kBlank;
   for (size_t i = 0; i < whole.size(); ++i) {
     FUZZ_CHECK(whole[i].payload.size() <= attach::kMaxPayload);

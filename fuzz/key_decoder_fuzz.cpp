@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/key_decoder.h"
+#include "term/key_decoder.h"
 
 namespace {
 
-std::vector<platform::Key> Drain(platform::KeyDecoder& d) {
-  std::vector<platform::Key> keys;
-  while (std::optional<platform::Key> k = d.Next()) keys.push_back(*k);
+std::vector<term::Key> Drain(term::KeyDecoder& d) {
+  std::vector<term::Key> keys;
+  while (std::optional<term::Key> k = d.Next()) keys.push_back(*k);
   return keys;
 }
 
@@ -24,28 +24,28 @@ std::vector<platform::Key> Drain(platform::KeyDecoder& d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  platform::KeyDecoder at_once;
+  term::KeyDecoder at_once;
   at_once.Feed(bytes);
-  std::vector<platform::Key> keys = Drain(at_once);
+  std::vector<term::Key> keys = Drain(at_once);
   at_once.Flush();
   FUZZ_CHECK(!at_once.Pending());
-  std::vector<platform::Key> flushed = Drain(at_once);
+  std::vector<term::Key> flushed = Drain(at_once);
   keys.insert(keys.end(), flushed.begin(), flushed.end());
 
-  platform::KeyDecoder bytewise;
-  std::vector<platform::Key> keys2;
+  term::KeyDecoder bytewise;
+  std::vector<term::Key> keys2;
   for (char c : bytes) {
     bytewise.Feed(std::string_view(&c, 1));
-    std::vector<platform::Key> got = Drain(bytewise);
+    std::vector<term::Key> got = Drain(bytewise);
     keys2.insert(keys2.end(), got.begin(), got.end());
   }
   bytewise.Flush();
-  std::vector<platform::Key> got = Drain(bytewise);
+  std::vector<term::Key> got = Drain(bytewise);
   keys2.insert(keys2.end(), got.begin(), got.end());
 
   FUZZ_CHECK(keys == keys2);
   // A key is a character or a scan code; an extended key of code 0 would
   // read as two NULs, which no PC keyboard sends.
-  for (const platform::Key& k : keys) FUZZ_CHECK(!k.extended || k.code != 0);
+  for (const term::Key& k : keys) FUZZ_CHECK(!k.extended || k.code != 0);
   return 0;
 }

@@ -11,17 +11,17 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  double v = platform::Val(text);
+  double v = machine::Val(text);
   FUZZ_CHECK(std::isfinite(v));
 
-  std::string shown = platform::NumberText(v);
+  std::string shown = machine::NumberText(v);
   FUZZ_CHECK(!shown.empty() && shown.size() <= 16);
   FUZZ_CHECK(shown[0] == ' ' || shown[0] == '-');
-  double back = platform::Val(shown);
+  double back = machine::Val(shown);
   FUZZ_CHECK(std::isfinite(back));
   // Shown numbers are singles; beyond the single range the text is the
   // largest single.
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                : static_cast<double>(static_cast<float>(v));
   FUZZ_CHECK(std::fabs(back - expected) <= 1e-6 * std::fabs(expected) + 1e-45);
 
-  int16_t rounded = platform::ToInt16(v);
+  int16_t rounded = machine::ToInt16(v);
   if (std::fabs(v) < 32000) FUZZ_CHECK(std::fabs(rounded - v) <= 0.5);
   return 0;
 }

@@ -12,11 +12,11 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/telnet.h"
+#include "machine/telnet.h"
 
 namespace {
 
-using platform::Telnet;
+using machine::Telnet;
 
 void CheckReplies(const std::string& replies) {
   FUZZ_CHECK(replies.size() % 3 == 0);

@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/ansi_interpreter.h"
-#include "platform/screen.h"
-#include "platform/thin_screen.h"
+#include "term/ansi_interpreter.h"
+#include "term/screen.h"
+#include "term/thin_screen.h"
 
 namespace {
 
@@ -29,37 +29,37 @@ constexpr size_t kMaxUpdates = 16;
 // changed are walked again.
 class Alike {
  public:
-  FUZZ_UNTRACED void Check(const platform::ThinScreen& thin, const platform::Screen& terminal) {
-    const platform::Screen& wanted = thin.Wanted();
-    for (int r = 1; r <= platform::kThinRows; ++r) {
+  FUZZ_UNTRACED void Check(const term::ThinScreen& thin, const term::Screen& terminal) {
+    const term::Screen& wanted = thin.Wanted();
+    for (int r = 1; r <= term::kThinRows; ++r) {
       Versions now{wanted.RowVersion(r), terminal.RowVersion(r)};
       if (now == checked_[r - 1]) continue;
       CheckRow(r, wanted.Line(r), terminal.Line(r));
       checked_[r - 1] = now;
     }
     if (thin.Diffing()) {
-      for (const platform::Cell& cell : terminal.Line(platform::kRows)) FUZZ_CHECK(cell.ch == ' ');
+      for (const term::Cell& cell : terminal.Line(term::kRows)) FUZZ_CHECK(cell.ch == ' ');
       FUZZ_CHECK(terminal.Row() == wanted.Row());
-      FUZZ_CHECK(std::min(terminal.Column(), platform::kColumns) ==
-                 std::min(wanted.Column(), platform::kColumns));
+      FUZZ_CHECK(std::min(terminal.Column(), term::kColumns) ==
+                 std::min(wanted.Column(), term::kColumns));
     }
   }
 
  private:
-  using Line = platform::CellRow;
+  using Line = term::CellRow;
   using Versions = std::pair<uint64_t, uint64_t>;
 
   FUZZ_UNTRACED static void CheckRow(int row, const Line& wanted, const Line& shown) {
     // The same cells look alike: most rows an update touches end up so.
-    if (platform::SameCells(wanted, shown)) return;
-    for (int c = 1; c <= platform::kColumns; ++c) {
-      if (row == platform::kThinRows && c == platform::kColumns) continue;
-      FUZZ_CHECK(platform::LookAlike(wanted[c - 1], shown[c - 1]));
+    if (term::SameCells(wanted, shown)) return;
+    for (int c = 1; c <= term::kColumns; ++c) {
+      if (row == term::kThinRows && c == term::kColumns) continue;
+      FUZZ_CHECK(term::LookAlike(wanted[c - 1], shown[c - 1]));
     }
   }
 
   // Both screens start blank, which looks alike.
-  std::array<Versions, platform::kRows> checked_{};
+  std::array<Versions, term::kRows> checked_{};
 };
 
 }  // namespace
@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t pieces = (stream.size() + piece - 1) / piece;
   const size_t stride = (pieces + kMaxUpdates - 1) / kMaxUpdates;
 
-  platform::ThinScreen thin;
-  platform::Screen short_terminal, tall_terminal;
-  short_terminal.SetWindow(1, platform::kThinRows);
-  platform::AnsiInterpreter short_ansi(short_terminal, platform::kThinRows);
-  platform::AnsiInterpreter tall_ansi(tall_terminal);
+  term::ThinScreen thin;
+  term::Screen short_terminal, tall_terminal;
+  short_terminal.SetWindow(1, term::kThinRows);
+  term::AnsiInterpreter short_ansi(short_terminal, term::kThinRows);
+  term::AnsiInterpreter tall_ansi(tall_terminal);
   Alike short_alike, tall_alike;
   auto send = [&](const std::string& bytes) {
     short_ansi.Feed(bytes);

@@ -14,27 +14,28 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/caller_line.h"
-#include "platform/caller_links.h"
-#include "platform/cp437.h"
+#include "machine/caller_line.h"
+#include "machine/caller_links.h"
+#include "term/utf8_line.h"
+#include "term/cp437.h"
 #include "tests/support/fake_line.h"
 
 namespace {
 
 struct Link {
   test_support::FakeLine* inner;
-  std::unique_ptr<platform::CallerLine> line;
+  std::unique_ptr<machine::CallerLine> line;
 };
 
 Link MakeLink() {
   auto fake = std::make_unique<test_support::FakeLine>();
   test_support::FakeLine* inner = fake.get();
-  return {inner, platform::Utf8Line(std::move(fake))};
+  return {inner, term::Utf8Line(std::move(fake))};
 }
 
 // The harness's own loops and compares are left untraced: run on every
 // byte, they would cost more than the line they drive.
-FUZZ_UNTRACED std::string ReadAll(platform::CallerLine& line, size_t expected) {
+FUZZ_UNTRACED std::string ReadAll(machine::CallerLine& line, size_t expected) {
   std::string out;
   out.reserve(expected);
   // As the door reads: what is waiting, then whatever has come since.
@@ -68,11 +69,11 @@ FUZZ_UNTRACED std::string Shown(std::string_view bytes) {
 // Whether the door's output is whole, well-formed UTF-8 with nothing the
 // decoder has to replace.
 FUZZ_UNTRACED bool WellFormed(std::string_view wire) {
-  platform::Utf8Decoder check;
+  term::Utf8Decoder check;
   for (unsigned char b : wire) {
     bool again = false;
     std::optional<char32_t> cp = check.Push(b, &again);
-    if (again || (cp && *cp == platform::Utf8Decoder::kReplacement)) return false;
+    if (again || (cp && *cp == term::Utf8Decoder::kReplacement)) return false;
   }
   return !check.Pending();
 }

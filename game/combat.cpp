@@ -11,14 +11,14 @@
 #include "door/error_scope.h"
 #include "door/terminal.h"
 #include "game/play.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 #include "players/data_hold.h"
 
 namespace game {
 namespace {
 
 using door::Colour;
-using platform::Digits;
+using machine::Digits;
 
 constexpr int kOtherPlayerSlot = 6;
 constexpr int kOtherPlayerHitPoints = 50;
@@ -32,13 +32,13 @@ const std::string kBlanks27(27, ' ');
 
 // The first word of a stored name, as the announcements show it.
 std::string StoredFirstWord(const std::string& stored) {
-  return platform::FirstWord(platform::TrimRight(stored));
+  return machine::FirstWord(machine::TrimRight(stored));
 }
 
 // The name of another player's character in a fight: the first word of the
 // stored name, at most its first 7 letters.
 std::string FighterName(const std::string& stored) {
-  return StoredFirstWord(platform::UpperCase(stored)).substr(0, 7);
+  return StoredFirstWord(machine::UpperCase(stored)).substr(0, 7);
 }
 
 // INT(RND x strength) + 1. A strength worn down to 0 or below still lands a
@@ -88,7 +88,7 @@ PromptAnswer FightPrompt(Game& g) {
     g.s.NoEcho = true;
     g.s.OutText.clear();
     door::ReadAnswer(g.s);
-    std::string key = platform::UpperCase(g.s.AnswerLine);
+    std::string key = machine::UpperCase(g.s.AnswerLine);
     if (key == "F" || key == "5") return PromptAnswer::kNextRound;
     // With no room recorded to run to, R would drop the player into the
     // closed room 0; like the R command it then counts as any other key.

@@ -15,7 +15,7 @@
 #include "door/terminal.h"
 #include "game/play.h"
 #include "league/league.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 #include "players/messages.h"
 #include "players/players.h"
 
@@ -140,7 +140,7 @@ void AnnounceCompany(Game& g) {
   }
   if (v.OtherPlayerHere > 0) {
     const std::string line =
-        platform::FirstWord(platform::TrimRight(g.p.Roster[v.OtherPlayerHere - 1].Name)) +
+        machine::FirstWord(machine::TrimRight(g.p.Roster[v.OtherPlayerHere - 1].Name)) +
         " is here!";
     door::SendAt(g.s, 14, 3, line);
     v.CompanyShown = line.size();
@@ -436,7 +436,7 @@ void CommandLoop(Game& g) {
         before = players::EncodePlayer(me);
         g.MovesAtDispatch = me.Moves;
         g.TargetRoom = me.CurrentRoom;
-        step = Dispatch(g, platform::UpperCase(s.AnswerLine)[0]);
+        step = Dispatch(g, machine::UpperCase(s.AnswerLine)[0]);
         break;
 
       case Step::kReaction:

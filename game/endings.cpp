@@ -10,15 +10,15 @@
 #include "door/session_end.h"
 #include "door/terminal.h"
 #include "game/play.h"
-#include "platform/basic_text.h"
-#include "platform/errors.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
 #include "players/data_hold.h"
 #include "players/messages.h"
 
 namespace game {
 namespace {
 
-using platform::TrimRight;
+using machine::TrimRight;
 
 const std::string kGameControl = "Game Control";
 constexpr int kPublic = 0;
@@ -41,7 +41,7 @@ void WinGame(Game& g) {
   door::PauseForKey(g.s);
   g.p.Me.MazeInPlay = 0;
   Announce(g, kPublic,
-           TrimRight(g.p.Me.PlayerName) + " Solved Maze #" + platform::Digits(g.MazeNumber) +
+           TrimRight(g.p.Me.PlayerName) + " Solved Maze #" + machine::Digits(g.MazeNumber) +
                " on " + g.s.clock.DateText() + "/" + g.s.clock.TimeText());
   ShowDisplayFile(g, "WINNER.VRL");
   door::SessionEnd(g.s);
@@ -97,8 +97,8 @@ void ShowDisplayFile(Game& g, const std::string& name) {
   std::ifstream file(DataPath(g, name), std::ios::binary);
   if (!file) {
     int e = errno;
-    int number = e != 0 ? platform::ErrorNumberFromErrno(e) : platform::err::kFileNotFound;
-    throw platform::FileError(number, name, door::where::kDisplayFiles);
+    int number = e != 0 ? machine::ErrorNumberFromErrno(e) : machine::err::kFileNotFound;
+    throw machine::FileError(number, name, door::where::kDisplayFiles);
   }
   std::string line;
   while (std::getline(file, line)) {

@@ -17,8 +17,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/data_lock.h"
-#include "platform/unique_fd.h"
+#include "machine/data_lock.h"
+#include "machine/unique_fd.h"
 
 namespace game {
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ enum class Made { Created, Kept };
 // Creates `path` with `contents` unless something of that name exists.
 // A file left half-written by a failure is removed again.
 Made CreateNew(const fs::path& path, const std::string& contents, mode_t mode = 0666) {
-  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  machine::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
   if (!fd) {
     if (errno == EEXIST) return Made::Kept;
     throw std::system_error(errno, std::generic_category(), path.string());
@@ -244,7 +244,7 @@ int InitDataDirectory(const fs::path& program, const fs::path& samples, const st
         << (made ? ":\n" : ", where files are added and never replaced:\n");
     CopySamples(samples, dir, out);
     // Empty, as the door makes it: only its flock() matters.
-    Report(out, CreateNew(dir / platform::kLockFileName, ""), "created", platform::kLockFileName,
+    Report(out, CreateNew(dir / machine::kLockFileName, ""), "created", machine::kLockFileName,
            " (the lock the nodes share)");
     Report(out, CreateNew(dir / kDoorConfig, DoorConfig(dir)), "wrote", kDoorConfig,
            " (its line 4 names " + (dir / kSampleDrop).string() + ")");

@@ -23,13 +23,13 @@
 #include "game/play.h"
 #include "league/bulletin_files.h"
 #include "league/league.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/random.h"
-#include "platform/screen.h"
-#include "platform/settings.h"
-#include "platform/shell.h"
-#include "platform/version.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "machine/random.h"
+#include "term/screen.h"
+#include "machine/settings.h"
+#include "machine/shell.h"
+#include "machine/version.h"
 #include "players/data_access.h"
 #include "players/messages.h"
 #include "players/players.h"
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "vorrel " << platform::kReleaseVersion << "\n";
+    std::cout << "vorrel " << machine::kReleaseVersion << "\n";
     return 0;
   }
   if (std::optional<int> status = league::RunLeagueCommand(args)) return *status;
@@ -236,28 +236,28 @@ int main(int argc, char** argv) {
   }
 
   InstallSignals();
-  platform::SystemClock clock;
-  platform::SystemRandom random;
+  machine::SystemClock clock;
+  machine::SystemRandom random;
   if (const char* seed = std::getenv("VORREL_SEED")) {
     char* end = nullptr;
     unsigned long long value = std::strtoull(seed, &end, 10);
     if (end != seed && *end == '\0') random.FixSeed(value);
   }
-  platform::SystemShell shell;
-  platform::Screen screen;
+  machine::SystemShell shell;
+  term::Screen screen;
   // Under standard I/O the terminal is the caller's: no sysop screen on it.
-  std::unique_ptr<platform::Console> console =
-      platform::MakeTerminalConsole(options.link == door::CallerLink::Stdio);
+  std::unique_ptr<term::Console> console =
+      term::MakeTerminalConsole(options.link == door::CallerLink::Stdio);
   // Every sysop terminal: the local one and one attached through the node's socket.
-  door::NodeConsole node_console(*console, &hang_up);
-  door::NodeShell node_shell(node_console, shell);
+  nodes::NodeConsole node_console(*console, &hang_up);
+  nodes::NodeShell node_shell(node_console, shell);
   door::Session s(screen, node_console, clock, random, node_shell);
   s.HangUpSignal = &hang_up;
   s.Link = options.link;
   s.ConnectHost = options.host;
   s.ConnectPort = options.port;
   s.Utf8Caller = options.utf8;
-  s.ThinWanted = options.thin || platform::SettingIsOn(".", "THIN", false);
+  s.ThinWanted = options.thin || machine::SettingIsOn(".", "THIN", false);
   s.DropFileOverride = options.drop;
   players::PlayerContext p;
   const std::string argument = options.argument;
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     // The last resort, for what the error trap does not know: a fault of
     // the program, no file or device failure.
     door::LogInternalError(s);
-    fault = std::string("internal error ") + std::to_string(platform::err::kInternalError) + " (" +
+    fault = std::string("internal error ") + std::to_string(machine::err::kInternalError) + " (" +
             e.what() + "); the session ended without storing the player";
   }
   // The closing banner is out and the caller's line closed before the

@@ -7,9 +7,9 @@
 #include <iostream>
 
 #include "door/key_source.h"
-#include "door/node_watch.h"
+#include "nodes/attach_client.h"
 #include "door/terminal.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 namespace game {
 namespace {
@@ -28,9 +28,9 @@ std::string LineKind(const door::Session& s) {
   return s.ComPortName.rfind("socket ", 0) == 0 ? "telnet socket" : "serial";
 }
 
-platform::attach::NodeStatus StatusOf(const door::Session& s, const Game& g) {
-  platform::attach::NodeStatus st;
-  st.caller = platform::TrimRight(s.PlayerName);
+nodes::attach::NodeStatus StatusOf(const door::Session& s, const Game& g) {
+  nodes::attach::NodeStatus st;
+  st.caller = machine::TrimRight(s.PlayerName);
   st.line = LineKind(s);
   st.maze = g.MazeLoaded ? g.MazeNumber : 0;
   st.room = g.MazeLoaded && g.p.Loaded ? g.p.Me.CurrentRoom : 0;
@@ -53,23 +53,23 @@ std::optional<int> RunNodeCommand(const std::vector<std::string>& args,
                                   const volatile std::sig_atomic_t* hang_up) {
   if (args.empty() || (args[0] != "--nodes" && args[0] != "--attach")) return std::nullopt;
   if (args[0] == "--nodes") {
-    if (args.size() == 1) return door::ListNodes(false);
-    if (args.size() == 2 && args[1] == "--json") return door::ListNodes(true);
+    if (args.size() == 1) return nodes::ListNodes(false);
+    if (args.size() == 2 && args[1] == "--json") return nodes::ListNodes(true);
   } else if (args.size() == 1) {
-    return door::AttachToNode(std::nullopt, hang_up);
+    return nodes::AttachToNode(std::nullopt, hang_up);
   } else if (args.size() == 2 && !args[1].empty() && args[1].size() <= 4 &&
              args[1].find_first_not_of("0123456789") == std::string::npos &&
              std::stoi(args[1]) >= 1) {
-    return door::AttachToNode(std::stoi(args[1]), hang_up);
+    return nodes::AttachToNode(std::stoi(args[1]), hang_up);
   }
   std::cerr << "vorrel: " << args[0] << ": unexpected arguments\n" << kNodeUsage;
   return 2;
 }
 
-void PublishNodeConsole(door::Session& s, Game& g, door::NodeConsole& console) {
+void PublishNodeConsole(door::Session& s, Game& g, nodes::NodeConsole& console) {
   // An attached terminal's keyboard is read by the key source as the console's is.
-  console.OnAttach([&s](platform::SysopKeyboard& k) { door::AddSysopKeyboard(s, k); },
-                   [&s](platform::SysopKeyboard& k) { door::RemoveSysopKeyboard(s, k); });
+  console.OnAttach([&s](term::SysopKeyboard& k) { door::AddSysopKeyboard(s, k); },
+                   [&s](term::SysopKeyboard& k) { door::RemoveSysopKeyboard(s, k); });
   s.PublishConsole = [&s, &g, &console] {
     std::optional<int> wanted;
     if (s.Door32) wanted = s.Node;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "door/node_console.h"
+#include "nodes/node_console.h"
 #include "door/session.h"
 #include "game/game.h"
 
@@ -22,6 +22,6 @@ std::optional<int> RunNodeCommand(const std::vector<std::string>& args,
 // Sets the session's PublishConsole hook: the node's socket opens with the
 // session's node number, and answers status queries from the session and
 // the game.
-void PublishNodeConsole(door::Session& s, Game& g, door::NodeConsole& console);
+void PublishNodeConsole(door::Session& s, Game& g, nodes::NodeConsole& console);
 
 }  // namespace game

@@ -9,7 +9,7 @@
 #include "door/error_scope.h"
 #include "door/terminal.h"
 #include "game/play.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 #include "players/players.h"
 
 namespace game {
@@ -121,7 +121,7 @@ void ShowMazeList(door::Session& s, const std::vector<std::string>& names) {
   door::SendLine(s, "Maze list");
   door::SendLine(s, "");
   for (size_t n = 1; n <= names.size(); ++n)
-    door::SendLine(s, platform::NumberText(static_cast<double>(n)) + " - " + names[n - 1]);
+    door::SendLine(s, machine::NumberText(static_cast<double>(n)) + " - " + names[n - 1]);
   door::SendLine(s, "");
 }
 
@@ -135,7 +135,7 @@ int ReadMazeNumber(Game& g) {
     // An answer that filled the field ends without Enter; end its line so
     // the next prompt or the loading message starts on a line of its own.
     if (s.LastKey != "\r") door::SendLine(s, "");
-    double v = platform::Val(platform::UpperCase(s.AnswerLine));
+    double v = machine::Val(machine::UpperCase(s.AnswerLine));
     if (v >= 1 && v <= g.MazeCount && v == std::floor(v)) return static_cast<int>(v);
   }
 }
@@ -151,7 +151,7 @@ void SaveMazeAsLeft(Game& g) {
   // Padded over the whole question and its answer.
   door::SendAt(
       g.s, 23, 1,
-      platform::PadRight("The maze was changed in the editor meanwhile; it was not saved.", 68));
+      machine::PadRight("The maze was changed in the editor meanwhile; it was not saved.", 68));
   door::Delay(g.s, kNotSavedPauseMs);
 }
 
@@ -196,7 +196,7 @@ void GameEntry(Game& g) {
   if (p.Me.MazeInPlay != 0 && !mazefile::RoomFileComplete(p.Me.MazeInPlay, dir)) {
     // The maze was removed or emptied since the character entered it: the
     // character cannot go on there and starts afresh in another.
-    door::SendLine(s, "Maze #" + platform::Digits(p.Me.MazeInPlay) + " can no longer be loaded.");
+    door::SendLine(s, "Maze #" + machine::Digits(p.Me.MazeInPlay) + " can no longer be loaded.");
     door::SendLine(s, "Please choose another maze.");
     door::SendLine(s, "");
     p.Me.MazeInPlay = 0;
@@ -217,7 +217,7 @@ void GameEntry(Game& g) {
       }
       door::SendLine(s, "");
       door::SendLine(
-          s, "Maze #" + platform::Digits(n) + " has no rooms yet. Please choose another maze.");
+          s, "Maze #" + machine::Digits(n) + " has no rooms yet. Please choose another maze.");
       door::SendLine(s, "");
     }
   }

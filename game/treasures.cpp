@@ -8,12 +8,12 @@
 
 #include "door/terminal.h"
 #include "game/play.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 namespace game {
 namespace {
 
-using platform::Digits;
+using machine::Digits;
 
 using mazefile::Pitfall;
 
@@ -232,7 +232,7 @@ void WeaponShop(Game& g) {
     g.s.NoEcho = true;
     g.s.OutText.clear();
     door::ReadAnswer(g.s);
-    key = platform::UpperCase(g.s.AnswerLine);
+    key = machine::UpperCase(g.s.AnswerLine);
   }
   if (key == "1" && p.WeaponClass < kBoughtAxe) {
     me.Gold -= 500;

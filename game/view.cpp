@@ -12,10 +12,10 @@
 #include "door/error_scope.h"
 #include "door/terminal.h"
 #include "game/play.h"
-#include "platform/basic_text.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
-#include "platform/screen_pos.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
+#include "term/screen_pos.h"
 
 namespace game {
 namespace {
@@ -27,8 +27,8 @@ using mazefile::Pitfall;
 // end-of-file mark ends the text.
 std::vector<std::string> ReadDisplayLines(Game& g, const std::string& name) {
   std::string path = g.p.Directory + "/" + name;
-  std::optional<std::string> text = platform::ReadWholeFile(path);
-  if (!text) platform::ThrowErrno(ENOENT, name);
+  std::optional<std::string> text = machine::ReadWholeFile(path);
+  if (!text) machine::ThrowErrno(ENOENT, name);
   if (size_t eof = text->find('\x1a'); eof != std::string::npos) text->resize(eof);
   std::vector<std::string> lines;
   size_t start = 0;
@@ -51,7 +51,7 @@ void ReadInto(Game& g, const std::string& name, std::array<std::string, N>& tabl
               int count, int needed) {
   std::vector<std::string> lines = ReadDisplayLines(g, name);
   if (static_cast<int>(lines.size()) < needed)
-    throw platform::FileError(platform::err::kPastEnd, name + ": input past end of file");
+    throw machine::FileError(machine::err::kPastEnd, name + ": input past end of file");
   for (int k = 0; k < count; ++k)
     table[first + k] = k < static_cast<int>(lines.size()) ? lines[k] : std::string();
 }
@@ -59,7 +59,7 @@ void ReadInto(Game& g, const std::string& name, std::array<std::string, N>& tabl
 // Where the markers land in the room picture (the art leaves these places
 // for them).
 namespace marker {
-using platform::ScreenPos;
+using term::ScreenPos;
 constexpr ScreenPos kAheadArrow{9, 10}, kRightArrow{6, 18}, kLeftArrow{6, 2};
 constexpr ScreenPos kHoleUpHere{2, 7}, kHoleDownHere{9, 7};
 constexpr ScreenPos kHoleUpAhead{4, 9}, kHoleDownAhead{7, 9};
@@ -70,7 +70,7 @@ constexpr ScreenPos kEndAhead{5, 9}, kEndHere{5, 8}, kStartAhead{5, 8}, kStartHe
 constexpr int kFirstMessageRow = 13, kLastMessageRow = 18, kMessageColumn = 3, kMessageWidth = 27;
 }  // namespace marker
 
-void At(Game& g, platform::ScreenPos at, const std::string& text) {
+void At(Game& g, term::ScreenPos at, const std::string& text) {
   door::SendAt(g.s, at.Row, at.Column, text);
 }
 
@@ -91,19 +91,19 @@ std::string Repeat(int code, int n) {
 // A number on the status panel: no leading blank, one blank behind, so a
 // value that became shorter leaves no digit behind.
 std::string PanelNumber(double v) {
-  return platform::Digits(v) + " ";
+  return machine::Digits(v) + " ";
 }
 
 // The status panel's values and where each lands on the frame (the frame's
 // art leaves these places free; see the display files' geometry notes). In
 // the order they are sent.
 struct PanelValue {
-  platform::ScreenPos at;
+  term::ScreenPos at;
   std::string (*text)(const Game&);
 };
 
 std::string Padded6(std::string_view text) {
-  return platform::PadRight(text, 6);
+  return machine::PadRight(text, 6);
 }
 
 constexpr PanelValue kPanel[] = {
@@ -115,7 +115,7 @@ constexpr PanelValue kPanel[] = {
     {{4, 31}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute4); }},
     {{4, 41}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute5); }},
     {{5, 47}, [](const Game& g) { return PanelNumber(g.p.Me.Level); }},
-    {{7, 47}, [](const Game& g) { return Padded6(platform::Digits(g.p.Me.Gold)); }},
+    {{7, 47}, [](const Game& g) { return Padded6(machine::Digits(g.p.Me.Gold)); }},
     {{6, 32}, [](const Game& g) { return PanelNumber(g.p.Me.CurrentRoom); }},
     {{6, 47}, [](const Game& g) { return PanelNumber(g.p.Me.HitPoints); }},
     {{7, 32}, [](const Game& g) { return PanelNumber(g.Maze.EndRoom); }},
@@ -123,7 +123,7 @@ constexpr PanelValue kPanel[] = {
     {{8, 32}, [](const Game& g) { return Padded6(g.p.Me.WeaponName); }},
     {{8, 47}, [](const Game& g) { return Padded6(g.p.Me.ArmourName); }},
     {{4, 51}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute6); }},
-    {{3, 67}, [](const Game& g) { return PanelNumber(platform::Val(g.s.MinutesShown) + 1); }},
+    {{3, 67}, [](const Game& g) { return PanelNumber(machine::Val(g.s.MinutesShown) + 1); }},
     {{2, 67}, [](const Game& g) { return PanelNumber(g.p.Me.Kills); }},
     {{4, 67}, [](const Game& g) { return PanelNumber(g.p.PlayerCount()); }},
     {{5, 67},

@@ -6,9 +6,9 @@
 
 #include "door/session_end.h"
 #include "league/league.h"
-#include "platform/data_lock.h"
-#include "platform/record_file.h"
-#include "platform/settings.h"
+#include "machine/data_lock.h"
+#include "machine/record_file.h"
+#include "machine/settings.h"
 #include "players/bulletins.h"
 
 namespace league {
@@ -18,9 +18,9 @@ namespace {
 // first few of every writing and a count of the rest.
 constexpr size_t kLoggedPerRun = 10;
 
-void Log(const std::string& dir, const std::string& text, const platform::Clock& clock) {
+void Log(const std::string& dir, const std::string& text, const machine::Clock& clock) {
   try {
-    platform::AppendToFile(dir + "/" + door::kErrorLogName, "Vorrel! bulletins: " + text + " on " +
+    machine::AppendToFile(dir + "/" + door::kErrorLogName, "Vorrel! bulletins: " + text + " on " +
                                                                 clock.DateText() + " at " +
                                                                 clock.TimeText() + "\r\n");
   } catch (const std::exception&) {
@@ -31,15 +31,15 @@ void Log(const std::string& dir, const std::string& text, const platform::Clock&
 }  // namespace
 
 std::optional<std::string> BulletinsFolder(const std::string& dir) {
-  std::optional<std::string> folder = platform::ReadSetting(dir, "BULLETINS");
+  std::optional<std::string> folder = machine::ReadSetting(dir, "BULLETINS");
   if (!folder || folder->empty()) return std::nullopt;
   if ((*folder)[0] != '/') return dir + "/" + *folder;
   return folder;
 }
 
 std::vector<std::string> WriteBulletins(const std::string& dir, const std::string& out_dir,
-                                        const platform::Clock& clock) {
-  platform::DataLock lock(dir);
+                                        const machine::Clock& clock) {
+  machine::DataLock lock(dir);
   players::Bulletin b = players::GatherBulletin(dir, clock, LeagueTableOf(dir, clock.EpochSeconds()));
   players::WriteBulletinFiles(b, out_dir);
   for (size_t i = 0; i < b.Problems.size() && i < kLoggedPerRun; ++i)
@@ -52,7 +52,7 @@ std::vector<std::string> WriteBulletins(const std::string& dir, const std::strin
   return b.Problems;
 }
 
-void RefreshBulletins(const std::string& dir, const platform::Clock& clock) {
+void RefreshBulletins(const std::string& dir, const machine::Clock& clock) {
   try {
     std::optional<std::string> folder = BulletinsFolder(dir);
     if (folder) WriteBulletins(dir, *folder, clock);
@@ -72,7 +72,7 @@ std::optional<int> RunBulletinsCommand(const std::vector<std::string>& args) {
     std::cerr << "vorrel: " << args[1] << ": no such folder\n";
     return 1;
   }
-  platform::SystemClock clock;
+  machine::SystemClock clock;
   try {
     for (const std::string& line : WriteBulletins(".", args[1], clock))
       std::cerr << "vorrel: " << line << "\n";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 
 namespace league {
 
@@ -20,12 +20,12 @@ std::optional<std::string> BulletinsFolder(const std::string& dir);
 // the data lock. Damaged records are left out and each gets a line in
 // VORREL.ERR; the lines are returned too. Throws FileError.
 std::vector<std::string> WriteBulletins(const std::string& dir, const std::string& out_dir,
-                                        const platform::Clock& clock);
+                                        const machine::Clock& clock);
 
 // When BULLETINS= is set: writes the bulletins there. Never throws; what
 // went wrong goes to VORREL.ERR. The one hook for the session end and for
 // every path that takes in league packets.
-void RefreshBulletins(const std::string& dir, const platform::Clock& clock);
+void RefreshBulletins(const std::string& dir, const machine::Clock& clock);
 
 // `vorrel --bulletins DIR`: the exit status, or nothing when `args` is not
 // that command.

@@ -16,12 +16,12 @@
 
 #include "door/terminal.h"
 #include "league/bulletin_files.h"
-#include "platform/basic_text.h"
-#include "platform/data_lock.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
-#include "platform/settings.h"
-#include "platform/unique_fd.h"
+#include "machine/basic_text.h"
+#include "machine/data_lock.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
+#include "machine/settings.h"
+#include "machine/unique_fd.h"
 #include "players/messages.h"
 #include "players/screen_text.h"
 
@@ -39,7 +39,7 @@ constexpr int kRunLockWaitSeconds = 600;
 
 [[noreturn]] void Fail(const std::string& path) {
   const int e = errno;
-  throw platform::FileError(platform::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
+  throw machine::FileError(machine::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
 }
 
 std::string ErrnoText(const std::string& path) {
@@ -74,7 +74,7 @@ std::string ShownDate(const std::string& time) {
   std::time_t t = static_cast<std::time_t>(UtcSeconds(time));
   std::tm tm{};
   localtime_r(&t, &tm);
-  return platform::ClockText(tm, true);
+  return machine::ClockText(tm, true);
 }
 
 uint32_t TablePoints(const players::RosterEntry& e) {
@@ -87,7 +87,7 @@ uint32_t TablePoints(const players::RosterEntry& e) {
 std::vector<LeaguePlayer> OwnPlayers(const std::vector<players::RosterEntry>& roster) {
   std::vector<LeaguePlayer> out;
   for (const players::RosterEntry& e : roster) {
-    std::string name = CleanText(platform::TrimRight(e.Name), kPlayerNameWidth);
+    std::string name = CleanText(machine::TrimRight(e.Name), kPlayerNameWidth);
     if (name.find_first_not_of(' ') == std::string::npos) continue;
     out.push_back(LeaguePlayer{name, TablePoints(e), e.MazeInPlay != 0});
   }
@@ -104,19 +104,19 @@ struct OwnAnnouncement {
 };
 
 std::vector<OwnAnnouncement> OwnAnnouncements(const std::string& dir) {
-  platform::RecordFile file = platform::RecordFile::ReadOnly(dir + "/" + players::kMessageFileName,
+  machine::RecordFile file = machine::RecordFile::ReadOnly(dir + "/" + players::kMessageFileName,
                                                              players::kMessageRecordLength);
   std::vector<OwnAnnouncement> found;
   for (int n = 1, slots = file.Count(); n <= slots; ++n) {
     std::optional<std::string> rec = file.Read(n);
     if (!rec) break;
     players::MessageRecord m = players::DecodeMessage(*rec);
-    if (platform::TrimRight(m.MessageTo) != "ALL" ||
-        platform::TrimRight(m.MessageFrom) != kGameControl ||
+    if (machine::TrimRight(m.MessageTo) != "ALL" ||
+        machine::TrimRight(m.MessageFrom) != kGameControl ||
         !players::SaneMessageNumber(m.MessageNumber))
       continue;
-    Announcement a{platform::TrimRight(m.MessageLine1), platform::TrimRight(m.MessageLine2),
-                   platform::TrimRight(m.MessageLine3), ""};
+    Announcement a{machine::TrimRight(m.MessageLine1), machine::TrimRight(m.MessageLine2),
+                   machine::TrimRight(m.MessageLine3), ""};
     // An announcement with nothing on its first line would not pass the
     // reader's checks; it is not sent.
     if (a.Line1.find_first_not_of(' ') == std::string::npos) continue;
@@ -139,8 +139,8 @@ std::string IdOf(const Announcement& a) {
 
 bool HasSuffix(const std::string& name, const char* suffix) {
   const size_t n = std::strlen(suffix);
-  return name.size() > n && platform::UpperCase(name.substr(name.size() - n)) ==
-                                platform::UpperCase(suffix);
+  return name.size() > n && machine::UpperCase(name.substr(name.size() - n)) ==
+                                machine::UpperCase(suffix);
 }
 
 bool IsPacketName(const std::string& name) {
@@ -167,9 +167,9 @@ bool ParsePacketName(const std::string& name, std::string& id, uint64_t& seq) {
   return true;
 }
 
-void Log(const std::string& dir, const std::string& text, const platform::Clock& clock) {
+void Log(const std::string& dir, const std::string& text, const machine::Clock& clock) {
   try {
-    platform::AppendToFile(dir + "/" + kErrorLog, "Vorrel! league " + CleanText(text, 200) +
+    machine::AppendToFile(dir + "/" + kErrorLog, "Vorrel! league " + CleanText(text, 200) +
                                                       " on " + clock.DateText() + " at " +
                                                       clock.TimeText() + "\r\n");
   } catch (const std::exception&) {
@@ -197,11 +197,11 @@ class RunLock {
   }
 
  private:
-  platform::UniqueFd fd_;
+  machine::UniqueFd fd_;
 };
 
 void WriteAll(const std::string& path, const std::string& bytes) {
-  platform::UniqueFd fd(
+  machine::UniqueFd fd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640));
   if (!fd) Fail(path);
   size_t done = 0;
@@ -226,7 +226,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 // sent twice or lost.
 class Exchange {
  public:
-  Exchange(const std::string& dir, const LeagueSettings& settings, const platform::Clock& clock,
+  Exchange(const std::string& dir, const LeagueSettings& settings, const machine::Clock& clock,
            ImportReport& report)
       : dir_(dir), settings_(settings), clock_(clock), report_(report), lock_(dir) {
     members_ = LoadMembers(settings);
@@ -337,7 +337,7 @@ class Exchange {
 
   std::string dir_;
   const LeagueSettings& settings_;
-  const platform::Clock& clock_;
+  const machine::Clock& clock_;
   ImportReport& report_;
   RunLock lock_;
   Members members_;
@@ -383,13 +383,13 @@ void Exchange::Recover(const std::string& outbox) {
 }
 
 void Exchange::Commit(const std::vector<players::MessageRecord>& mail) {
-  platform::DataLock lock(dir_);
+  machine::DataLock lock(dir_);
   if (!mail.empty()) {
-    platform::RecordFile file(dir_ + "/" + players::kMessageFileName,
+    machine::RecordFile file(dir_ + "/" + players::kMessageFileName,
                               players::kMessageRecordLength);
     auto key = [](const players::MessageRecord& m) {
-      return platform::TrimRight(m.MessageLine1) + "\t" + platform::TrimRight(m.MessageLine2) +
-             "\t" + platform::TrimRight(m.MessageLine3);
+      return machine::TrimRight(m.MessageLine1) + "\t" + machine::TrimRight(m.MessageLine2) +
+             "\t" + machine::TrimRight(m.MessageLine3);
     };
     std::unordered_set<std::string> stored;
     std::vector<int> free;
@@ -402,10 +402,10 @@ void Exchange::Commit(const std::vector<players::MessageRecord>& mail) {
       if (players::SaneMessageNumber(m.MessageNumber) && m.MessageNumber > highest)
         highest = m.MessageNumber;
       // Free as the game's own writer takes them: emptied, or never written.
-      if (platform::TrimRight(m.MessageTo) == players::kEmptySlot ||
+      if (machine::TrimRight(m.MessageTo) == players::kEmptySlot ||
           rec->find_first_not_of('\0') == std::string::npos)
         free.push_back(n);
-      else if (platform::TrimRight(m.MessageFrom) == kLeagueControl)
+      else if (machine::TrimRight(m.MessageFrom) == kLeagueControl)
         stored.insert(key(m));
     }
     size_t next_free = 0;
@@ -476,7 +476,7 @@ void Exchange::Scan(const Source& from, std::vector<Incoming>& incoming) {
       // A packet this user cannot read is left where it is and reported;
       // it must not keep every later packet from being taken.
       try {
-        std::optional<std::string> read = platform::ReadWholeFile(path);
+        std::optional<std::string> read = machine::ReadWholeFile(path);
         if (!read) continue;  // taken away meanwhile
         bytes = std::move(*read);
       } catch (const std::exception& e) {
@@ -606,7 +606,7 @@ std::string Exchange::Export(const std::vector<std::string>& outboxes) {
   p.Time = UtcText(now);
   std::vector<OwnAnnouncement> own;
   {
-    platform::DataLock lock(dir_);
+    machine::DataLock lock(dir_);
     p.Players = OwnPlayers(players::LoadPlayerList(dir_));
     own = OwnAnnouncements(dir_);
   }
@@ -668,22 +668,22 @@ std::vector<std::string> PassTo(const LeagueSettings& settings, const std::strin
 
 std::optional<LeagueSettings> ReadLeagueSettings(const std::string& dir, std::string& problem) {
   problem.clear();
-  std::optional<std::string> league = platform::ReadSetting(dir, "LEAGUE");
+  std::optional<std::string> league = machine::ReadSetting(dir, "LEAGUE");
   if (!league || league->empty()) return std::nullopt;
   LeagueSettings s;
   s.League = *league;
-  s.BbsId = platform::ReadSetting(dir, "LEAGUE_BBS").value_or("");
-  s.Secret = platform::ReadSetting(dir, "LEAGUE_SECRET").value_or("");
-  s.BbsName = platform::ReadSetting(dir, "LEAGUE_BBS_NAME").value_or(s.BbsId);
-  s.Members = platform::ReadSetting(dir, "LEAGUE_MEMBERS").value_or("");
+  s.BbsId = machine::ReadSetting(dir, "LEAGUE_BBS").value_or("");
+  s.Secret = machine::ReadSetting(dir, "LEAGUE_SECRET").value_or("");
+  s.BbsName = machine::ReadSetting(dir, "LEAGUE_BBS_NAME").value_or(s.BbsId);
+  s.Members = machine::ReadSetting(dir, "LEAGUE_MEMBERS").value_or("");
   if (!s.Members.empty() && s.Members[0] != '/') s.Members = dir + "/" + s.Members;
-  const std::string expire = platform::ReadSetting(dir, "LEAGUE_EXPIRE_DAYS").value_or("");
+  const std::string expire = machine::ReadSetting(dir, "LEAGUE_EXPIRE_DAYS").value_or("");
   if (!expire.empty()) {
     s.ExpireDays = expire.size() <= 5 && expire.find_first_not_of("0123456789") == std::string::npos
                        ? std::stoi(expire)
                        : 0;
   }
-  for (const std::string& line : platform::ReadSettings(dir, "LEAGUE_LINK")) {
+  for (const std::string& line : machine::ReadSettings(dir, "LEAGUE_LINK")) {
     std::vector<std::string> words;
     size_t at = 0;
     while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
@@ -716,7 +716,7 @@ Members LoadMembers(const LeagueSettings& settings) {
   if (settings.Members.empty()) return m;
   std::optional<std::string> text;
   try {
-    text = platform::ReadWholeFile(settings.Members);
+    text = machine::ReadWholeFile(settings.Members);
   } catch (const std::exception& e) {
     m.Problems.push_back(std::string("the members file ") + e.what());
     return m;
@@ -754,7 +754,7 @@ std::string MemberLine(const LeagueSettings& settings, const SigningKey& key) {
 
 SigningKey LoadKey(const std::string& dir) {
   const std::string path = dir + "/" + kKeyFileName;
-  std::optional<std::string> pem = platform::ReadWholeFile(path);
+  std::optional<std::string> pem = machine::ReadWholeFile(path);
   if (!pem) return SigningKey{};
   SigningKey key = SigningKey::FromPem(*pem);
   std::fill(pem->begin(), pem->end(), '\0');
@@ -791,7 +791,7 @@ SigningKey MakeKey(const std::string& dir) {
 }
 
 std::string ExportLeague(const std::string& dir, const std::string& out_dir,
-                         const LeagueSettings& settings, const platform::Clock& clock) {
+                         const LeagueSettings& settings, const machine::Clock& clock) {
   ImportReport report;
   Exchange x(dir, settings, clock, report);
   x.Recover(out_dir);
@@ -799,7 +799,7 @@ std::string ExportLeague(const std::string& dir, const std::string& out_dir,
 }
 
 ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
-                          const LeagueSettings& settings, const platform::Clock& clock) {
+                          const LeagueSettings& settings, const machine::Clock& clock) {
   ImportReport report;
   Exchange x(dir, settings, clock, report);
   std::vector<std::string> pass_to = PassTo(settings, in_dir);
@@ -811,7 +811,7 @@ ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
 }
 
 ImportReport RunLeague(const std::string& dir, const LeagueSettings& settings,
-                       const platform::Clock& clock) {
+                       const machine::Clock& clock) {
   ImportReport report;
   Exchange x(dir, settings, clock, report);
   std::vector<std::string> outboxes;
@@ -994,7 +994,7 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
     std::cerr << "vorrel: vorrel.cfg: " << problem << "\n";
     return 1;
   }
-  platform::SystemClock clock;
+  machine::SystemClock clock;
   try {
     if (command == "--league-key") return KeyCommand(dir, *settings);
     if (LoadKey(dir).Empty() && settings->Secret.empty()) {
@@ -1007,7 +1007,7 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
     return 1;
   }
   struct stat st {};
-  if (!settings->Secret.empty() && ::stat(platform::kSettingsFileName, &st) == 0 &&
+  if (!settings->Secret.empty() && ::stat(machine::kSettingsFileName, &st) == 0 &&
       (st.st_mode & S_IROTH))
     std::cerr << "vorrel: warning: vorrel.cfg holds the league secret and every user can read "
                  "it; run: chmod o-r vorrel.cfg\n";

@@ -14,7 +14,7 @@
 #include "door/session.h"
 #include "league/league_file.h"
 #include "league/signing.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "players/players.h"
 #include "players/standings.h"
 #include "players/standings.h"
@@ -92,7 +92,7 @@ struct ImportReport {
 // what it sent; returns the packet's path. Throws on failure, and then
 // nothing counts as sent.
 std::string ExportLeague(const std::string& dir, const std::string& out_dir,
-                         const LeagueSettings& settings, const platform::Clock& clock);
+                         const LeagueSettings& settings, const machine::Clock& clock);
 
 // Reads every packet in `in_dir`: a good, new one updates the league file,
 // its new announcements go into the mail, it is passed on to every link,
@@ -100,12 +100,12 @@ std::string ExportLeague(const std::string& dir, const std::string& out_dir,
 // in_dir/rejected/ with a line in VORREL.ERR. Then the bulletins are
 // written again when BULLETINS= is set (RefreshBulletins).
 ImportReport ImportLeague(const std::string& dir, const std::string& in_dir,
-                          const LeagueSettings& settings, const platform::Clock& clock);
+                          const LeagueSettings& settings, const machine::Clock& clock);
 
 // Imports from every link's inbox, then writes this BBS's packet into every
 // link's outbox; then the bulletins, as after an import.
 ImportReport RunLeague(const std::string& dir, const LeagueSettings& settings,
-                       const platform::Clock& clock);
+                       const machine::Clock& clock);
 
 // The league table of DIR at `now` (seconds since the epoch), when a league
 // is set up there: the 20 BBSes with the best players, then this BBS's own

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/basic_text.h"
-#include "platform/record_file.h"
+#include "machine/basic_text.h"
+#include "machine/record_file.h"
 
 namespace league {
 namespace {
@@ -24,7 +24,7 @@ std::string Blank() {
 }
 
 std::string Trimmed(std::string_view rec, size_t at, size_t width) {
-  return platform::TrimRight(platform::GetText(rec, at, width));
+  return machine::TrimRight(machine::GetText(rec, at, width));
 }
 
 uint64_t SequenceField(std::string_view rec, size_t at) {
@@ -44,16 +44,16 @@ void PutIds(std::string& out, char kind, const std::string& id,
   for (size_t i = 0; i < ids.size(); i += kIdsPerRecord) {
     std::string rec = Blank();
     rec[0] = kind;
-    platform::PutText(rec, kIdAt, kBbsIdWidth, id);
+    machine::PutText(rec, kIdAt, kBbsIdWidth, id);
     for (size_t j = 0; j < kIdsPerRecord && i + j < ids.size(); ++j)
-      platform::PutText(rec, kIdsAt + j * kAnnouncementIdLength, kAnnouncementIdLength, ids[i + j]);
+      machine::PutText(rec, kIdsAt + j * kAnnouncementIdLength, kAnnouncementIdLength, ids[i + j]);
     out += rec;
   }
 }
 
 void GetIds(std::string_view rec, std::vector<std::string>& ids, size_t most) {
   for (size_t j = 0; j < kIdsPerRecord && ids.size() < most; ++j) {
-    std::string id = platform::GetText(rec, kIdsAt + j * kAnnouncementIdLength, kAnnouncementIdLength);
+    std::string id = machine::GetText(rec, kIdsAt + j * kAnnouncementIdLength, kAnnouncementIdLength);
     if (ValidAnnouncementId(id)) ids.push_back(id);
   }
 }
@@ -95,26 +95,26 @@ std::string EncodeLeague(const LeagueState& state) {
   std::string out;
   std::string own = Blank();
   own[0] = 'O';
-  platform::PutText(own, kIdAt, kBbsIdWidth, state.OwnId);
-  platform::PutText(own, kOwnSeqAt, kSeqWidth, std::to_string(state.OwnSequence));
-  platform::PutSingle(own, kOwnLastAt, state.LastAnnouncementSent);
+  machine::PutText(own, kIdAt, kBbsIdWidth, state.OwnId);
+  machine::PutText(own, kOwnSeqAt, kSeqWidth, std::to_string(state.OwnSequence));
+  machine::PutSingle(own, kOwnLastAt, state.LastAnnouncementSent);
   out += own;
   for (const LeagueBbs& b : state.Bbses) {
     std::string rec = Blank();
     rec[0] = 'B';
-    platform::PutText(rec, kIdAt, kBbsIdWidth, b.Id);
-    platform::PutText(rec, kNameAt, kBbsNameWidth, b.Name);
-    platform::PutText(rec, kBbsSeqAt, kSeqWidth, std::to_string(b.Sequence));
-    platform::PutText(rec, kTimeAt, kTimeWidth, b.Time);
+    machine::PutText(rec, kIdAt, kBbsIdWidth, b.Id);
+    machine::PutText(rec, kNameAt, kBbsNameWidth, b.Name);
+    machine::PutText(rec, kBbsSeqAt, kSeqWidth, std::to_string(b.Sequence));
+    machine::PutText(rec, kTimeAt, kTimeWidth, b.Time);
     rec[kVersionAt] = static_cast<char>('0' + b.Version);
     out += rec;
     for (const LeaguePlayer& p : b.Best) {
       std::string pl = Blank();
       pl[0] = 'P';
-      platform::PutText(pl, kIdAt, kBbsIdWidth, b.Id);
-      platform::PutText(pl, kPlayerAt, kPlayerNameWidth, p.Name);
-      platform::PutSingle(pl, kPointsAt, static_cast<float>(p.Points));
-      platform::PutInt16(pl, kInMazeAt, p.InMaze ? 1 : 0);
+      machine::PutText(pl, kIdAt, kBbsIdWidth, b.Id);
+      machine::PutText(pl, kPlayerAt, kPlayerNameWidth, p.Name);
+      machine::PutSingle(pl, kPointsAt, static_cast<float>(p.Points));
+      machine::PutInt16(pl, kInMazeAt, p.InMaze ? 1 : 0);
       out += pl;
     }
     PutIds(out, 'N', b.Id, b.Seen);
@@ -132,7 +132,7 @@ LeagueState DecodeLeague(std::string_view bytes) {
     if (rec[0] == 'O') {
       state.OwnId = id;
       state.OwnSequence = SequenceField(rec, kOwnSeqAt);
-      float last = platform::GetSingle(rec, kOwnLastAt);
+      float last = machine::GetSingle(rec, kOwnLastAt);
       state.LastAnnouncementSent = last >= 0 && last == std::floor(last) ? last : 0;
     } else if (rec[0] == 'B' && !state.Find(id)) {
       LeagueBbs b;
@@ -144,11 +144,11 @@ LeagueState DecodeLeague(std::string_view bytes) {
       state.Add(id) = std::move(b);
     } else if (rec[0] == 'P') {
       LeagueBbs* b = state.Find(id);
-      float points = platform::GetSingle(rec, kPointsAt);
+      float points = machine::GetSingle(rec, kPointsAt);
       if (!b || b->Best.size() >= kBestKept || !(points >= 0 && points <= kMaxPoints)) continue;
       std::string name = CleanText(Trimmed(rec, kPlayerAt, kPlayerNameWidth), kPlayerNameWidth);
       b->Best.push_back(LeaguePlayer{name, static_cast<uint32_t>(points),
-                                     platform::GetInt16(rec, kInMazeAt) == 1});
+                                     machine::GetInt16(rec, kInMazeAt) == 1});
     } else if (rec[0] == 'N') {
       if (LeagueBbs* b = state.Find(id)) GetIds(rec, b->Seen, kSeenKept);
     } else if (rec[0] == 'S') {
@@ -159,12 +159,12 @@ LeagueState DecodeLeague(std::string_view bytes) {
 }
 
 LeagueState LoadLeague(const std::string& dir) {
-  std::optional<std::string> bytes = platform::ReadWholeFile(dir + "/" + kLeagueFileName);
+  std::optional<std::string> bytes = machine::ReadWholeFile(dir + "/" + kLeagueFileName);
   return bytes ? DecodeLeague(*bytes) : LeagueState{};
 }
 
 void SaveLeague(const std::string& dir, const LeagueState& state) {
-  platform::ReplaceFile(dir + "/" + kLeagueFileName, EncodeLeague(state));
+  machine::ReplaceFile(dir + "/" + kLeagueFileName, EncodeLeague(state));
 }
 
 }  // namespace league

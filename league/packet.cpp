@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "league/hmac.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 namespace league {
 namespace {
@@ -150,7 +150,7 @@ PacketResult ReadBody(std::string_view body, std::string_view league, int versio
 bool ValidText(std::string_view text, size_t width, bool may_be_empty) {
   if (text.size() > width) return false;
   if (text.find_first_not_of(' ') == std::string_view::npos) return may_be_empty;
-  return !platform::HasControlByte(text);
+  return !machine::HasControlByte(text);
 }
 
 bool ValidBbsId(std::string_view id) {
@@ -171,7 +171,7 @@ bool ValidLeagueName(std::string_view name) {
 }
 
 std::string CleanText(std::string_view text, size_t width) {
-  return platform::ControlsAsBlanks(text.substr(0, width));
+  return machine::ControlsAsBlanks(text.substr(0, width));
 }
 
 bool ValidAnnouncementId(std::string_view id) {

@@ -14,10 +14,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/basic_text.h"
-#include "platform/data_lock.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
+#include "machine/basic_text.h"
+#include "machine/data_lock.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
 
 namespace mazefile {
 namespace {
@@ -125,17 +125,17 @@ std::string RoomRecords(const RoomTable& t, bool keep_reserved) {
 }
 
 void DecodeHeader(std::string_view rec, RoomTable& t) {
-  t.StartRoom = Link(platform::GetInt16(rec, kStart));
-  t.EndRoom = Link(platform::GetInt16(rec, kEnd));
+  t.StartRoom = Link(machine::GetInt16(rec, kStart));
+  t.EndRoom = Link(machine::GetInt16(rec, kEnd));
 }
 
 // The password as it is compared: upper case, blank-padded to ten.
 std::string PaddedPassword(const std::string& password) {
-  return platform::PadRight(platform::UpperCase(password), kPasswordLength);
+  return machine::PadRight(machine::UpperCase(password), kPasswordLength);
 }
 
 std::string ListRecord(const std::string& name) {
-  return platform::PadRight(platform::UpperCase(name), kMazeNameLength);
+  return machine::PadRight(machine::UpperCase(name), kMazeNameLength);
 }
 
 // The list with record `number` set to `name`: a record past the last one
@@ -152,7 +152,7 @@ std::string ListWith(std::string list, int number, const std::string& name) {
 }
 
 std::string ReadList(const std::string& dir) {
-  return platform::ReadWholeFile(PathOf(dir, kMazeListName)).value_or("");
+  return machine::ReadWholeFile(PathOf(dir, kMazeListName)).value_or("");
 }
 
 }  // namespace
@@ -171,8 +171,8 @@ std::vector<std::string> ReadMazeList(const std::string& dir) {
 
 bool RoomFileComplete(int n, const std::string& dir) {
   if (n < 1) return false;
-  platform::RecordFile file =
-      platform::RecordFile::ReadOnly(PathOf(dir, RoomFileNameOf(n)), kRoomRecordLength);
+  machine::RecordFile file =
+      machine::RecordFile::ReadOnly(PathOf(dir, RoomFileNameOf(n)), kRoomRecordLength);
   return file.Count() >= kHeaderRecord;
 }
 
@@ -180,10 +180,10 @@ void LoadMaze(int n, RoomTable& table, const std::function<void()>& dot, const s
   std::string path = PathOf(dir, RoomFileNameOf(n));
   // Read, never opened for writing: a missing room file must not be created
   // empty, or the editor would later find a damaged maze under that number.
-  std::optional<std::string> file = platform::ReadWholeFile(path);
-  if (!file) throw platform::FileError(platform::err::kFileNotFound, path + ": no such room file");
+  std::optional<std::string> file = machine::ReadWholeFile(path);
+  if (!file) throw machine::FileError(machine::err::kFileNotFound, path + ": no such room file");
   if (!DecodeRoomFile(*file, table, dot)) {
-    throw platform::FileError(platform::err::kPastEnd, path + ": the room file is incomplete");
+    throw machine::FileError(machine::err::kPastEnd, path + ": the room file is incomplete");
   }
 }
 
@@ -215,12 +215,12 @@ bool SaveMazeState(const std::string& room_file, const RoomTable& played, const 
   std::string path = PathOf(dir, room_file);
   // Another node's save, or the editor's, would otherwise interleave with
   // this one between the read of the file and the rename.
-  platform::DataLock lock(dir);
-  std::optional<std::string> old = platform::ReadWholeFile(path);
-  if (!old) throw platform::FileError(platform::err::kFileNotFound, path + ": no such room file");
+  machine::DataLock lock(dir);
+  std::optional<std::string> old = machine::ReadWholeFile(path);
+  if (!old) throw machine::FileError(machine::err::kFileNotFound, path + ": no such room file");
   std::optional<std::string> contents = EncodeMazeState(*old, played, loaded);
   if (!contents) return false;
-  platform::ReplaceFile(path, *contents);
+  machine::ReplaceFile(path, *contents);
   return true;
 }
 
@@ -244,7 +244,7 @@ std::optional<std::string> EncodeMazeState(std::string_view old, const RoomTable
   return contents;
 }
 
-int DrawPasswordKey(const std::string& password, platform::Random& random) {
+int DrawPasswordKey(const std::string& password, machine::Random& random) {
   std::string padded = PaddedPassword(password);
   int highest_code = 0;
   for (char c : padded)
@@ -255,10 +255,10 @@ int DrawPasswordKey(const std::string& password, platform::Random& random) {
 }
 
 int WriteMaze(int number, const std::string& name, const std::string& password,
-              const RoomTable& rooms, platform::Random& random, const std::string& dir) {
+              const RoomTable& rooms, machine::Random& random, const std::string& dir) {
   // The list is read, changed and replaced in one hold, so a maze saved
   // meanwhile elsewhere is neither lost nor given the same number.
-  platform::DataLock lock(dir);
+  machine::DataLock lock(dir);
   std::string list = ReadList(dir);
   if (number == 0) number = static_cast<int>(list.size() / kListRecordLength) + 1;
   // Checked before anything is written, so a refused save changes nothing.
@@ -267,9 +267,9 @@ int WriteMaze(int number, const std::string& name, const std::string& password,
 
   std::string contents = RoomRecords(rooms, false);
   std::string header(kRoomRecordLength, '\0');
-  platform::PutInt16(header, kStart, platform::ToInt16(rooms.StartRoom));
-  platform::PutInt16(header, kEnd, platform::ToInt16(rooms.EndRoom));
-  platform::PutInt16(header, kKey, static_cast<int16_t>(key));
+  machine::PutInt16(header, kStart, machine::ToInt16(rooms.StartRoom));
+  machine::PutInt16(header, kEnd, machine::ToInt16(rooms.EndRoom));
+  machine::PutInt16(header, kKey, static_cast<int16_t>(key));
   std::string padded = PaddedPassword(password);
   for (size_t i = 0; i < kPasswordLength; ++i) {
     header[kStoredPassword + i] = static_cast<char>(static_cast<uint8_t>(padded[i]) + key);
@@ -280,14 +280,14 @@ int WriteMaze(int number, const std::string& name, const std::string& password,
   // put back (or the new one removed) before the lock is let go, so a
   // failed save leaves both files as they were.
   const std::string room_path = PathOf(dir, RoomFileNameOf(number));
-  const std::optional<std::string> old_rooms = platform::ReadWholeFile(room_path);
-  platform::ReplaceFile(room_path, contents);
+  const std::optional<std::string> old_rooms = machine::ReadWholeFile(room_path);
+  machine::ReplaceFile(room_path, contents);
   try {
-    platform::ReplaceFile(PathOf(dir, kMazeListName), new_list);
-  } catch (const platform::FileError&) {
+    machine::ReplaceFile(PathOf(dir, kMazeListName), new_list);
+  } catch (const machine::FileError&) {
     try {
       if (old_rooms) {
-        platform::ReplaceFile(room_path, *old_rooms);
+        machine::ReplaceFile(room_path, *old_rooms);
       } else {
         std::filesystem::remove(room_path);
       }
@@ -300,17 +300,17 @@ int WriteMaze(int number, const std::string& name, const std::string& password,
 }
 
 int AppendMazeName(const std::string& name, const std::string& dir) {
-  platform::DataLock lock(dir);
+  machine::DataLock lock(dir);
   std::string list = ReadList(dir);
   int number = static_cast<int>(list.size() / kListRecordLength) + 1;
-  platform::ReplaceFile(PathOf(dir, kMazeListName), ListWith(list, number, name));
+  machine::ReplaceFile(PathOf(dir, kMazeListName), ListWith(list, number, name));
   return number;
 }
 
 std::optional<StoredMaze> ReadMaze(int n, const std::string& dir) {
   std::vector<std::string> names = ReadMazeList(dir);
   if (n < 1 || n > static_cast<int>(names.size())) return std::nullopt;
-  std::optional<std::string> file = platform::ReadWholeFile(PathOf(dir, RoomFileNameOf(n)));
+  std::optional<std::string> file = machine::ReadWholeFile(PathOf(dir, RoomFileNameOf(n)));
   if (!file) return std::nullopt;
   return DecodeStoredMaze(names[static_cast<size_t>(n - 1)], *file);
 }
@@ -320,7 +320,7 @@ std::optional<StoredMaze> DecodeStoredMaze(const std::string& name, std::string_
   if (!DecodeRoomFile(file, maze.Rooms, nullptr)) return std::nullopt;
   maze.Name = name;
   std::string_view header = RecordOf(file, kHeaderRecord);
-  int key = platform::GetInt16(header, kKey);
+  int key = machine::GetInt16(header, kKey);
   maze.Password.resize(kPasswordLength);
   for (size_t i = 0; i < kPasswordLength; ++i) {
     maze.Password[i] = static_cast<char>(static_cast<uint8_t>(header[kStoredPassword + i]) - key);

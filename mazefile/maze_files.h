@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "mazefile/room_table.h"
-#include "platform/random.h"
+#include "machine/random.h"
 
 namespace mazefile {
 
@@ -72,7 +72,7 @@ std::optional<StoredMaze> DecodeStoredMaze(const std::string& name, std::string_
 // Draws the password key: INT(RND * kmax) + 1 with kmax = 159, or less when
 // an upper-cased, blank-padded password byte would otherwise pass 255.
 // Throws std::invalid_argument when no key fits (a byte of 255).
-int DrawPasswordKey(const std::string& password, platform::Random& random);
+int DrawPasswordKey(const std::string& password, machine::Random& random);
 
 // Writes list record `number` (appends when number = count + 1) and the whole
 // room file of that number. `number` 0 means a new maze: count + 1. Returns
@@ -81,7 +81,7 @@ int DrawPasswordKey(const std::string& password, platform::Random& random);
 // complete new room file. A number past count + 1 or a password no key fits
 // throws std::invalid_argument before anything is written.
 int WriteMaze(int number, const std::string& name, const std::string& password,
-              const RoomTable& rooms, platform::Random& random, const std::string& dir = ".");
+              const RoomTable& rooms, machine::Random& random, const std::string& dir = ".");
 // Appends a name to the list without any room file; returns its number.
 int AppendMazeName(const std::string& name, const std::string& dir = ".");
 // Reads maze n: its name, rooms, start and end, and the password unshifted.

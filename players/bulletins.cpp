@@ -21,12 +21,12 @@
 #include "door/drop_file.h"
 #include "door/start_up.h"
 #include "mazefile/maze_files.h"
-#include "platform/basic_text.h"
-#include "platform/cp437.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
-#include "platform/settings.h"
-#include "platform/unique_fd.h"
+#include "machine/basic_text.h"
+#include "term/cp437.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
+#include "machine/settings.h"
+#include "machine/unique_fd.h"
 #include "players/messages.h"
 
 namespace players {
@@ -56,7 +56,7 @@ constexpr size_t kMessageTo = message_layout::kToOffset, kMessageFrom = message_
 
 // Control bytes (below 0x20, and 0x7F) as blanks, trailing blanks removed.
 std::string Clean(std::string_view text) {
-  return platform::TrimRight(platform::ControlsAsBlanks(text));
+  return machine::TrimRight(machine::ControlsAsBlanks(text));
 }
 
 bool Blank(std::string_view text) {
@@ -83,11 +83,11 @@ bool DateLike(std::string_view d) {
 class MappedFile {
  public:
   explicit MappedFile(const std::string& path) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    machine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
       if (errno == ENOENT) return;
       const int e = errno;
-      throw platform::FileError(platform::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
+      throw machine::FileError(machine::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
@@ -95,7 +95,7 @@ class MappedFile {
                       MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
     if (at == MAP_FAILED) {
       const int e = errno;
-      throw platform::FileError(platform::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
+      throw machine::FileError(machine::ErrorNumberFromErrno(e), path + ": " + std::strerror(e));
     }
     data_ = static_cast<const char*>(at);
     size_ = static_cast<size_t>(st.st_size);
@@ -131,18 +131,18 @@ void ReadPlayers(const std::string& dir, Bulletin& b) {
       b.Problems.push_back(where + " is damaged: left out");
       continue;
     }
-    const int maze = platform::GetInt16(rec, kPlayerMaze);
-    const float points = platform::GetSingle(rec, kPlayerPoints),
-                kills = platform::GetSingle(rec, kPlayerKills),
-                gold = platform::GetSingle(rec, kPlayerGold);
-    const std::string name = platform::GetText(rec, kPlayerName, kNameWidth);
+    const int maze = machine::GetInt16(rec, kPlayerMaze);
+    const float points = machine::GetSingle(rec, kPlayerPoints),
+                kills = machine::GetSingle(rec, kPlayerKills),
+                gold = machine::GetSingle(rec, kPlayerGold);
+    const std::string name = machine::GetText(rec, kPlayerName, kNameWidth);
     roster.push_back({name, 0, maze, points});
     // As in the league table: a character ranks once it has scored.
     if (maze == 0 || !(points > 0)) continue;
     std::string maze_name;
     if (static_cast<size_t>(maze) <= mazes.size()) maze_name = Clean(mazes[maze - 1]);
     if (Blank(maze_name)) maze_name = "Maze #" + std::to_string(maze);
-    in_maze.push_back(BulletinEntry{0, Clean(name), points, platform::GetInt16(rec, kPlayerLevel),
+    in_maze.push_back(BulletinEntry{0, Clean(name), points, machine::GetInt16(rec, kPlayerLevel),
                                     kills, gold, maze_name});
   }
   // Best first; file order among equals, so the first is the Man to Beat.
@@ -175,10 +175,10 @@ void KeepNewest(std::vector<Found>& found, size_t keep) {
 BulletinNews NewsOf(std::string_view rec, float number, bool league) {
   BulletinNews n;
   n.Number = number;
-  n.Date = platform::GetText(rec, kMessageDate, kDateWidth);
-  n.Text = Clean(platform::GetText(rec, kMessageLine1, kLineWidth));
+  n.Date = machine::GetText(rec, kMessageDate, kDateWidth);
+  n.Text = Clean(machine::GetText(rec, kMessageLine1, kLineWidth));
   for (size_t offset : {kMessageLine2, kMessageLine3}) {
-    std::string line = Clean(platform::GetText(rec, offset, kLineWidth));
+    std::string line = Clean(machine::GetText(rec, offset, kLineWidth));
     const size_t start = line.find_first_not_of(' ');
     if (start == std::string::npos) continue;
     line = line.substr(start);
@@ -205,7 +205,7 @@ void ReadNews(const std::string& dir, Bulletin& b) {
     if (!FieldIs(rec, kMessageTo, kNameWidth, "ALL")) continue;
     const bool from_game = FieldIs(rec, kMessageFrom, kNameWidth, kGameControl);
     if (!from_game && !FieldIs(rec, kMessageFrom, kNameWidth, kLeagueControl)) continue;
-    const float number = platform::GetSingle(rec, kMessageNumber);
+    const float number = machine::GetSingle(rec, kMessageNumber);
     std::string problem;
     if (!SoundMessageRecord(rec))
       problem = "is damaged";
@@ -252,7 +252,7 @@ std::string Right(const std::string& text, size_t width) {
 }
 
 std::string Number(float v) {
-  return platform::Digits(std::floor(v));
+  return machine::Digits(std::floor(v));
 }
 
 // Cuts the line's last spans so it fits in 79 columns.
@@ -260,7 +260,7 @@ void Fit(Line& line) {
   size_t used = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     if (used + line[i].text.size() > kWidth) {
-      line[i].text = platform::TrimRight(line[i].text.substr(0, kWidth - used));
+      line[i].text = machine::TrimRight(line[i].text.substr(0, kWidth - used));
       line.resize(i + 1);
       return;
     }
@@ -297,9 +297,9 @@ std::vector<Line> Wrapped(const Line& lead, const Line& body) {
         line.push_back({cells[i].colour, ""});
       line.back().text += cells[i].c;
     }
-    while (!line.empty() && platform::TrimRight(line.back().text).empty() && line.size() > 1)
+    while (!line.empty() && machine::TrimRight(line.back().text).empty() && line.size() > 1)
       line.pop_back();
-    if (!line.empty()) line.back().text = platform::TrimRight(line.back().text);
+    if (!line.empty()) line.back().text = machine::TrimRight(line.back().text);
     out.push_back(std::move(line));
     at = end;
     if (at >= cells.size()) break;
@@ -340,11 +340,11 @@ std::vector<Line> TextLines(const Bulletin& b) {
   Section(out, "Top " + std::to_string(kBulletinTop) + " Characters");
   if (!b.Top.empty()) {
     out.push_back(
-        {{Colour::Green, " No. " + platform::PadRight("Name", kNameWidth) + Right("Points", 9) +
+        {{Colour::Green, " No. " + machine::PadRight("Name", kNameWidth) + Right("Points", 9) +
                              Right("Level", 6) + Right("Kills", 6) + Right("Gold", 8) + "  Maze"}});
     for (const BulletinEntry& e : b.Top) {
       Line line{{Colour::White, Right(std::to_string(e.Rank) + ".", 4) + " "},
-                {Colour::BrightWhite, platform::PadRight(e.Name, kNameWidth)},
+                {Colour::BrightWhite, machine::PadRight(e.Name, kNameWidth)},
                 {Colour::Yellow, Right(Number(e.Points), 9)},
                 {Colour::White, Right(std::to_string(e.Level), 6) + Right(Number(e.Kills), 6) +
                                     Right(Number(e.Gold), 8) + "  "},
@@ -471,12 +471,12 @@ std::string Html(std::string_view cp437) {
         out += "&#39;";
         break;
       default:
-        if (platform::IsControlByte(u))
+        if (machine::IsControlByte(u))
           out += ' ';  // already blanks; kept out of the page all the same
         else if (u < 0x80)
           out += c;
         else
-          platform::AppendUtf8(out, platform::Cp437ToUnicode(u));
+          term::AppendUtf8(out, term::Cp437ToUnicode(u));
     }
   }
   return out;
@@ -540,13 +540,13 @@ body{font-size:15px}
 }  // namespace
 
 std::string BulletinBbsName(const std::string& dir) {
-  if (std::optional<std::string> name = platform::ReadSetting(dir, "LEAGUE_BBS_NAME"))
+  if (std::optional<std::string> name = machine::ReadSetting(dir, "LEAGUE_BBS_NAME"))
     if (!Blank(*name)) return Clean(*name);
-  std::string cfg = platform::ReadSetting(dir, "BULLETIN_BBS_CFG").value_or("");
+  std::string cfg = machine::ReadSetting(dir, "BULLETIN_BBS_CFG").value_or("");
   if (cfg.empty()) cfg = "DOOR.CFG";
   if (cfg[0] != '/') cfg = dir + "/" + cfg;
   try {
-    if (std::optional<std::string> text = platform::ReadWholeFile(cfg))
+    if (std::optional<std::string> text = machine::ReadWholeFile(cfg))
       return Clean(door::ParseDoorConfig(*text)[0]);
   } catch (const std::exception&) {
     // A configuration file the door may not read leaves the heading without a name.
@@ -554,7 +554,7 @@ std::string BulletinBbsName(const std::string& dir) {
   return "";
 }
 
-Bulletin GatherBulletin(const std::string& dir, const platform::Clock& clock,
+Bulletin GatherBulletin(const std::string& dir, const machine::Clock& clock,
                         std::optional<LeagueTable> league) {
   Bulletin b;
   b.BbsName = BulletinBbsName(dir);
@@ -579,7 +579,7 @@ std::string BulletinAnsi(const Bulletin& b) {
 }
 
 std::string BulletinUtf8(const Bulletin& b) {
-  return ColourFile(b, platform::Cp437ToUtf8);
+  return ColourFile(b, term::Cp437ToUtf8);
 }
 
 std::string AsciiOf(std::string_view cp437) {
@@ -592,7 +592,7 @@ std::string AsciiOf(std::string_view cp437) {
   out.reserve(cp437.size());
   for (char c : cp437) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (platform::IsControlByte(u)) {
+    if (machine::IsControlByte(u)) {
       out += ' ';
     } else if (u < 0x7F) {
       out += c;
@@ -618,7 +618,7 @@ std::string BulletinAscii(const Bulletin& b) {
   for (const Line& line : TextLines(b)) {
     std::string text;
     for (const Span& s : line) text += s.text;
-    out += platform::TrimRight(AsciiOf(NoAtCodes(text))) + "\r\n";
+    out += machine::TrimRight(AsciiOf(NoAtCodes(text))) + "\r\n";
   }
   return out;
 }
@@ -689,7 +689,7 @@ std::string BulletinHtml(const Bulletin& b) {
       o += "<section>\n<h3>" + Cell("span", "bbs", Colour::Yellow, row.Name) +
            Cell("span", "", Colour::Yellow, row.Reported) + "</h3>\n";
       if (row.Best.empty()) {
-        o += Cell("p", "none", Colour::BrightWhite, platform::TrimRight(kNobodyScored).substr(4)) +
+        o += Cell("p", "none", Colour::BrightWhite, machine::TrimRight(kNobodyScored).substr(4)) +
              "\n";
       } else {
         o += "<ol>\n";
@@ -708,10 +708,10 @@ std::string BulletinHtml(const Bulletin& b) {
 }
 
 void WriteBulletinFiles(const Bulletin& b, const std::string& out_dir) {
-  platform::ReplaceFile(out_dir + "/" + kBulletinAnsiName, BulletinAnsi(b));
-  platform::ReplaceFile(out_dir + "/" + kBulletinAsciiName, BulletinAscii(b));
-  platform::ReplaceFile(out_dir + "/" + kBulletinUtf8Name, BulletinUtf8(b));
-  platform::ReplaceFile(out_dir + "/" + kBulletinHtmlName, BulletinHtml(b));
+  machine::ReplaceFile(out_dir + "/" + kBulletinAnsiName, BulletinAnsi(b));
+  machine::ReplaceFile(out_dir + "/" + kBulletinAsciiName, BulletinAscii(b));
+  machine::ReplaceFile(out_dir + "/" + kBulletinUtf8Name, BulletinUtf8(b));
+  machine::ReplaceFile(out_dir + "/" + kBulletinHtmlName, BulletinHtml(b));
 }
 
 }  // namespace players

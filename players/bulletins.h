@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "players/standings.h"
 
 namespace players {
@@ -66,7 +66,7 @@ std::string BulletinBbsName(const std::string& dir);
 // file, the maze list, the message file; `league` is the league table when a
 // league is set up. Damaged records are left out and named in Problems; a
 // file that cannot be read throws FileError.
-Bulletin GatherBulletin(const std::string& dir, const platform::Clock& clock,
+Bulletin GatherBulletin(const std::string& dir, const machine::Clock& clock,
                         std::optional<LeagueTable> league);
 
 std::string BulletinAnsi(const Bulletin& b);   // CP437 with ANSI colour

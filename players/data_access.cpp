@@ -13,10 +13,10 @@
 #include "door/error_scope.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
-#include "platform/data_lock.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
-#include "platform/unique_fd.h"
+#include "machine/data_lock.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
+#include "machine/unique_fd.h"
 #include "players/data_hold.h"
 #include "players/messages.h"
 #include "players/player_file.h"
@@ -33,7 +33,7 @@ std::string PathIn(const std::string& dir, const std::string& name) {
 // 0 when `name` in `dir` can be opened with `flags`, or, being missing, could
 // be created there; else the errno of the failure.
 int WriteError(const std::string& dir, const std::string& name, int flags) {
-  const platform::UniqueFd fd(::open(PathIn(dir, name).c_str(), flags | O_CLOEXEC | O_NOCTTY));
+  const machine::UniqueFd fd(::open(PathIn(dir, name).c_str(), flags | O_CLOEXEC | O_NOCTTY));
   if (fd) return 0;
   if (errno != ENOENT) return errno;
   const std::string where = dir.empty() ? "." : dir;
@@ -44,11 +44,11 @@ int WriteError(const std::string& dir, const std::string& name, int flags) {
 
 std::optional<DataProblem> FindDataProblem(const std::string& dir) {
   try {
-    platform::DataLock lock(dir);
-  } catch (const platform::LockHeld& e) {
-    return DataProblem{platform::kLockFileName, e.number, e.Reason(), true, e.holder};
-  } catch (const platform::FileError& e) {
-    return DataProblem{platform::kLockFileName, e.number, e.what()};
+    machine::DataLock lock(dir);
+  } catch (const machine::LockHeld& e) {
+    return DataProblem{machine::kLockFileName, e.number, e.Reason(), true, e.holder};
+  } catch (const machine::FileError& e) {
+    return DataProblem{machine::kLockFileName, e.number, e.what()};
   }
   struct Need {
     const char* name;
@@ -61,7 +61,7 @@ std::optional<DataProblem> FindDataProblem(const std::string& dir) {
   };
   for (const Need& n : needs) {
     if (int e = WriteError(dir, n.name, n.flags)) {
-      return DataProblem{n.name, platform::ErrorNumberFromErrno(e),
+      return DataProblem{n.name, machine::ErrorNumberFromErrno(e),
                          PathIn(dir, n.name) + ": " + std::strerror(e)};
     }
   }
@@ -73,16 +73,16 @@ void CheckDataWritable(door::Session& s, const std::string& dir) {
   std::optional<DataProblem> problem;
   try {
     DataHold lock(s, dir);
-  } catch (const platform::LockHeld& e) {
-    problem = DataProblem{platform::kLockFileName, e.number, e.Reason(), true, e.holder};
-  } catch (const platform::FileError&) {
+  } catch (const machine::LockHeld& e) {
+    problem = DataProblem{machine::kLockFileName, e.number, e.Reason(), true, e.holder};
+  } catch (const machine::FileError&) {
     // Found again below, and said there.
   }
   if (!problem) problem = FindDataProblem(dir);
   if (!problem) {
     // Room for the lines a failure later in the session writes, kept while
     // the disk still has it.
-    platform::ReserveAppendSpace(PathIn(dir, door::kErrorLogName));
+    machine::ReserveAppendSpace(PathIn(dir, door::kErrorLogName));
     return;
   }
 
@@ -105,11 +105,11 @@ void CheckDataWritable(door::Session& s, const std::string& dir) {
                                   : "Sorry, no game can be played now: " + problem->file +
                                         " cannot be written.");
   if (problem->held) {
-    platform::LockHeld held(PathIn(dir, platform::kLockFileName), problem->holder);
+    machine::LockHeld held(PathIn(dir, machine::kLockFileName), problem->holder);
     held.location = door::where::kDataFiles;
     throw held;
   }
-  throw platform::FileError(problem->number, problem->why, door::where::kDataFiles);
+  throw machine::FileError(problem->number, problem->why, door::where::kDataFiles);
 }
 
 }  // namespace players

@@ -17,10 +17,10 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/basic_text.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
-#include "platform/unique_fd.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
+#include "machine/unique_fd.h"
 #include "players/messages.h"
 #include "players/players.h"
 
@@ -68,17 +68,17 @@ void SetAside(const std::string& dir, int n, const PlayerRecord& base, const Pla
   entry += EncodePlayer(base);
   entry += EncodePlayer(mine);
   for (;;) {
-    platform::UniqueFd fd(
+    machine::UniqueFd fd(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!fd) platform::ThrowErrno(errno, path);
+    if (!fd) machine::ThrowErrno(errno, path);
     LockSide(fd.Get());
     if (!StillNamed(fd.Get(), path)) continue;
     const ssize_t put = ::write(fd.Get(), entry.data(), entry.size());
     if (put != static_cast<ssize_t>(entry.size())) {
-      platform::ThrowErrno(put < 0 ? errno : ENOSPC, path);
+      machine::ThrowErrno(put < 0 ? errno : ENOSPC, path);
     }
-    if (::fdatasync(fd.Get()) != 0) platform::ThrowErrno(errno, path);
-    if (!fd.Close()) platform::ThrowErrno(errno, path);
+    if (::fdatasync(fd.Get()) != 0) machine::ThrowErrno(errno, path);
+    if (!fd.Close()) machine::ThrowErrno(errno, path);
     return;
   }
 }
@@ -87,14 +87,14 @@ void MergeSetAside(const std::string& dir) {
   const std::string path = SidePath(dir);
   // The common case costs one system call.
   if (::access(path.c_str(), F_OK) != 0) return;
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  machine::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!fd) return;
   // A node adding an entry right now: the next hold merges it.
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !StillNamed(fd.Get(), path)) return;
-  std::optional<std::string> side = platform::ReadWholeFile(path);
+  std::optional<std::string> side = machine::ReadWholeFile(path);
   if (!side) return;
 
-  platform::RecordFile file = OpenPlayerFile(dir);
+  machine::RecordFile file = OpenPlayerFile(dir);
   PlayerContext messages;
   messages.Directory = dir;
   for (size_t at = 0; at + kEntryLength <= side->size(); at += kEntryLength) {
@@ -110,8 +110,8 @@ void MergeSetAside(const std::string& dir) {
     const PlayerRecord now = DecodePlayer(*rec);
     // A record number is never given to another player; a name that does
     // not match is a side file from another directory, not this player.
-    if (platform::TrimRight(platform::UpperCase(now.PlayerName)) !=
-        platform::TrimRight(platform::UpperCase(mine.PlayerName))) {
+    if (machine::TrimRight(machine::UpperCase(now.PlayerName)) !=
+        machine::TrimRight(machine::UpperCase(mine.PlayerName))) {
       continue;
     }
     SettleOwnRecord(mine, base, now, mine.LastPlayDate,
@@ -119,7 +119,7 @@ void MergeSetAside(const std::string& dir) {
     file.Write(n, EncodePlayer(mine));
   }
   file.Sync();
-  if (::unlink(path.c_str()) != 0) platform::ThrowErrno(errno, path);
+  if (::unlink(path.c_str()) != 0) machine::ThrowErrno(errno, path);
 }
 
 }  // namespace players

@@ -15,8 +15,8 @@
 
 #include "door/error_scope.h"
 #include "door/terminal.h"
-#include "platform/basic_text.h"
-#include "platform/record_file.h"
+#include "machine/basic_text.h"
+#include "machine/record_file.h"
 #include "players/data_hold.h"
 #include "players/screen_text.h"
 
@@ -42,7 +42,7 @@ std::string MessagePath(const PlayerContext& p) {
 }
 
 bool IsFree(const MessageRecord& m) {
-  return platform::TrimRight(m.MessageTo) == kEmptySlot;
+  return machine::TrimRight(m.MessageTo) == kEmptySlot;
 }
 
 // A slot of zeros is what a file grown by hand or by a file system's repair
@@ -54,8 +54,8 @@ bool ZeroFilled(std::string_view rec) {
 // Whether a stored slot can be one the game wrote: text of printable bytes
 // and a sound number. Typed text never holds a control byte.
 bool SoundMessage(std::string_view rec) {
-  return !platform::HasControlByte(rec.substr(0, kNumberOffset)) &&
-         SaneNumber(platform::GetSingle(rec, kNumberOffset));
+  return !machine::HasControlByte(rec.substr(0, kNumberOffset)) &&
+         SaneNumber(machine::GetSingle(rec, kNumberOffset));
 }
 
 // One answer read in bright white, upper-cased.
@@ -63,7 +63,7 @@ std::string Ask(door::Session& s, int max_length) {
   door::SetColour(s, door::Colour::BrightWhite);
   s.AnswerMaxLength = max_length;
   door::ReadAnswer(s);
-  return platform::UpperCase(s.AnswerLine);
+  return machine::UpperCase(s.AnswerLine);
 }
 
 void NewScreen(door::Session& s) {
@@ -75,12 +75,12 @@ void NewScreen(door::Session& s) {
 // a new one meanwhile; that one is left alone.
 void DeleteSlot(door::Session& s, PlayerContext& p, int n, const MessageRecord& shown) {
   DataHold lock(s, p.Directory);
-  platform::RecordFile file(MessagePath(p), kMessageRecordLength);
+  machine::RecordFile file(MessagePath(p), kMessageRecordLength);
   std::optional<std::string> rec = file.Read(n);
   if (!rec) return;
   MessageRecord now = DecodeMessage(*rec);
   if (IsFree(now) || EncodeMessage(now) != EncodeMessage(shown)) return;
-  platform::PutText(*rec, kToOffset, kNameWidth, kEmptySlot);
+  machine::PutText(*rec, kToOffset, kNameWidth, kEmptySlot);
   file.Write(n, *rec);
 }
 
@@ -123,7 +123,7 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
       // The answer is compared as typed: a trailing blank finds nobody.
       const RosterEntry* found = nullptr;
       for (const RosterEntry& e : p.Roster) {
-        if (platform::TrimRight(e.Name) == answer) {
+        if (machine::TrimRight(e.Name) == answer) {
           found = &e;
           break;
         }
@@ -180,7 +180,7 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
     NewScreen(s);
     door::SendColoured(s, door::Colour::Green, "To  : ");
     door::SendColoured(s, door::Colour::BrightWhite,
-                       Shown(how.heading) + "     Msg #: " + platform::Digits(m.MessageNumber));
+                       Shown(how.heading) + "     Msg #: " + machine::Digits(m.MessageNumber));
     door::SendLine(s, "");
     door::SendColoured(s, door::Colour::Green, "From: ");
     door::SendColoured(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
@@ -205,7 +205,7 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
 
     if (key == "A") continue;
     if (key == "R")
-      RunSendMail(s, p, platform::TrimRight(m.MessageFrom), how.public_of_other);
+      RunSendMail(s, p, machine::TrimRight(m.MessageFrom), how.public_of_other);
     else if (key.empty() || key == "N")
       return false;
     if (!how.may_delete) return false;
@@ -226,39 +226,39 @@ bool SoundMessageRecord(std::string_view rec) {
 
 std::string EncodeMessage(const MessageRecord& m) {
   std::string rec(kMessageRecordLength, ' ');
-  platform::PutText(rec, kToOffset, kNameWidth, m.MessageTo);
-  platform::PutText(rec, kFromOffset, kNameWidth, m.MessageFrom);
-  platform::PutText(rec, kTimeOffset, kTimeWidth, m.MessageTime);
-  platform::PutText(rec, kDateOffset, kDateWidth, m.MessageDate);
-  platform::PutText(rec, kLine1Offset, kLineWidth, m.MessageLine1);
-  platform::PutText(rec, kLine2Offset, kLineWidth, m.MessageLine2);
-  platform::PutText(rec, kLine3Offset, kLineWidth, m.MessageLine3);
-  platform::PutSingle(rec, kNumberOffset, m.MessageNumber);
+  machine::PutText(rec, kToOffset, kNameWidth, m.MessageTo);
+  machine::PutText(rec, kFromOffset, kNameWidth, m.MessageFrom);
+  machine::PutText(rec, kTimeOffset, kTimeWidth, m.MessageTime);
+  machine::PutText(rec, kDateOffset, kDateWidth, m.MessageDate);
+  machine::PutText(rec, kLine1Offset, kLineWidth, m.MessageLine1);
+  machine::PutText(rec, kLine2Offset, kLineWidth, m.MessageLine2);
+  machine::PutText(rec, kLine3Offset, kLineWidth, m.MessageLine3);
+  machine::PutSingle(rec, kNumberOffset, m.MessageNumber);
   return rec;
 }
 
 MessageRecord DecodeMessage(std::string_view bytes) {
   MessageRecord m;
-  m.MessageTo = platform::GetText(bytes, kToOffset, kNameWidth);
-  m.MessageFrom = platform::GetText(bytes, kFromOffset, kNameWidth);
-  m.MessageTime = platform::GetText(bytes, kTimeOffset, kTimeWidth);
-  m.MessageDate = platform::GetText(bytes, kDateOffset, kDateWidth);
-  m.MessageLine1 = platform::GetText(bytes, kLine1Offset, kLineWidth);
-  m.MessageLine2 = platform::GetText(bytes, kLine2Offset, kLineWidth);
-  m.MessageLine3 = platform::GetText(bytes, kLine3Offset, kLineWidth);
-  m.MessageNumber = platform::GetSingle(bytes, kNumberOffset);
+  m.MessageTo = machine::GetText(bytes, kToOffset, kNameWidth);
+  m.MessageFrom = machine::GetText(bytes, kFromOffset, kNameWidth);
+  m.MessageTime = machine::GetText(bytes, kTimeOffset, kTimeWidth);
+  m.MessageDate = machine::GetText(bytes, kDateOffset, kDateWidth);
+  m.MessageLine1 = machine::GetText(bytes, kLine1Offset, kLineWidth);
+  m.MessageLine2 = machine::GetText(bytes, kLine2Offset, kLineWidth);
+  m.MessageLine3 = machine::GetText(bytes, kLine3Offset, kLineWidth);
+  m.MessageNumber = machine::GetSingle(bytes, kNumberOffset);
   return m;
 }
 
 float HighestMessageNumber(PlayerContext& p) {
   // Reading only: a missing file stays missing.
-  platform::RecordFile file = platform::RecordFile::ReadOnly(MessagePath(p), kMessageRecordLength);
+  machine::RecordFile file = machine::RecordFile::ReadOnly(MessagePath(p), kMessageRecordLength);
   float highest = 0;
   int slots = file.Count();
   for (int n = 1; n <= slots; ++n) {
     std::optional<std::string> rec = file.Read(n);
     if (!rec) break;
-    float number = platform::GetSingle(*rec, kNumberOffset);
+    float number = machine::GetSingle(*rec, kNumberOffset);
     if (SaneNumber(number) && number > highest) highest = number;
   }
   if (highest > p.HighestMessageNumber) p.HighestMessageNumber = highest;
@@ -296,7 +296,7 @@ void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_na
 }
 
 float PutMessage(const std::string& dir, MessageRecord m, float highest) {
-  platform::RecordFile file(dir + "/" + kMessageFileName, kMessageRecordLength);
+  machine::RecordFile file(dir + "/" + kMessageFileName, kMessageRecordLength);
   int slots = file.Count();
   int slot = 0;
   for (int n = 1; n <= slots; ++n) {
@@ -316,8 +316,8 @@ float PutMessage(const std::string& dir, MessageRecord m, float highest) {
 }
 
 FileDamage FindMessageDamage(const std::string& dir) {
-  platform::RecordFile file =
-      platform::RecordFile::ReadOnly(dir + "/" + kMessageFileName, kMessageRecordLength);
+  machine::RecordFile file =
+      machine::RecordFile::ReadOnly(dir + "/" + kMessageFileName, kMessageRecordLength);
   FileDamage damage;
   damage.file = kMessageFileName;
   // The mailbox still shows what such a slot holds, made safe: a damaged
@@ -351,9 +351,9 @@ void CheckMailbox(door::Session& s, PlayerContext& p) {
   door::SendLine(s, "");
   p.Roster = LoadPlayerList(p.Directory);
   HighestMessageNumber(p);
-  platform::RecordFile file = platform::RecordFile::ReadOnly(MessagePath(p), kMessageRecordLength);
+  machine::RecordFile file = machine::RecordFile::ReadOnly(MessagePath(p), kMessageRecordLength);
 
-  const std::string me = platform::TrimRight(p.Me.PlayerName);
+  const std::string me = machine::TrimRight(p.Me.PlayerName);
   const bool sysop = IsSysop(p);
   int shown = 0;
   // Replies written during the check may add slots; they wait for the next check.
@@ -362,7 +362,7 @@ void CheckMailbox(door::Session& s, PlayerContext& p) {
     std::optional<std::string> rec = file.Read(n);
     if (!rec) break;
     MessageRecord m = DecodeMessage(*rec);
-    const std::string to = platform::TrimRight(m.MessageTo);
+    const std::string to = machine::TrimRight(m.MessageTo);
     // A number from a damaged slot would stop all later public mail if the
     // player's place moved to it.
     auto read_up_to = [&] {
@@ -379,15 +379,15 @@ void CheckMailbox(door::Session& s, PlayerContext& p) {
       read_up_to();
     }
     if (IsFree(m)) continue;
-    if (!me.empty() && platform::TrimRight(m.MessageTo) == me) {
+    if (!me.empty() && machine::TrimRight(m.MessageTo) == me) {
       // Headed by the name as the session holds it: the stored field, blanks and all.
       show({p.Me.PlayerName, true, false});
       read_up_to();
     }
     if (IsFree(m)) continue;
-    if (platform::TrimRight(m.MessageTo) == "ALL" && m.MessageNumber >= p.Me.LastMessageRead) {
+    if (machine::TrimRight(m.MessageTo) == "ALL" && m.MessageNumber >= p.Me.LastMessageRead) {
       read_up_to();
-      bool own = platform::TrimRight(m.MessageFrom) == me;
+      bool own = machine::TrimRight(m.MessageFrom) == me;
       show({"ALL  (Public Message)", own, !own});
     }
   }

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 namespace players {
 namespace {
@@ -26,14 +26,14 @@ constexpr int kLastRoom = 429;  // rooms of a maze are 1..429; 0 is "not placed"
 constexpr int kLastFacing = 4;  // 1..4; 0 is "not set"
 
 void PutInt(std::string& rec, size_t offset, int v) {
-  platform::PutInt16(rec, offset, platform::ToInt16(v));
+  machine::PutInt16(rec, offset, machine::ToInt16(v));
 }
 
 }  // namespace
 
 std::string EncodePlayer(const PlayerRecord& p) {
   std::string rec(kPlayerRecordLength, '\0');
-  platform::PutText(rec, kName, kNameWidth, p.PlayerName);
+  machine::PutText(rec, kName, kNameWidth, p.PlayerName);
   PutInt(rec, kMazeInPlay, p.MazeInPlay);
   PutInt(rec, kCurrentRoom, p.CurrentRoom);
   PutInt(rec, kFacing, p.Facing);
@@ -45,43 +45,43 @@ std::string EncodePlayer(const PlayerRecord& p) {
   PutInt(rec, kAttribute6, p.Attribute6);
   PutInt(rec, kHitPoints, p.HitPoints);
   PutInt(rec, kLevel, p.Level);
-  platform::PutSingle(rec, kGold, p.Gold);
-  platform::PutSingle(rec, kPoints, p.Points);
-  platform::PutSingle(rec, kMoves, p.Moves);
-  platform::PutSingle(rec, kKills, p.Kills);
-  platform::PutSingle(rec, kLastMessageRead, p.LastMessageRead);
-  platform::PutText(rec, kWeaponName, kEquipmentWidth, p.WeaponName);
-  platform::PutText(rec, kArmourName, kEquipmentWidth, p.ArmourName);
+  machine::PutSingle(rec, kGold, p.Gold);
+  machine::PutSingle(rec, kPoints, p.Points);
+  machine::PutSingle(rec, kMoves, p.Moves);
+  machine::PutSingle(rec, kKills, p.Kills);
+  machine::PutSingle(rec, kLastMessageRead, p.LastMessageRead);
+  machine::PutText(rec, kWeaponName, kEquipmentWidth, p.WeaponName);
+  machine::PutText(rec, kArmourName, kEquipmentWidth, p.ArmourName);
   PutInt(rec, kHealthRate, p.HealthRate);
-  platform::PutText(rec, kLastPlayDate, kDateWidth, p.LastPlayDate);
+  machine::PutText(rec, kLastPlayDate, kDateWidth, p.LastPlayDate);
   PutInt(rec, kPlaysToday, p.PlaysToday);
   return rec;
 }
 
 PlayerRecord DecodePlayer(std::string_view rec) {
   PlayerRecord p;
-  p.PlayerName = platform::GetText(rec, kName, kNameWidth);
-  p.MazeInPlay = platform::GetInt16(rec, kMazeInPlay);
-  p.CurrentRoom = platform::GetInt16(rec, kCurrentRoom);
-  p.Facing = platform::GetInt16(rec, kFacing);
-  p.Strength = platform::GetInt16(rec, kStrength);
-  p.Attribute2 = platform::GetInt16(rec, kAttribute2);
-  p.Attribute3 = platform::GetInt16(rec, kAttribute3);
-  p.Attribute4 = platform::GetInt16(rec, kAttribute4);
-  p.Attribute5 = platform::GetInt16(rec, kAttribute5);
-  p.Attribute6 = platform::GetInt16(rec, kAttribute6);
-  p.HitPoints = platform::GetInt16(rec, kHitPoints);
-  p.Level = platform::GetInt16(rec, kLevel);
-  p.Gold = platform::GetSingle(rec, kGold);
-  p.Points = platform::GetSingle(rec, kPoints);
-  p.Moves = platform::GetSingle(rec, kMoves);
-  p.Kills = platform::GetSingle(rec, kKills);
-  p.LastMessageRead = platform::GetSingle(rec, kLastMessageRead);
-  p.WeaponName = platform::GetText(rec, kWeaponName, kEquipmentWidth);
-  p.ArmourName = platform::GetText(rec, kArmourName, kEquipmentWidth);
-  p.HealthRate = platform::GetInt16(rec, kHealthRate);
-  p.LastPlayDate = platform::GetText(rec, kLastPlayDate, kDateWidth);
-  p.PlaysToday = platform::GetInt16(rec, kPlaysToday);
+  p.PlayerName = machine::GetText(rec, kName, kNameWidth);
+  p.MazeInPlay = machine::GetInt16(rec, kMazeInPlay);
+  p.CurrentRoom = machine::GetInt16(rec, kCurrentRoom);
+  p.Facing = machine::GetInt16(rec, kFacing);
+  p.Strength = machine::GetInt16(rec, kStrength);
+  p.Attribute2 = machine::GetInt16(rec, kAttribute2);
+  p.Attribute3 = machine::GetInt16(rec, kAttribute3);
+  p.Attribute4 = machine::GetInt16(rec, kAttribute4);
+  p.Attribute5 = machine::GetInt16(rec, kAttribute5);
+  p.Attribute6 = machine::GetInt16(rec, kAttribute6);
+  p.HitPoints = machine::GetInt16(rec, kHitPoints);
+  p.Level = machine::GetInt16(rec, kLevel);
+  p.Gold = machine::GetSingle(rec, kGold);
+  p.Points = machine::GetSingle(rec, kPoints);
+  p.Moves = machine::GetSingle(rec, kMoves);
+  p.Kills = machine::GetSingle(rec, kKills);
+  p.LastMessageRead = machine::GetSingle(rec, kLastMessageRead);
+  p.WeaponName = machine::GetText(rec, kWeaponName, kEquipmentWidth);
+  p.ArmourName = machine::GetText(rec, kArmourName, kEquipmentWidth);
+  p.HealthRate = machine::GetInt16(rec, kHealthRate);
+  p.LastPlayDate = machine::GetText(rec, kLastPlayDate, kDateWidth);
+  p.PlaysToday = machine::GetInt16(rec, kPlaysToday);
 
   // The room and facing index the maze tables and the view pictures; a
   // damaged record places the character afresh rather than outside them.
@@ -95,25 +95,25 @@ PlayerRecord DecodePlayer(std::string_view rec) {
   return p;
 }
 
-platform::RecordFile OpenPlayerFile(const std::string& dir) {
-  return platform::RecordFile(dir + "/" + kPlayerFileName, kPlayerRecordLength);
+machine::RecordFile OpenPlayerFile(const std::string& dir) {
+  return machine::RecordFile(dir + "/" + kPlayerFileName, kPlayerRecordLength);
 }
 
 namespace {
 
 bool Printable(std::string_view rec, size_t offset, size_t width) {
-  return !platform::HasControlByte(rec.substr(offset, width));
+  return !machine::HasControlByte(rec.substr(offset, width));
 }
 
 bool OneOf(std::string_view stored, std::initializer_list<std::string_view> names) {
-  std::string trimmed = platform::TrimRight(stored);
+  std::string trimmed = machine::TrimRight(stored);
   return std::find(names.begin(), names.end(), trimmed) != names.end();
 }
 
 // MM-DD-YYYY as the clock writes it, or blank in a record never written
 // with a date.
 bool DateOrBlank(std::string_view stored) {
-  if (platform::TrimRight(stored).empty()) return true;
+  if (machine::TrimRight(stored).empty()) return true;
   for (size_t i = 0; i < kDateWidth; ++i) {
     const char c = stored[i];
     const bool dash = i == 2 || i == 5;
@@ -126,7 +126,7 @@ bool CountSound(std::string_view rec, size_t offset) {
   // GetSingle reads NaN and infinities as 0; the bits tell them apart.
   const auto exponent = (static_cast<unsigned char>(rec[offset + 3]) & 0x7F) << 1 |
                         static_cast<unsigned char>(rec[offset + 2]) >> 7;
-  return exponent != 0xFF && platform::GetSingle(rec, offset) >= 0;
+  return exponent != 0xFF && machine::GetSingle(rec, offset) >= 0;
 }
 
 // Records read in one go while scanning the file.
@@ -141,12 +141,12 @@ bool SoundPlayerRecord(std::string_view rec) {
   if (!Printable(rec, kName, kNameWidth) || !Printable(rec, kWeaponName, 2 * kEquipmentWidth) ||
       !Printable(rec, kLastPlayDate, kDateWidth))
     return false;
-  if (platform::TrimRight(platform::GetText(rec, kName, kNameWidth)).empty()) return false;
-  const int maze = platform::GetInt16(rec, kMazeInPlay);
-  const int room = platform::GetInt16(rec, kCurrentRoom);
-  const int facing = platform::GetInt16(rec, kFacing);
-  const int health = platform::GetInt16(rec, kHealthRate);
-  const int plays = platform::GetInt16(rec, kPlaysToday);
+  if (machine::TrimRight(machine::GetText(rec, kName, kNameWidth)).empty()) return false;
+  const int maze = machine::GetInt16(rec, kMazeInPlay);
+  const int room = machine::GetInt16(rec, kCurrentRoom);
+  const int facing = machine::GetInt16(rec, kFacing);
+  const int health = machine::GetInt16(rec, kHealthRate);
+  const int plays = machine::GetInt16(rec, kPlaysToday);
   if (maze < 0 || room < 0 || room > kLastRoom || facing < 0 || facing > kLastFacing ||
       health < 0 || health > 20 || plays < 0)
     return false;
@@ -181,7 +181,7 @@ std::string FileDamage::Describe() const {
 }
 
 std::vector<RosterEntry> LoadPlayerList(const std::string& dir, FileDamage* damage) {
-  platform::RecordFile file = OpenPlayerFile(dir);
+  machine::RecordFile file = OpenPlayerFile(dir);
   std::vector<RosterEntry> roster;
   const int count = file.Count();
   // Room for a new caller; a file of garbage is not taken at its word.
@@ -281,10 +281,10 @@ bool RefreshPlayerList(const std::string& dir, std::vector<RosterEntry>& roster,
 }
 
 int FindPlayer(const std::vector<RosterEntry>& roster, std::string_view name) {
-  std::string wanted = platform::TrimRight(platform::UpperCase(name.substr(0, kNameWidth)));
+  std::string wanted = machine::TrimRight(machine::UpperCase(name.substr(0, kNameWidth)));
   int found = 0;
   for (size_t i = 0; i < roster.size(); ++i) {
-    if (!roster[i].Damaged && platform::TrimRight(roster[i].Name) == wanted)
+    if (!roster[i].Damaged && machine::TrimRight(roster[i].Name) == wanted)
       found = static_cast<int>(i) + 1;
   }
   return found;

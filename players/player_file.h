@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 
 namespace players {
 
@@ -81,7 +81,7 @@ struct FileDamage {
 };
 
 // Opens "VORREL.USR" in `dir` (created empty when missing).
-platform::RecordFile OpenPlayerFile(const std::string& dir = ".");
+machine::RecordFile OpenPlayerFile(const std::string& dir = ".");
 
 // Every record of the file in order, up to the last sound one: what follows
 // it (garbage appended, a torn or zeroed tail) is not held, and the next new

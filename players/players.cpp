@@ -19,9 +19,9 @@
 #include "door/error_scope.h"
 #include "door/session_end.h"
 #include "door/terminal.h"
-#include "platform/basic_text.h"
-#include "platform/errors.h"
-#include "platform/settings.h"
+#include "machine/basic_text.h"
+#include "machine/errors.h"
+#include "machine/settings.h"
 #include "players/data_hold.h"
 #include "players/messages.h"
 
@@ -39,14 +39,14 @@ constexpr int kLowestRoll = kRollBase, kHighestRoll = kRollBase + kRollSpan - 1;
 
 PlayerRecord ReadRecord(door::Session& s, PlayerContext& p, int n) {
   door::ErrorStep(s, door::where::kPlayerFile);
-  platform::RecordFile file = OpenPlayerFile(p.Directory);
+  machine::RecordFile file = OpenPlayerFile(p.Directory);
   std::optional<std::string> rec = file.Read(n);
   if (!rec) {
-    throw platform::FileError(platform::err::kPastEnd,
+    throw machine::FileError(machine::err::kPastEnd,
                               file.Path() + ": no record " + std::to_string(n));
   }
   PlayerRecord r = DecodePlayer(*rec);
-  r.PlayerName = platform::UpperCase(r.PlayerName);
+  r.PlayerName = machine::UpperCase(r.PlayerName);
   r.LastMessageRead = std::floor(r.LastMessageRead);
   // A record may remember a message number from a message file that has
   // since been emptied; lowered, the new messages are not skipped.
@@ -61,16 +61,16 @@ PlayerRecord ReadRecord(door::Session& s, PlayerContext& p, int n) {
 
 // The name and date every write stores: upper case, blank-padded, today.
 void StampRecord(door::Session& s, PlayerRecord& r) {
-  r.PlayerName = platform::UpperCase(platform::PadRight(r.PlayerName, kNameWidth));
+  r.PlayerName = machine::UpperCase(machine::PadRight(r.PlayerName, kNameWidth));
   r.LastPlayDate = s.clock.DateText();
 }
 
 void WriteRecord(door::Session& s, PlayerContext& p, int n, PlayerRecord& r) {
   door::ErrorStep(s, door::where::kPlayerFile);
   if (n < 1)
-    throw platform::FileError(platform::err::kPastEnd, "player record " + std::to_string(n));
+    throw machine::FileError(machine::err::kPastEnd, "player record " + std::to_string(n));
   StampRecord(s, r);
-  platform::RecordFile file = OpenPlayerFile(p.Directory);
+  machine::RecordFile file = OpenPlayerFile(p.Directory);
   file.Write(n, EncodePlayer(r));
 
   // Keep the roster in step, so the room view and the mail see the move.
@@ -101,7 +101,7 @@ int SortableDate(std::string_view date) {
 }
 
 bool IsEquipment(const std::string& stored, std::string_view name) {
-  return platform::TrimRight(stored) == platform::TrimRight(name);
+  return machine::TrimRight(stored) == machine::TrimRight(name);
 }
 
 std::string Trim(std::string_view text) {
@@ -183,7 +183,7 @@ void WritePlayer(door::Session& s, PlayerContext& p, int n) {
       }
     }
     WriteRecord(s, p, n, p.Me);
-  } catch (const platform::LockHeld&) {
+  } catch (const machine::LockHeld&) {
     // The end's store waited out a stuck node: the record waits beside the
     // player file for the next node that takes the lock. Said as an error
     // once; within the error trap's own end it is simply kept.
@@ -289,7 +289,7 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
     if (p.RecordNumber == 0) {
       p.RecordNumber = p.PlayerCount() + 1;
       p.Me = PlayerRecord{};
-      p.Me.PlayerName = platform::PadRight(s.PlayerName, kNameWidth);
+      p.Me.PlayerName = machine::PadRight(s.PlayerName, kNameWidth);
       p.MaxHitPoints = p.MaxStrength = p.WeaponClass = p.ArmourClass = 0;
       WriteRecord(s, p, p.RecordNumber, p.Me);
     }
@@ -300,7 +300,7 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
   // player's stored character either sees the session or has done its
   // kill-off before the read.
   door::ErrorStep(s, door::where::kPlayerFile);
-  p.Playing = std::make_shared<platform::SessionLock>(p.Directory);
+  p.Playing = std::make_shared<machine::SessionLock>(p.Directory);
   bool playing_elsewhere = false;
   {
     DataHold lock(s, p.Directory);
@@ -328,13 +328,13 @@ void SessionStartChecks(door::Session& s, PlayerContext& p) {
 }
 
 bool IsSysop(const PlayerContext& p) {
-  std::string name = platform::TrimRight(p.Me.PlayerName);
+  std::string name = machine::TrimRight(p.Me.PlayerName);
   return name == "SYSOP" || (!p.CoSysopName.empty() && name == p.CoSysopName);
 }
 
 std::string ReadCoSysopName(const std::string& dir) {
   if (const char* value = std::getenv(kCoSysopVariable)) return Trim(value);
-  return platform::ReadSetting(dir, kCoSysopKey).value_or("");
+  return machine::ReadSetting(dir, kCoSysopKey).value_or("");
 }
 
 }  // namespace players

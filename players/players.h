@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "door/session.h"
-#include "platform/session_lock.h"
+#include "machine/session_lock.h"
 #include "players/player_file.h"
 
 namespace players {
@@ -35,7 +35,7 @@ struct PlayerContext {
   std::optional<PlayerRecord> OwnRecordAsStored;
   // The lock that says this player is in a session (taken at the start);
   // through it the session also sees which other players are in one.
-  std::shared_ptr<platform::SessionLock> Playing;
+  std::shared_ptr<machine::SessionLock> Playing;
   // The end's store went to the side file (players/data_hold.h): the
   // record is kept, and nothing has changed since.
   bool StoredAside = false;

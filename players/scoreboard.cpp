@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/terminal.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 #include "players/messages.h"
 #include "players/screen_text.h"
 #include "players/standings.h"
@@ -29,8 +29,8 @@ std::string ManToBeatLine(const std::vector<RosterEntry>& roster,
                           std::string (*shown)(std::string_view)) {
   const RosterEntry* leader = ManToBeat(roster);
   if (!leader) return "Nobody wants to play... <POUT!>";
-  return "Man to Beat is " + platform::TrimRight(shown(leader->Name)) + " who has " +
-         platform::Digits(CountedPoints(*leader)) + " pts.";
+  return "Man to Beat is " + machine::TrimRight(shown(leader->Name)) + " who has " +
+         machine::Digits(CountedPoints(*leader)) + " pts.";
 }
 
 void ShowScoreboard(door::Session& s, PlayerContext& p) {
@@ -46,7 +46,7 @@ void ShowScoreboard(door::Session& s, PlayerContext& p) {
   for (const RosterEntry& e : p.Roster) {
     if (e.Damaged) continue;
     door::SendLine(
-        s, platform::PadRight(Shown(e.Name), 20) + "    " + platform::Digits(CountedPoints(e)));
+        s, machine::PadRight(Shown(e.Name), 20) + "    " + machine::Digits(CountedPoints(e)));
   }
 
   door::SendLine(s, "");

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 #include "players/player_file.h"
 
 namespace players {
@@ -53,10 +53,10 @@ inline constexpr const char* kNobodyScored = "    Nobody has scored yet";
 
 // A BBS's line and a player's line of the table, as the screen shows them.
 inline std::string LeagueRowText(const LeagueTableRow& row) {
-  return platform::PadRight(row.Name, kLeagueTableBbsWidth) + "  " + row.Reported;
+  return machine::PadRight(row.Name, kLeagueTableBbsWidth) + "  " + row.Reported;
 }
 inline std::string LeaguePlayerText(const LeagueTablePlayer& p) {
-  return "    " + platform::PadRight(p.Name, kLeagueTableNameWidth) + "    " +
+  return "    " + machine::PadRight(p.Name, kLeagueTableNameWidth) + "    " +
          std::to_string(p.Points);
 }
 

@@ -10,8 +10,8 @@
 
 #include "door/drop_file.h"
 #include "door_fixture.h"
-#include "platform/caller_links.h"
-#include "platform/errors.h"
+#include "machine/caller_links.h"
+#include "machine/errors.h"
 
 namespace door_test {
 namespace {
@@ -159,14 +159,14 @@ class Door32StartUp : public DoorTest {
       auto l = std::make_unique<TimedLine>(clock);
       l->Type("\rxn");
       line = l.get();
-      return std::unique_ptr<platform::CallerLine>(std::move(l));
+      return std::unique_ptr<machine::CallerLine>(std::move(l));
     };
   }
   // Runs the start-up; the number of the error that ended it, or 0.
   int Start() {
     try {
       door::StartSession(s, "door.cfg");
-    } catch (const platform::FileError& e) {
+    } catch (const machine::FileError& e) {
       return e.number;
     }
     return 0;
@@ -257,11 +257,11 @@ TEST_F(Door32StartUp, WhatNothingCanGoOnWithEndsTheStartClearly) {
     int number;
   };
   const Case cases[] = {
-      {"no handle and no option", With(2, "-1"), "door32.sys", platform::err::kDeviceUnavailable},
-      {"a handle that is no number", With(2, "x"), "door32.sys", platform::err::kDeviceUnavailable},
-      {"no comm type", With(1, "9"), "DOOR32.SYS", platform::err::kPastEnd},
-      {"no caller name", With({{6, ""}, {7, ""}}), "door32.sys", platform::err::kPastEnd},
-      {"two lines", {"2", "5"}, "door32.sys", platform::err::kPastEnd},
+      {"no handle and no option", With(2, "-1"), "door32.sys", machine::err::kDeviceUnavailable},
+      {"a handle that is no number", With(2, "x"), "door32.sys", machine::err::kDeviceUnavailable},
+      {"no comm type", With(1, "9"), "DOOR32.SYS", machine::err::kPastEnd},
+      {"no caller name", With({{6, ""}, {7, ""}}), "door32.sys", machine::err::kPastEnd},
+      {"two lines", {"2", "5"}, "door32.sys", machine::err::kPastEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,13 +280,13 @@ TEST_F(Door32StartUp, WhatNothingCanGoOnWithEndsTheStartClearly) {
 
 TEST_F(Door32StartUp, ALineThatCannotBeHadIsADeviceErrorWithItsReasonForStandardError) {
   WriteDoorFiles(Good());
-  s.OpenLink = [](const door::LineRequest&) -> std::unique_ptr<platform::CallerLine> {
-    throw platform::FileError(platform::err::kDeviceUnavailable, "descriptor 5 is not open");
+  s.OpenLink = [](const door::LineRequest&) -> std::unique_ptr<machine::CallerLine> {
+    throw machine::FileError(machine::err::kDeviceUnavailable, "descriptor 5 is not open");
   };
   try {
     door::StartSession(s, "door.cfg");
     FAIL() << "the start went on";
-  } catch (const platform::FileError& e) {
+  } catch (const machine::FileError& e) {
     EXPECT_EQ(e.location, door::where::kSerialPort);
   }
   EXPECT_NE(s.StartFailure.find("descriptor 5 is not open"), std::string::npos) << s.StartFailure;

@@ -22,8 +22,8 @@
 #include "door/session_end.h"
 #include "door/start_up.h"
 #include "door/terminal.h"
-#include "platform/caller_line.h"
-#include "platform/console.h"
+#include "machine/caller_line.h"
+#include "term/console.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
@@ -37,9 +37,9 @@ struct Timed {
   T item;
 };
 
-class TimedLine final : public platform::CallerLine {
+class TimedLine final : public machine::CallerLine {
  public:
-  explicit TimedLine(const platform::Clock& clock) : clock_(clock) {}
+  explicit TimedLine(const machine::Clock& clock) : clock_(clock) {}
   void Write(std::string_view bytes) override {
     sent.append(bytes);
     ++writes;
@@ -81,21 +81,21 @@ class TimedLine final : public platform::CallerLine {
       }
     }
   }
-  const platform::Clock& clock_;
+  const machine::Clock& clock_;
   std::vector<Timed<std::string>> pending_;
   std::string ready_;
 };
 
-class TimedConsole final : public platform::Console {
+class TimedConsole final : public term::Console {
  public:
-  explicit TimedConsole(const platform::Clock& clock) : clock_(clock) {}
+  explicit TimedConsole(const machine::Clock& clock) : clock_(clock) {}
   bool Headless() const override { return headless || Gone(); }
   bool Gone() const override { return gone || (gone_at && clock_.Now() >= *gone_at); }
-  void Present(const platform::Screen&) override { ++presents; }
-  std::optional<platform::Key> PollKey() override {
+  void Present(const term::Screen&) override { ++presents; }
+  std::optional<term::Key> PollKey() override {
     for (auto it = keys_.begin(); it != keys_.end(); ++it) {
       if (it->at <= clock_.Now()) {
-        platform::Key k = it->item;
+        term::Key k = it->item;
         keys_.erase(it);
         return k;
       }
@@ -103,13 +103,13 @@ class TimedConsole final : public platform::Console {
     return std::nullopt;
   }
   int PollFd() const override { return -1; }
-  void Suspend(const platform::Screen&) override { ++suspends; }
+  void Suspend(const term::Screen&) override { ++suspends; }
   void Resume() override { ++resumes; }
 
-  void PressAt(int64_t at, platform::Key k) { keys_.push_back({at, k}); }
-  void Press(platform::Key k) { PressAt(clock_.Now(), k); }
+  void PressAt(int64_t at, term::Key k) { keys_.push_back({at, k}); }
+  void Press(term::Key k) { PressAt(clock_.Now(), k); }
   void Type(std::string_view text) {
-    for (unsigned char c : text) Press(platform::Plain(c));
+    for (unsigned char c : text) Press(term::Plain(c));
   }
 
   bool headless = false;
@@ -118,8 +118,8 @@ class TimedConsole final : public platform::Console {
   int presents = 0, suspends = 0, resumes = 0;
 
  private:
-  const platform::Clock& clock_;
-  std::vector<Timed<platform::Key>> keys_;
+  const machine::Clock& clock_;
+  std::vector<Timed<term::Key>> keys_;
 };
 
 class DoorTest : public ::testing::Test {
@@ -143,7 +143,7 @@ class DoorTest : public ::testing::Test {
   void Fresh() {
     TearDown();
     SetUp();
-    screen = platform::Screen();
+    screen = term::Screen();
     s.~Session();
     new (&s) door::Session(screen, console, clock, random, shell);
     line = nullptr;
@@ -208,7 +208,7 @@ class DoorTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  platform::Screen screen;
+  term::Screen screen;
   test_support::FakeClock clock{1991, 6, 14, 12, 0, 0};
   TimedConsole console;
   test_support::FakeRandom random;

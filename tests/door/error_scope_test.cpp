@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "door_fixture.h"
-#include "platform/errors.h"
+#include "machine/errors.h"
 
 namespace door_test {
 namespace {
@@ -46,16 +46,16 @@ TEST_F(ErrorPlace, AFailureLeavesThePlaceWhereItArose) {
     ErrorScope mail(s, where::kMessageFile);
     ErrorScope held(s);
     ErrorStep(s, where::kPlayerFile);
-    throw platform::FileError(61, "disk full");
-  } catch (const platform::FileError&) {
+    throw machine::FileError(61, "disk full");
+  } catch (const machine::FileError&) {
     // What the trap reports for a failure that carries no place of its own.
     EXPECT_EQ(s.ErrorLocation, where::kPlayerFile);
   }
   // A scope that ends normally while a failure is being handled still
   // gives its place back.
   try {
-    throw platform::FileError(53, "missing");
-  } catch (const platform::FileError&) {
+    throw machine::FileError(53, "missing");
+  } catch (const machine::FileError&) {
     { ErrorScope files(s, where::kDisplayFiles); }
     EXPECT_EQ(s.ErrorLocation, where::kPlayerFile);
   }

@@ -86,8 +86,8 @@ TEST_F(Input, StackedKeysFeedTheNextCallsWithoutWaiting) {
 
 TEST_F(Input, TheSysopsKeyboardWinsAndItsSpecialKeysAreIgnored) {
   Remote();
-  console.Press(platform::Extended(platform::scan::kUp));
-  console.Press(platform::Extended(platform::scan::kF1));
+  console.Press(term::Extended(term::scan::kUp));
+  console.Press(term::Extended(term::scan::kF1));
   console.Type("L");
   Answer("R", 1);
   EXPECT_EQ(s.AnswerLine, "L");
@@ -118,7 +118,7 @@ TEST_F(Input, IdleTimeOutAtFiveMinutes) {
 
 TEST_F(Input, WaitsArePollsOfASecondNotSpins) {
   // The fixture's clock, counted.
-  struct CountingClock final : platform::Clock {
+  struct CountingClock final : machine::Clock {
     explicit CountingClock(test_support::FakeClock& c) : inner(c) {}
     int64_t Now() const override { return inner.Now(); }
     int64_t EpochSeconds() const override { return inner.EpochSeconds(); }
@@ -147,7 +147,7 @@ TEST_F(Input, WaitsArePollsOfASecondNotSpins) {
 TEST_F(Input, LocalSessionsNeverTimeOutNorReadTheLine) {
   s.LocalMode = true;
   s.HotKeysOn = true;
-  console.PressAt(clock.Now() + 3600, platform::Plain('k'));
+  console.PressAt(clock.Now() + 3600, term::Plain('k'));
   s.OutText = "? ";
   s.AnswerMaxLength = 1;
   door::ReadAnswer(s);
@@ -175,7 +175,7 @@ TEST_F(Input, CarrierLossEndsWithTheLocalMessageOnly) {
     EXPECT_EQ(Sent(), "");
     // Row 5, column INT((51 - 9) / 2) = 21, light red on black.
     EXPECT_EQ(ScreenText(5, 21, 49), "Carrier has been Dropped - Returning to The Board");
-    EXPECT_EQ(screen.At(5, 21).attr, (platform::Attribute{12, 0, false}));
+    EXPECT_EQ(screen.At(5, 21).attr, (term::Attribute{12, 0, false}));
     EXPECT_TRUE(line->closed);
     EXPECT_TRUE(line->dtr_raised);
   }

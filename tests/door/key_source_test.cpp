@@ -33,8 +33,8 @@ class KeySource : public DoorTest {
 
 TEST_F(KeySource, TheSysopAnswersAFailedStartsPauseBeforeTheHotKeysAreOn) {
   FailedDoorStart();
-  console.PressAt(clock.Now() + 30, platform::Extended(platform::scan::kF10));
-  console.PressAt(clock.Now() + 40, platform::Plain('k'));
+  console.PressAt(clock.Now() + 30, term::Extended(term::scan::kF10));
+  console.PressAt(clock.Now() + 40, term::Plain('k'));
   const int64_t start = clock.Now();
   EXPECT_FALSE(Ends([&] { door::PauseForKey(s); }));
   // F10 was an ordinary key there, ignored; the printable key ended the wait.
@@ -56,13 +56,13 @@ TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
   door::AddSysopKeyboard(s, second);  // once is enough
   EXPECT_EQ(s.SysopKeyboards.size(), 2u);
   Remote();
-  second.keys = {platform::Plain('h'), platform::Plain('i'), platform::Plain('\r')};
+  second.keys = {term::Plain('h'), term::Plain('i'), term::Plain('\r')};
   s.OutText = "? ";
   door::ReadAnswer(s);
   EXPECT_EQ(s.AnswerLine, "hi");
 
   s.StorePlayer = [&] { ++stored; };
-  second.keys = {platform::Extended(platform::scan::kF10), platform::Plain(' ')};
+  second.keys = {term::Extended(term::scan::kF10), term::Plain(' ')};
   EXPECT_TRUE(Ends([&] { door::PollSysopKeys(s); }));
   EXPECT_EQ(stored, 1);
   EXPECT_NE(line->sent.find("has requested that you "), std::string::npos);
@@ -75,12 +75,12 @@ TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
   SecondKeyboard second;
   door::AddSysopKeyboard(s, second);
   second.gone = true;
-  second.keys = {platform::Plain('x')};
+  second.keys = {term::Plain('x')};
   s.LocalMode = true;
   console.Type("y");
   door::PollSysopKeys(s);
   ASSERT_EQ(s.LocalKeys.size(), 1u);
-  EXPECT_EQ(s.LocalKeys.front(), platform::Plain('y'));
+  EXPECT_EQ(s.LocalKeys.front(), term::Plain('y'));
 }
 
 TEST_F(KeySource, ALocalGameWhoseTerminalGoesEndsThroughSessionEnd) {

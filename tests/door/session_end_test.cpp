@@ -66,7 +66,7 @@ TEST_F(SessionEnd, LocalMazeQuestion) {
     // status rows, a picture down to row 21.
     screen.SetWindow(1, 23);
     for (int row = 1; row <= 21; ++row) {
-      screen.SetCell(row, 1, platform::Cell{static_cast<uint8_t>('A' + row - 1), {}});
+      screen.SetCell(row, 1, term::Cell{static_cast<uint8_t>('A' + row - 1), {}});
     }
     bool saved = false;
     s.SaveMazeState = [&] {
@@ -99,7 +99,7 @@ TEST_F(SessionEnd, EndBeforeAnythingWasLoadedStillShowsTheBanner) {
 TEST_F(SessionEnd, F10DuringTheBannerStartsItOver) {
   StartRemote();
   line->Type("xx");
-  console.Press(platform::Extended(platform::scan::kF10));
+  console.Press(term::Extended(term::scan::kF10));
   EXPECT_TRUE(Ends([&] { door::SessionEnd(s); }));
   EXPECT_EQ(stored, 2);
   std::string sent = Sent();
@@ -119,7 +119,7 @@ TEST_F(SessionEnd, TrappedErrorsReportLogAndEnd) {
     StartRemote();
     line->Type("x");
     s.ErrorLocation = 0;
-    EXPECT_EQ(door::RunSession(s, [&] { throw platform::FileError(c.number, "boom"); }), 0);
+    EXPECT_EQ(door::RunSession(s, [&] { throw machine::FileError(c.number, "boom"); }), 0);
     std::string report = std::string(c.extra ? std::string(c.extra) + "\r\n" : "") + "Error  " +
                          std::to_string(c.number) + " in line  0\r\n\r\n";
     EXPECT_EQ(Sent(), report + ClosingBanner() + PauseAfterBanner());
@@ -140,11 +140,11 @@ TEST_F(SessionEnd, TheLocalReportIsWhiteOnGreenAndTheLogGrows) {
     EXPECT_TRUE(ScreenHas("Error  53 IN LINE  500"));
     for (int row = 1; row <= 23; ++row) {
       if (ScreenText(row, 1, 5) == "Error") {
-        EXPECT_EQ(screen.At(row, 1).attr, (platform::Attribute{15, 2, false}));
+        EXPECT_EQ(screen.At(row, 1).attr, (term::Attribute{15, 2, false}));
       }
     }
   };
-  door::RunSession(s, [&] { throw platform::FileError(53, "INSTR.VRL"); });
+  door::RunSession(s, [&] { throw machine::FileError(53, "INSTR.VRL"); });
   EXPECT_EQ(ReadFile("VORREL.ERR"),
             "earlier line\r\nVorrel! ERROR 53 at line 500 on 06-14-1991 at 12:00:00\r\n");
 }
@@ -154,7 +154,7 @@ TEST_F(SessionEnd, AFailureInsideTheTrapsEndLogsAndLeavesWithoutALoop) {
   int attempts = 0;
   s.StorePlayer = [&] {
     ++attempts;
-    throw platform::FileError(61, "disk full", door::where::kPlayerFile);
+    throw machine::FileError(61, "disk full", door::where::kPlayerFile);
   };
   EXPECT_EQ(door::RunSession(s, [&] { door::SessionEnd(s); }), 0);
   EXPECT_EQ(attempts, 2);  // the quit's own end, then the trap's

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "door_fixture.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 namespace door_test {
 namespace {
@@ -37,7 +37,7 @@ class StartUp : public DoorTest {
       auto l = std::make_unique<TimedLine>(clock);
       l->Type(typed);
       line = l.get();
-      return std::unique_ptr<platform::CallerLine>(std::move(l));
+      return std::unique_ptr<machine::CallerLine>(std::move(l));
     };
   }
   std::map<int, std::string> Caller(std::map<int, std::string> extra = {}) {
@@ -277,7 +277,7 @@ TEST_F(StartUp, FailuresCarryTheirNumbers) {
     try {
       door::StartSession(s, c.argument);
       ADD_FAILURE() << "started";
-    } catch (const platform::FileError& e) {
+    } catch (const machine::FileError& e) {
       EXPECT_EQ(e.number, c.number);
       EXPECT_EQ(e.location >= 0 ? e.location : s.ErrorLocation, c.location);
     }
@@ -330,7 +330,7 @@ TEST_F(StartUp, MissingInstructionsAreError53) {
   try {
     door::StartSession(s, "door.cfg");
     FAIL() << "started";
-  } catch (const platform::FileError& e) {
+  } catch (const machine::FileError& e) {
     EXPECT_EQ(e.number, 53);
     EXPECT_EQ(e.location, door::where::kInstructions);
   }

@@ -7,10 +7,10 @@
 namespace door_test {
 namespace {
 
-using platform::Extended;
-using platform::scan::kAltD;
-using platform::scan::kF10;
-using platform::scan::kF7;
+using term::Extended;
+using term::scan::kAltD;
+using term::scan::kF10;
+using term::scan::kF7;
 
 class Sysop : public DoorTest {
  protected:
@@ -40,8 +40,8 @@ TEST_F(Sysop, StatusLineRowsAndTheBlankLineToTheCaller) {
             " JOE CALLER                 Vorrel!   Version 2.3               (2400)      34  ");
   EXPECT_EQ(ScreenText(25, 1, 80),
             " <ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On  ");
-  EXPECT_EQ(screen.At(24, 1).attr, (platform::Attribute{15, 2, false}));
-  EXPECT_EQ(screen.At(25, 79).attr, (platform::Attribute{15, 2, false}));
+  EXPECT_EQ(screen.At(24, 1).attr, (term::Attribute{15, 2, false}));
+  EXPECT_EQ(screen.At(25, 79).attr, (term::Attribute{15, 2, false}));
   EXPECT_EQ(screen.WindowTop(), 1);
   EXPECT_EQ(screen.WindowBottom(), 23);
   EXPECT_EQ(screen.Row(), 1);
@@ -108,7 +108,7 @@ TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   const int64_t left = s.TimeLimitEnd - clock.Now();
   console.Press(Extended(kF7));
   line->Type("hi\r");
-  console.PressAt(clock.Now() + 300, platform::Plain('S'));
+  console.PressAt(clock.Now() + 300, term::Plain('S'));
   line->TypeAt(clock.Now() + 600, "\x1b");  // ten minutes of chat
   s.OutText = "kept";
   door::PollSysopKeys(s);

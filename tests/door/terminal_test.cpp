@@ -62,7 +62,7 @@ TEST_F(Terminal, ColoursOnTheWireAndOnTheLocalScreen) {
     s.OutText = "ab";
     door::SendColoured(s, c.colour);
     EXPECT_EQ(Sent(), kEsc + c.sequence + "ab");
-    platform::Attribute a = screen.At(screen.Row(), screen.Column() - 1).attr;
+    term::Attribute a = screen.At(screen.Row(), screen.Column() - 1).attr;
     EXPECT_EQ(a.foreground, c.fg);
     EXPECT_EQ(a.background, c.bg);
     EXPECT_EQ(a.blink, c.blink);
@@ -86,7 +86,7 @@ TEST_F(Terminal, PlainModeSendsNoColourAndKeepsTheLocalColour) {
   s.OutText = "plain";
   door::SendColoured(s, Colour::LightRed);
   EXPECT_EQ(Sent(), "plain");
-  EXPECT_EQ(screen.CurrentAttribute(), (platform::Attribute{15, 2, false}));
+  EXPECT_EQ(screen.CurrentAttribute(), (term::Attribute{15, 2, false}));
 }
 
 TEST_F(Terminal, SendAtSendsTheCursorPositionInEveryMode) {
@@ -171,7 +171,7 @@ TEST_F(Terminal, MinutesLeftFigureIsRewrittenOnlyWhenItChanges) {
   EXPECT_EQ(ScreenText(24, 76, 4), " 5  ");
   EXPECT_EQ(s.MinutesShown, " 5");
 
-  screen.SetCell(24, 78, platform::Cell{'X', {}});
+  screen.SetCell(24, 78, term::Cell{'X', {}});
   clock.Advance(0.9);
   door::SendLine(s);
   EXPECT_EQ(ScreenText(24, 76, 4), " 5X ");  // same figure: not rewritten
@@ -180,7 +180,7 @@ TEST_F(Terminal, MinutesLeftFigureIsRewrittenOnlyWhenItChanges) {
   int row = screen.Row();
   door::SendLine(s);
   EXPECT_EQ(ScreenText(24, 76, 4), " 4  ");
-  EXPECT_EQ(screen.At(24, 77).attr, (platform::Attribute{15, 2, false}));
+  EXPECT_EQ(screen.At(24, 77).attr, (term::Attribute{15, 2, false}));
   EXPECT_EQ(screen.Row(), row + 1);  // the play area's cursor carried on
   EXPECT_TRUE(screen.CursorVisible());
 }
@@ -218,8 +218,8 @@ TEST_F(Terminal, PicturesGoOutUnchangedAndAreDrawnByTheInterpreter) {
 
 TEST_F(Terminal, AWriteIntoAHungUpLineIsCarrierLossNotAnError) {
   Remote();
-  struct Failing final : platform::CallerLine {
-    void Write(std::string_view) override { throw platform::FileError(57, "write"); }
+  struct Failing final : machine::CallerLine {
+    void Write(std::string_view) override { throw machine::FileError(57, "write"); }
     int BytesWaiting() override { return 0; }
     std::optional<uint8_t> ReadByte() override { return std::nullopt; }
     bool Carrier() override { return false; }

@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/attach_protocol.h"
-#include "platform/cp437.h"
-#include "platform/screen.h"
+#include "nodes/attach_protocol.h"
+#include "term/cp437.h"
+#include "term/screen.h"
 #include "pty_harness.h"
 
 namespace e2e {
 namespace {
 
-namespace attach = platform::attach;
+namespace attach = nodes::attach;
 using Clock = std::chrono::steady_clock;
 
 const std::string kVorrel = std::string(VORREL_BINARY_DIR) + "/vorrel";
@@ -144,7 +144,7 @@ class Terminal {
       if (cell.chars[0] == 0) {
         out.push_back(' ');
       } else {
-        platform::AppendUtf8(out, static_cast<char32_t>(cell.chars[0]));
+        term::AppendUtf8(out, static_cast<char32_t>(cell.chars[0]));
       }
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -295,8 +295,8 @@ std::vector<attach::Message> Exchange(int fd, attach::Mode mode, int timeout_ms 
 }
 
 // The door's own screen model, as a terminal attached for a moment receives it.
-platform::Screen DoorModel(const std::string& dir, int node) {
-  platform::Screen model;
+term::Screen DoorModel(const std::string& dir, int node) {
+  term::Screen model;
   int fd = ConnectRaw(dir, node);
   EXPECT_GE(fd, 0);
   if (fd < 0) return model;
@@ -319,13 +319,13 @@ int PcColour(const VTermColor& c, int fallback) {
 
 // Where the attached terminal differs from the door's model (glyph, and
 // colours where they show), or empty; row 24's hint columns aside.
-std::string Mismatch(const platform::Screen& model, const Terminal& t) {
-  for (int r = 1; r <= platform::kRows; ++r) {
-    for (int c = 1; c <= platform::kColumns; ++c) {
+std::string Mismatch(const term::Screen& model, const Terminal& t) {
+  for (int r = 1; r <= term::kRows; ++r) {
+    for (int c = 1; c <= term::kColumns; ++c) {
       if (r == 24 && c >= 20 && c <= 60) continue;
-      const platform::Cell& want = model.At(r, c);
+      const term::Cell& want = model.At(r, c);
       VTermScreenCell got = t.Cell(r, c);
-      char32_t glyph = want.ch == 0 ? U' ' : platform::Cp437ToUnicode(want.ch);
+      char32_t glyph = want.ch == 0 ? U' ' : term::Cp437ToUnicode(want.ch);
       char32_t shown = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
       const std::string at = "row " + std::to_string(r) + " column " + std::to_string(c);
       if (shown != glyph) return at + ": glyph";
@@ -345,7 +345,7 @@ TEST(Attach, TheAttachedScreenIsTheDoorsScreenModelCellForCell) {
   Answer(h, "4", "Your Command: ");
 
   h.WaitForBytes("(the last of the turn)", 300);
-  const platform::Screen model = DoorModel(h.Dir(), 3);
+  const term::Screen model = DoorModel(h.Dir(), 3);
   Terminal t(h.Dir(), {"--attach", "3"});
   // Row 24 carries the detach hint for a few seconds; every other cell is the model's.
   std::string mismatch = "nothing drawn";

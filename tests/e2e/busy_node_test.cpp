@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 #include "tests/e2e/node_caller.h"
 #include "tests/e2e/pty_harness.h"
 
@@ -81,10 +81,10 @@ std::optional<Stored> RecordOf(const PtyHarness& data, const std::string& name) 
   const std::string users = data.ReadFile("VORREL.USR").value_or("");
   for (size_t at = 0; at + kPlayerLength <= users.size(); at += kPlayerLength) {
     const std::string_view rec = std::string_view(users).substr(at, kPlayerLength);
-    if (Trimmed(platform::GetText(rec, 0, 20)) != name) continue;
-    return Stored{platform::GetInt16(rec, 20), platform::GetInt16(rec, 22),
-                  platform::GetInt16(rec, 86), platform::GetSingle(rec, 50),
-                  platform::GetSingle(rec, 42)};
+    if (Trimmed(machine::GetText(rec, 0, 20)) != name) continue;
+    return Stored{machine::GetInt16(rec, 20), machine::GetInt16(rec, 22),
+                  machine::GetInt16(rec, 86), machine::GetSingle(rec, 50),
+                  machine::GetSingle(rec, 42)};
   }
   return std::nullopt;
 }
@@ -251,13 +251,13 @@ TEST_F(BusyNodes, ASecondSessionOfOnePlayerIsSentBackUntilTheFirstIsGone) {
 TEST_F(BusyNodes, APlayerInASessionElsewhereCannotBeFought) {
   // ALPHA's character in room 1 of maze 1, too weak to kill anybody.
   std::string rec(kPlayerLength, '\0');
-  platform::PutText(rec, 0, 20, "ALPHA");
+  machine::PutText(rec, 0, 20, "ALPHA");
   const int16_t fields[] = {1, 1, 1, 1, 10, 10, 10, 10, 10, 50, 0};  // maze .. level
-  for (size_t i = 0; i < std::size(fields); ++i) platform::PutInt16(rec, 20 + 2 * i, fields[i]);
-  platform::PutText(rec, 62, 6, "Dagger");
-  platform::PutText(rec, 68, 6, "Leathr");
-  platform::PutInt16(rec, 74, 20);
-  platform::PutText(rec, 76, 10, "01-01-2000");
+  for (size_t i = 0; i < std::size(fields); ++i) machine::PutInt16(rec, 20 + 2 * i, fields[i]);
+  machine::PutText(rec, 62, 6, "Dagger");
+  machine::PutText(rec, 68, 6, "Leathr");
+  machine::PutInt16(rec, 74, 20);
+  machine::PutText(rec, 76, 10, "01-01-2000");
   data.WriteFile("VORREL.USR", rec);
 
   Caller alpha(1, data.Dir(), "ALPHA"), bravo(2, data.Dir(), "BRAVO");

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 
 namespace data_check {
 
@@ -59,7 +59,7 @@ inline Snapshot Take(const std::string& dir) {
   Snapshot snap;
   for (const std::string& n : FileNames(dir)) {
     if (RecordLength(n) == 0) continue;
-    if (auto bytes = platform::ReadWholeFile(dir + "/" + n)) snap[n] = *bytes;
+    if (auto bytes = machine::ReadWholeFile(dir + "/" + n)) snap[n] = *bytes;
   }
   return snap;
 }
@@ -102,7 +102,7 @@ inline float RawSingle(std::string_view rec, size_t offset) {
 }
 
 inline std::string PlayerProblem(std::string_view r) {
-  using platform::GetInt16;
+  using machine::GetInt16;
   if (Blank(r.substr(0, 20)) || !Printable(r.substr(0, 20))) return "name";
   if (GetInt16(r, 20) < 0 || GetInt16(r, 20) > 999) return "maze in play";
   if (GetInt16(r, 22) < 0 || GetInt16(r, 22) > 429) return "current room";
@@ -126,7 +126,7 @@ inline std::string MessageProblem(std::string_view r) {
 }
 
 inline std::string RoomProblem(std::string_view r, int n) {
-  using platform::GetInt16;
+  using machine::GetInt16;
   if (n == 430) {
     int start = GetInt16(r, 0), end = GetInt16(r, 2);
     return start < 0 || start > 429 || end < 0 || end > 429 ? "start or goal" : "";

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/room_file_bytes.h"
 
 namespace e2e {
 namespace {
 
-using platform::GetInt16;
-using platform::GetSingle;
-using platform::GetText;
+using machine::GetInt16;
+using machine::GetSingle;
+using machine::GetText;
 
 constexpr size_t kPlayerLength = 88;
 constexpr size_t kMessageLength = 287;
@@ -64,20 +64,20 @@ struct Character {
 
 std::string Record(const Character& c) {
   std::string rec(kPlayerLength, ' ');
-  platform::PutText(rec, 0, 20, c.name);
+  machine::PutText(rec, 0, 20, c.name);
   const int ints[] = {c.maze, c.room, c.facing, c.strength, 10, 11, 12, 13, 14, c.hit_points, 0};
   for (size_t i = 0; i < std::size(ints); ++i)
-    platform::PutInt16(rec, 20 + 2 * i, static_cast<int16_t>(ints[i]));
-  platform::PutSingle(rec, 42, c.gold);
-  platform::PutSingle(rec, 46, c.points);
-  platform::PutSingle(rec, 50, c.moves);
-  platform::PutSingle(rec, 54, c.kills);
-  platform::PutSingle(rec, 58, 0);
-  platform::PutText(rec, 62, 6, c.weapon);
-  platform::PutText(rec, 68, 6, c.armour);
-  platform::PutInt16(rec, 74, static_cast<int16_t>(c.health_rate));
-  platform::PutText(rec, 76, 10, "01-01-1990");  // long ago: a first session today
-  platform::PutInt16(rec, 86, 0);
+    machine::PutInt16(rec, 20 + 2 * i, static_cast<int16_t>(ints[i]));
+  machine::PutSingle(rec, 42, c.gold);
+  machine::PutSingle(rec, 46, c.points);
+  machine::PutSingle(rec, 50, c.moves);
+  machine::PutSingle(rec, 54, c.kills);
+  machine::PutSingle(rec, 58, 0);
+  machine::PutText(rec, 62, 6, c.weapon);
+  machine::PutText(rec, 68, 6, c.armour);
+  machine::PutInt16(rec, 74, static_cast<int16_t>(c.health_rate));
+  machine::PutText(rec, 76, 10, "01-01-1990");  // long ago: a first session today
+  machine::PutInt16(rec, 86, 0);
   return rec;
 }
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/basic_text.h"
-#include "platform/record_file.h"
+#include "machine/basic_text.h"
+#include "machine/record_file.h"
 #include "tests/e2e/data_check.h"
 #include "tests/e2e/pty_harness.h"
 
@@ -68,41 +68,41 @@ constexpr const char* kFirstPrompt = "Continue anyway? (Y/n) ";
 void PrepareData(const PtyHarness& h) {
   for (const char* f : kDisplayFiles) h.CopyFromSource(std::string("data/") + f, f);
   h.WriteDoorFiles();
-  h.WriteFile("MAZES.DAT", platform::PadRight("LITTLE ROW", 30));
+  h.WriteFile("MAZES.DAT", machine::PadRight("LITTLE ROW", 30));
   std::string rooms;
   for (int r = 1; r <= 429; ++r) {
     std::string rec(16, '\0');
-    if (r <= 3) platform::PutInt16(rec, 4, static_cast<int16_t>(r + 1));
-    if (r >= 2 && r <= 4) platform::PutInt16(rec, 6, static_cast<int16_t>(r - 1));
+    if (r <= 3) machine::PutInt16(rec, 4, static_cast<int16_t>(r + 1));
+    if (r >= 2 && r <= 4) machine::PutInt16(rec, 6, static_cast<int16_t>(r - 1));
     rooms += rec;
   }
   std::string header(16, '\0');
-  platform::PutInt16(header, 0, 1);
-  platform::PutInt16(header, 2, 4);
-  platform::PutInt16(header, 4, 1);
+  machine::PutInt16(header, 0, 1);
+  machine::PutInt16(header, 2, 4);
+  machine::PutInt16(header, 4, 1);
   for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;
   h.WriteFile("1.MAZ", rooms + header);
 
   std::string old(88, ' ');
-  platform::PutText(old, 0, 20, "OLD TIMER");
-  for (size_t at = 20; at < 42; at += 2) platform::PutInt16(old, at, 0);
-  platform::PutInt16(old, 26, 12);
-  platform::PutInt16(old, 38, 40);
-  for (size_t at = 42; at < 62; at += 4) platform::PutSingle(old, at, 0);
-  platform::PutText(old, 62, 6, "Dagger");
-  platform::PutText(old, 68, 6, "Leathr");
-  platform::PutInt16(old, 74, 20);
-  platform::PutText(old, 76, 10, "01-01-1990");
-  platform::PutInt16(old, 86, 0);
+  machine::PutText(old, 0, 20, "OLD TIMER");
+  for (size_t at = 20; at < 42; at += 2) machine::PutInt16(old, at, 0);
+  machine::PutInt16(old, 26, 12);
+  machine::PutInt16(old, 38, 40);
+  for (size_t at = 42; at < 62; at += 4) machine::PutSingle(old, at, 0);
+  machine::PutText(old, 62, 6, "Dagger");
+  machine::PutText(old, 68, 6, "Leathr");
+  machine::PutInt16(old, 74, 20);
+  machine::PutText(old, 76, 10, "01-01-1990");
+  machine::PutInt16(old, 86, 0);
   h.WriteFile("VORREL.USR", old);
 
   std::string msg(287, ' ');
-  platform::PutText(msg, 0, 20, "ALL");
-  platform::PutText(msg, 20, 20, "OLD TIMER");
-  platform::PutText(msg, 40, 8, "10:00:00");
-  platform::PutText(msg, 48, 10, "06-13-1991");
-  platform::PutText(msg, 58, 75, "Welcome to the maze.");
-  platform::PutSingle(msg, 283, 1);
+  machine::PutText(msg, 0, 20, "ALL");
+  machine::PutText(msg, 20, 20, "OLD TIMER");
+  machine::PutText(msg, 40, 8, "10:00:00");
+  machine::PutText(msg, 48, 10, "06-13-1991");
+  machine::PutText(msg, 58, 75, "Welcome to the maze.");
+  machine::PutSingle(msg, 283, 1);
   h.WriteFile("VORREL.MSG", msg);
 }
 
@@ -115,8 +115,8 @@ std::optional<Position> CallerRecord(const PtyHarness& h) {
   std::string file = h.ReadFile("VORREL.USR").value_or("");
   for (size_t at = 0; at + 88 <= file.size(); at += 88) {
     std::string_view rec = std::string_view(file).substr(at, 88);
-    if (platform::TrimRight(platform::GetText(rec, 0, 20)) == "JOE CALLER")
-      return Position{platform::GetInt16(rec, 20), platform::GetInt16(rec, 22)};
+    if (machine::TrimRight(machine::GetText(rec, 0, 20)) == "JOE CALLER")
+      return Position{machine::GetInt16(rec, 20), machine::GetInt16(rec, 22)};
   }
   return std::nullopt;
 }

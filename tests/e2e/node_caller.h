@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 #include "tests/e2e/pty_harness.h"
 #include "tests/e2e/room_file_bytes.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 #include "tests/e2e/node_caller.h"
 #include "tests/e2e/pty_harness.h"
 
@@ -45,9 +45,9 @@ TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
   std::multiset<std::string> names;
   for (size_t at = 0; at + kPlayerLength <= users.size(); at += kPlayerLength) {
     std::string_view rec = std::string_view(users).substr(at, kPlayerLength);
-    names.insert(Trimmed(platform::GetText(rec, 0, 20)));
-    std::string name = Trimmed(platform::GetText(rec, 0, 20));
-    EXPECT_EQ("CALLER " + std::to_string(platform::GetInt16(rec, 20)), name)
+    names.insert(Trimmed(machine::GetText(rec, 0, 20)));
+    std::string name = Trimmed(machine::GetText(rec, 0, 20));
+    EXPECT_EQ("CALLER " + std::to_string(machine::GetInt16(rec, 20)), name)
         << "the character is still in its maze";
   }
   std::multiset<std::string> expected;
@@ -60,8 +60,8 @@ TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
   std::set<float> numbers;
   for (size_t at = 0; at + kMessageLength <= mail.size(); at += kMessageLength) {
     std::string_view rec = std::string_view(mail).substr(at, kMessageLength);
-    ++texts[Trimmed(platform::GetText(rec, 58, 75))];
-    numbers.insert(platform::GetSingle(rec, 283));
+    ++texts[Trimmed(machine::GetText(rec, 58, 75))];
+    numbers.insert(machine::GetSingle(rec, 283));
   }
   for (const auto& c : callers) EXPECT_EQ(texts["hello from " + c->Name()], 1) << c->Name();
   EXPECT_EQ(mail.size() / kMessageLength, static_cast<size_t>(kSessions));
@@ -79,14 +79,14 @@ TEST(Nodes, EightRealSessionsAtOnceLoseAndDuplicateNothing) {
 // `facing` make others like it.
 std::string VictimRecord(const std::string& name = "VICTIM", int16_t facing = 1) {
   std::string rec(kPlayerLength, '\0');
-  platform::PutText(rec, 0, 20, name);
+  machine::PutText(rec, 0, 20, name);
   const int16_t fields[] = {1, 1, facing, 1, 10, 10, 10, 10, 10, 50, 0};  // maze .. level
-  for (size_t i = 0; i < std::size(fields); ++i) platform::PutInt16(rec, 20 + 2 * i, fields[i]);
-  platform::PutSingle(rec, 42, 300);
-  platform::PutText(rec, 62, 6, "Dagger");
-  platform::PutText(rec, 68, 6, "Leathr");
-  platform::PutInt16(rec, 74, 20);
-  platform::PutText(rec, 76, 10, "01-01-2000");
+  for (size_t i = 0; i < std::size(fields); ++i) machine::PutInt16(rec, 20 + 2 * i, fields[i]);
+  machine::PutSingle(rec, 42, 300);
+  machine::PutText(rec, 62, 6, "Dagger");
+  machine::PutText(rec, 68, 6, "Leathr");
+  machine::PutInt16(rec, 74, 20);
+  machine::PutText(rec, 76, 10, "01-01-2000");
   return rec;
 }
 
@@ -94,9 +94,9 @@ std::string VictimRecord(const std::string& name = "VICTIM", int16_t facing = 1)
 std::optional<std::array<float, 3>> Stored(const std::string& users, const std::string& name) {
   for (size_t at = 0; at + kPlayerLength <= users.size(); at += kPlayerLength) {
     std::string_view rec = std::string_view(users).substr(at, kPlayerLength);
-    if (Trimmed(platform::GetText(rec, 0, 20)) != name) continue;
-    return std::array<float, 3>{static_cast<float>(platform::GetInt16(rec, 20)),
-                                platform::GetSingle(rec, 42), platform::GetSingle(rec, 54)};
+    if (Trimmed(machine::GetText(rec, 0, 20)) != name) continue;
+    return std::array<float, 3>{static_cast<float>(machine::GetInt16(rec, 20)),
+                                machine::GetSingle(rec, 42), machine::GetSingle(rec, 54)};
   }
   return std::nullopt;
 }

@@ -23,7 +23,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/cp437.h"
+#include "term/cp437.h"
 
 namespace e2e {
 namespace {
@@ -308,7 +308,7 @@ bool PtyHarness::Pump(int wait_ms) {
       if (b < 0x80) {
         utf8.push_back(static_cast<char>(b));
       } else {
-        platform::AppendUtf8(utf8, platform::Cp437ToUnicode(b));
+        term::AppendUtf8(utf8, term::Cp437ToUnicode(b));
       }
     }
     vterm_input_write(vt_, utf8.data(), utf8.size());
@@ -406,7 +406,7 @@ std::string PtyHarness::Row(int row) const {
       out.push_back(' ');
     } else {
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
-        platform::AppendUtf8(out, static_cast<char32_t>(cell.chars[i]));
+        term::AppendUtf8(out, static_cast<char32_t>(cell.chars[i]));
       }
     }
   }

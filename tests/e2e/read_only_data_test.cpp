@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/basic_text.h"
-#include "platform/record_file.h"
+#include "machine/basic_text.h"
+#include "machine/record_file.h"
 #include "tests/e2e/drained_terminal.h"
 #include "tests/e2e/pty_harness.h"
 
@@ -87,7 +87,7 @@ TEST(ReadOnlyData, TheDoorSaysSoBeforeTheCallerPlaysAndEndsCleanly) {
     DrainedTerminal sysop;
     h.WriteDoorFiles();
     std::string record(88, ' ');
-    platform::PutInt16(record, 20, 0);
+    machine::PutInt16(record, 20, 0);
     h.WriteFile("VORREL.USR", record);
     h.WriteFile("VORREL.MSG", "");
     h.WriteFile("VORREL.ERR", "");

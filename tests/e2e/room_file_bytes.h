@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 
 namespace e2e {
 
@@ -17,13 +17,13 @@ inline std::string RoomFileBytes(std::span<const std::array<int, 8>> rooms, int 
   std::string file;
   for (size_t r = 1; r < rooms.size(); ++r) {
     std::string rec(16, '\0');
-    for (int f = 0; f < 8; ++f) platform::PutInt16(rec, 2 * f, static_cast<int16_t>(rooms[r][f]));
+    for (int f = 0; f < 8; ++f) machine::PutInt16(rec, 2 * f, static_cast<int16_t>(rooms[r][f]));
     file += rec;
   }
   std::string header(16, '\0');
-  platform::PutInt16(header, 0, static_cast<int16_t>(start));
-  platform::PutInt16(header, 2, static_cast<int16_t>(end));
-  platform::PutInt16(header, 4, 1);
+  machine::PutInt16(header, 0, static_cast<int16_t>(start));
+  machine::PutInt16(header, 2, static_cast<int16_t>(end));
+  machine::PutInt16(header, 4, 1);
   for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;  // a blank password, key 1
   return file + header;
 }

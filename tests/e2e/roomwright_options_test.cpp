@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/version.h"
+#include "machine/version.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/read_until.h"
 
@@ -62,7 +62,7 @@ TEST_F(RoomwrightOptions, CheckAndVersionWorkWithoutATerminal) {
 
   r = Roomwright(dir, "--version");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, std::string("roomwright ") + platform::kReleaseVersion + "\n");
+  EXPECT_EQ(r.out, std::string("roomwright ") + machine::kReleaseVersion + "\n");
 }
 
 TEST_F(RoomwrightOptions, WrongOptionsGetTheUsageLine) {

@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/basic_text.h"
-#include "platform/record_file.h"
+#include "machine/basic_text.h"
+#include "machine/record_file.h"
 #include "tests/e2e/data_check.h"
 #include "tests/e2e/drained_terminal.h"
 #include "tests/e2e/pty_harness.h"
@@ -139,11 +139,11 @@ TEST_F(Security, HostileBytesNeverReachTheSysopsTerminalAndNamesStayInTheirField
   // name's first dot a blank, as the name rule has it).
   std::string players = h.ReadFile("VORREL.USR").value_or("");
   ASSERT_EQ(players.size(), data_check::kPlayerLength);
-  EXPECT_EQ(platform::GetText(players, 0, 20), "O'BRIEN \"%S\"  ./X   ");
+  EXPECT_EQ(machine::GetText(players, 0, 20), "O'BRIEN \"%S\"  ./X   ");
   std::string messages = h.ReadFile("VORREL.MSG").value_or("");
   ASSERT_EQ(messages.size(), data_check::kMessageLength);
-  EXPECT_EQ(platform::GetText(messages, 133, 75), platform::PadRight(kText, 75));
-  EXPECT_EQ(platform::TrimRight(platform::GetText(messages, 58, 75)),
+  EXPECT_EQ(machine::GetText(messages, 133, 75), machine::PadRight(kText, 75));
+  EXPECT_EQ(machine::TrimRight(machine::GetText(messages, 58, 75)),
             "]0 PWNED[2J\x9b" + std::string("2J\x9d") + "0T\x9c[21~")
       << "the line as typed, without the escapes the door does not take";
   EXPECT_TRUE(data_check::Problems(h.Dir()).empty());

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/version.h"
+#include "machine/version.h"
 #include "pty_harness.h"
 
 namespace e2e {
@@ -179,7 +179,7 @@ TEST_P(SysopTerminal, WrongInvocationsAreAnswered) {
     const char* out;  // the start of standard output
     std::string err;  // all of standard error
   };
-  const std::string version = std::string("vorrel ") + platform::kReleaseVersion + "\n";
+  const std::string version = std::string("vorrel ") + machine::kReleaseVersion + "\n";
   // One line says what is wrong, one gives the usage: never the whole help.
   const std::string usage =
       "usage: vorrel [options] <door configuration file>   (vorrel --help lists the options)\n";

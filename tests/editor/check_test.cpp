@@ -19,8 +19,8 @@ TEST_F(EditorRun, CheckBoxClosesOnAnyKeyAndLeavesTheGridAsItWas) {
   EXPECT_FALSE(Run(s));
   const std::string before = GoldenDump(screen);
   // W closes the box and is not carried out; nor is an extended key's code.
-  for (Key close : {Plain('W'), Extended(platform::scan::kRight), Plain(13)}) {
-    EXPECT_FALSE(Continue(Script{}.Press(Extended(platform::scan::kAltC)).Press(close)));
+  for (Key close : {Plain('W'), Extended(term::scan::kRight), Plain(13)}) {
+    EXPECT_FALSE(Continue(Script{}.Press(Extended(term::scan::kAltC)).Press(close)));
     EXPECT_EQ(GoldenDump(screen), before);
     EXPECT_TRUE(editor.write_on);
     EXPECT_EQ(editor.cursor.Room(), 12);

@@ -19,7 +19,7 @@ TEST_F(EditorRun, PlacementMenusStoreTheChoiceAndRefuseOtherKeys) {
   };
   const Case cases[] = {
       {"M3", Plain('9'), 'M', 3}, {"*2", Plain('0'), '*', 7},
-      {"*2", Plain('6'), '*', 7}, {"T5", Extended(platform::scan::kUp), 'T', 5},
+      {"*2", Plain('6'), '*', 7}, {"T5", Extended(term::scan::kUp), 'T', 5},
       {"M1", Plain(13), 'M', 1},
   };
   Script s;
@@ -38,8 +38,8 @@ TEST_F(EditorRun, PlacementMenusStoreTheChoiceAndRefuseOtherKeys) {
     EXPECT_EQ(editor.ChoiceAt(p), cases[i].choice);
     EXPECT_EQ(
         screen.At(p.ScreenRow(), p.ScreenColumn()),
-        (platform::Cell{static_cast<uint8_t>(cases[i].marker),
-                        platform::Attribute{static_cast<uint8_t>(cases[i].choice), 0, false}}));
+        (term::Cell{static_cast<uint8_t>(cases[i].marker),
+                        term::Attribute{static_cast<uint8_t>(cases[i].choice), 0, false}}));
   }
   // Each menu put the grid back as it was.
   EXPECT_EQ(Row(8)[30], static_cast<char>(editor::kBlock));
@@ -62,7 +62,7 @@ TEST_F(EditorRun, SpacebarEmptiesARoomButNoHoleEnd) {
       .Right();
   ASSERT_FALSE(Run(s));
   EXPECT_EQ(editor.MarkerAt(GridPos{1, 1}), 'S');
-  EXPECT_EQ(screen.At(2, 2), (platform::Cell{'S', platform::Attribute{4, 0, false}}));
+  EXPECT_EQ(screen.At(2, 2), (term::Cell{'S', term::Attribute{4, 0, false}}));
   EXPECT_EQ(editor.MarkerAt(GridPos{1, 3}), 'U');
   EXPECT_EQ(editor.MarkerAt(GridPos{1, 5}), 'D');
 }
@@ -106,14 +106,14 @@ TEST_F(EditorRun, KeyClosingTheCommandListIsCarriedOut) {
   std::vector<std::string> rows_before;
   for (int r = 3; r <= 22; ++r) rows_before.push_back(Row(r));
   // W closes the list and toggles Write.
-  ASSERT_FALSE(Continue(Script{}.Press(Extended(platform::scan::kAltH)).Type("W")));
+  ASSERT_FALSE(Continue(Script{}.Press(Extended(term::scan::kAltH)).Type("W")));
   EXPECT_FALSE(editor.write_on);
   // ENTER only closes it: nothing is saved.
-  ASSERT_FALSE(Continue(Script{}.Press(Extended(platform::scan::kAltH)).Press(Plain(13))));
+  ASSERT_FALSE(Continue(Script{}.Press(Extended(term::scan::kAltH)).Press(Plain(13))));
   EXPECT_EQ(File("MAZES.DAT"), "<missing>");
   // An arrow closes it and moves, whole: its scan code (77, the code of M)
   // is not left over to place a monster.
-  ASSERT_FALSE(Continue(Script{}.Type("W").Press(Extended(platform::scan::kAltH)).Right()));
+  ASSERT_FALSE(Continue(Script{}.Type("W").Press(Extended(term::scan::kAltH)).Right()));
   EXPECT_EQ(editor.cursor.Room(), 2);
   EXPECT_EQ(editor.MarkerAt(GridPos{1, 1}), ' ');
   EXPECT_EQ(editor.MarkerAt(GridPos{1, 2}), ' ');
@@ -131,7 +131,7 @@ TEST_F(EditorRun, AbortQuestion) {
   ASSERT_FALSE(Continue(Script{}.Press(Plain(27)).Type("n")));
   EXPECT_EQ(GoldenDump(screen), before);
 
-  for (Key answer : {Plain('Y'), Plain('y'), Plain(13), Extended(platform::scan::kDown)}) {
+  for (Key answer : {Plain('Y'), Plain('y'), Plain(13), Extended(term::scan::kDown)}) {
     SCOPED_TRACE(answer.code);
     EXPECT_TRUE(Continue(Script{}.Press(Plain(27)).Press(answer)));
     EXPECT_EQ(Row(1).substr(0, 29), "Abort and Exit to DOS? (Y/n) ");
@@ -142,7 +142,7 @@ TEST_F(EditorRun, AbortQuestion) {
 
 TEST_F(EditorRun, RestartDropsEverythingAndShowsTheTitlePage) {
   Script s;
-  s.Right().Type("PWM5").Type("U").Press(Plain(13)).Press(Extended(platform::scan::kAltR));
+  s.Right().Type("PWM5").Type("U").Press(Plain(13)).Press(Extended(term::scan::kAltR));
   ASSERT_FALSE(Run(s));
   // The run waits on the title page with a fresh state.
   EXPECT_EQ(Row(1).substr(32, 10), "Roomwright");

@@ -15,21 +15,21 @@
 
 #include "editor/editor.h"
 #include "mazefile/maze_files.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/key.h"
-#include "platform/random.h"
-#include "platform/screen.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "term/cp437.h"
+#include "term/key.h"
+#include "machine/random.h"
+#include "term/screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_random.h"
 
 namespace editor_test {
 
-using platform::Extended;
-using platform::Key;
-using platform::Plain;
+using term::Extended;
+using term::Key;
+using term::Plain;
 
 // Keys as the author types them. `at` follows the cursor, so that To() can
 // walk to a room from wherever the script left it.
@@ -53,10 +53,10 @@ class Script {
   }
   // A line input answered: the text and ENTER.
   Script& Line(std::string_view text) { return Type(text).Press(Plain(13)); }
-  Script& Up(int n = 1) { return Arrow(platform::scan::kUp, n, -1, 0); }
-  Script& Down(int n = 1) { return Arrow(platform::scan::kDown, n, 1, 0); }
-  Script& Left(int n = 1) { return Arrow(platform::scan::kLeft, n, 0, -1); }
-  Script& Right(int n = 1) { return Arrow(platform::scan::kRight, n, 0, 1); }
+  Script& Up(int n = 1) { return Arrow(term::scan::kUp, n, -1, 0); }
+  Script& Down(int n = 1) { return Arrow(term::scan::kDown, n, 1, 0); }
+  Script& Left(int n = 1) { return Arrow(term::scan::kLeft, n, 0, -1); }
+  Script& Right(int n = 1) { return Arrow(term::scan::kRight, n, 0, 1); }
   // Rows first, then columns.
   Script& To(int room) {
     const editor::GridPos p = editor::PosOfRoom(room);
@@ -133,7 +133,7 @@ class EditorRun : public ::testing::Test {
   // The text of row `row` as CP437 bytes.
   std::string Row(int row) const {
     std::string out;
-    for (int c = 1; c <= platform::kColumns; ++c)
+    for (int c = 1; c <= term::kColumns; ++c)
       out.push_back(static_cast<char>(screen.CharAt(row, c)));
     return out;
   }
@@ -145,9 +145,9 @@ class EditorRun : public ::testing::Test {
   };
   std::vector<Frame> frames;
   void RecordFrames() {
-    console.on_present = [this](const platform::Screen&) {
+    console.on_present = [this](const term::Screen&) {
       Frame f{{}, clock.now_};
-      for (int r = 1; r <= platform::kRows; ++r) f.rows.push_back(Row(r));
+      for (int r = 1; r <= term::kRows; ++r) f.rows.push_back(Row(r));
       frames.push_back(std::move(f));
     };
   }
@@ -186,7 +186,7 @@ class EditorRun : public ::testing::Test {
   }
 
   std::filesystem::path dir = FreshDir();
-  platform::Screen screen;
+  term::Screen screen;
   test_support::FakeConsole console;
   test_support::FakeClock clock;
   test_support::FakeRandom random;
@@ -263,25 +263,25 @@ inline std::string MazeList(std::initializer_list<std::string_view> names) {
 // The screen as a golden dump: the 25 rows as UTF-8, then the colour of
 // every cell (PC colour number 0..31 as one base-32 digit, blinking ones
 // from "g"), then the background colours.
-inline std::string GoldenDump(const platform::Screen& s) {
+inline std::string GoldenDump(const term::Screen& s) {
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
   std::string out;
-  for (int r = 1; r <= platform::kRows; ++r) {
+  for (int r = 1; r <= term::kRows; ++r) {
     std::string row;
-    for (int c = 1; c <= platform::kColumns; ++c) row.push_back(static_cast<char>(s.CharAt(r, c)));
-    out += platform::Cp437ToUtf8(row) + "\n";
+    for (int c = 1; c <= term::kColumns; ++c) row.push_back(static_cast<char>(s.CharAt(r, c)));
+    out += term::Cp437ToUtf8(row) + "\n";
   }
   out += "\n";
-  for (int r = 1; r <= platform::kRows; ++r) {
-    for (int c = 1; c <= platform::kColumns; ++c) {
-      const platform::Attribute a = s.At(r, c).attr;
+  for (int r = 1; r <= term::kRows; ++r) {
+    for (int c = 1; c <= term::kColumns; ++c) {
+      const term::Attribute a = s.At(r, c).attr;
       out.push_back(kDigits[a.foreground + (a.blink ? 16 : 0)]);
     }
     out += "\n";
   }
   out += "\n";
-  for (int r = 1; r <= platform::kRows; ++r) {
-    for (int c = 1; c <= platform::kColumns; ++c)
+  for (int r = 1; r <= term::kRows; ++r) {
+    for (int c = 1; c <= term::kColumns; ++c)
       out.push_back(kDigits[s.At(r, c).attr.background]);
     out += "\n";
   }
@@ -290,7 +290,7 @@ inline std::string GoldenDump(const platform::Screen& s) {
 
 // Compares with tests/editor/golden/<name>.txt; VORREL_UPDATE_GOLDEN=1
 // writes the file instead.
-inline void ExpectGolden(const platform::Screen& s, const std::string& name) {
+inline void ExpectGolden(const term::Screen& s, const std::string& name) {
   const std::filesystem::path path =
       std::filesystem::path(VORREL_TEST_DIR) / "golden" / (name + ".txt");
   const std::string dump = GoldenDump(s);

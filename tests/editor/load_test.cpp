@@ -4,7 +4,7 @@
 
 #include "editor/grid.h"
 #include "editor_fixture.h"
-#include "platform/basic_text.h"
+#include "machine/basic_text.h"
 
 namespace editor_test {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using editor::GridPos;
 
 constexpr int kKey = 80;  // drawn by every save in these tests
-const Key kAltL = Extended(platform::scan::kAltL);
+const Key kAltL = Extended(term::scan::kAltL);
 constexpr const char* kNumberPrompt = "What is the # of the maze to load? (Q)uit: ";
 
 // Maze 2 of the list below: passages, a hole, start and end, one occupant of
@@ -38,7 +38,7 @@ class LoadRun : public EditorRun {
   }
   int CountOnScreen(std::string_view text) const {
     int n = 0;
-    for (int r = 1; r <= platform::kRows; ++r) n += Row(r).find(text) != std::string::npos;
+    for (int r = 1; r <= term::kRows; ++r) n += Row(r).find(text) != std::string::npos;
     return n;
   }
 };
@@ -61,8 +61,8 @@ TEST_F(LoadRun, LoadedMazeShowsOnTheGridAndSavesBackToTheSameBytes) {
     const GridPos p = editor::PosOfRoom(want.room);
     EXPECT_EQ(editor.MarkerAt(p), want.marker);
     EXPECT_EQ(screen.At(p.ScreenRow(), p.ScreenColumn()),
-              (platform::Cell{static_cast<uint8_t>(want.marker),
-                              platform::Attribute{static_cast<uint8_t>(want.colour), 0, false}}));
+              (term::Cell{static_cast<uint8_t>(want.marker),
+                              term::Attribute{static_cast<uint8_t>(want.colour), 0, false}}));
   }
   // Passages open; the old grid's carving and monster are gone.
   EXPECT_EQ(At(editor::WallCell(GridPos{1, 1}, editor::Side::East)), ' ');
@@ -139,7 +139,7 @@ TEST_F(LoadRun, AnswersThatAreNoMazeNumberShowTheListAgain) {
     EXPECT_EQ(CountOnScreen("Enter password"), 0);
     EXPECT_EQ(CountOnScreen("What is the name"), 0);
   }
-  EXPECT_EQ(Row(2), platform::PadRight(" 1 - OTHER                          ", 80));
+  EXPECT_EQ(Row(2), machine::PadRight(" 1 - OTHER                          ", 80));
 }
 
 TEST_F(LoadRun, AddedNameIsListedAndItsEmptyGridSavesUnderItsNumber) {

@@ -8,8 +8,8 @@
 
 #include "editor/grid.h"
 #include "editor_fixture.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
 
 namespace editor_test {
 namespace {
@@ -153,7 +153,7 @@ TEST_F(EditorRun, DialogueTextsReachTheTerminalAndStayAMoment) {
   editor.hold_ms = 700;
   RecordFrames();
   Script s;
-  s.Type("SE").Save("one", "pw", 'N').Press(Extended(platform::scan::kAltL)).Line("1").Line("pw");
+  s.Type("SE").Save("one", "pw", 'N').Press(Extended(term::scan::kAltL)).Line("1").Line("pw");
   EXPECT_FALSE(Run(s));
   auto held = [&](size_t i) {
     return (i + 1 < frames.size() ? frames[i + 1].at : clock.now_) - frames[i].at;
@@ -175,10 +175,10 @@ TEST_F(EditorRun, AFailedSaveShowsWhyAndGoesBackToTheGrid) {
   PutFile("MAZES.DAT", list);
   PutFile("1.MAZ", rooms);
   std::string failure_page;
-  console.on_present = [&](const platform::Screen&) {
+  console.on_present = [&](const term::Screen&) {
     if (Row(3).starts_with("The maze could not be saved: ")) failure_page = RowsText(3, 10);
   };
-  platform::SetWriteFault([](const std::string&) { return ENOSPC; });
+  machine::SetWriteFault([](const std::string&) { return ENOSPC; });
   Script s;
   s.Type("S").Right().Save("new", "pw", ' ');  // the last key leaves the failure page
   EXPECT_FALSE(Run(s));
@@ -193,7 +193,7 @@ TEST_F(EditorRun, AFailedSaveShowsWhyAndGoesBackToTheGrid) {
   EXPECT_EQ(RoomChar(2), 2);
   EXPECT_EQ(Row(24).substr(0, 8), "Room: 2 ");
   EXPECT_EQ(editor.rooms.StartRoom, 0);  // nothing was saved: S still places the start
-  platform::SetWriteFault(nullptr);
+  machine::SetWriteFault(nullptr);
   EXPECT_TRUE(Continue(Script{}.Save("new", "pw")));
   EXPECT_EQ(File("MAZES.DAT"), MazeList({"KEEP ME", "NEW"}));
   ExpectedMaze want;
@@ -206,18 +206,18 @@ TEST_F(EditorRun, AListThatCannotBeWrittenLeavesTheRoomFilesAsTheyWere) {
   PutFile("MAZES.DAT", MazeList({"ONE"}));
   const std::string rooms = ExpectedMaze{}.RoomFile(9, "ONE       ");
   PutFile("1.MAZ", rooms);
-  platform::SetWriteFault(
+  machine::SetWriteFault(
       [](const std::string& path) { return path.ends_with("MAZES.DAT") ? EACCES : 0; });
   EXPECT_FALSE(Run(Script{}.Right().Save("two", "pw", ' ')));
   EXPECT_EQ(File("2.MAZ"), "<missing>");
   // A loaded maze: its room file keeps its old rooms.
   EXPECT_FALSE(Run(Script{}
-                       .Press(Extended(platform::scan::kAltL))
+                       .Press(Extended(term::scan::kAltL))
                        .Line("1")
                        .Line("one")
                        .Right()
                        .Save("one", "pw", ' ')));
-  platform::SetWriteFault(nullptr);
+  machine::SetWriteFault(nullptr);
   EXPECT_EQ(File("MAZES.DAT"), MazeList({"ONE"}));
   EXPECT_TRUE(SameBytes(File("1.MAZ"), rooms));
 }
@@ -236,7 +236,7 @@ TEST_F(EditorRun, FilesThatCannotBeWrittenAreFoundBeforeTheName) {
        [&] { std::filesystem::create_symlink("gone/MAZES.DAT", list); }},
   };
   std::string page;
-  console.on_present = [&](const platform::Screen&) {
+  console.on_present = [&](const term::Screen&) {
     if (Row(1).starts_with("The maze could not be saved: ")) page = RowsText(1, 10);
   };
   for (const Case& c : cases) {

@@ -27,17 +27,17 @@ TEST_F(EditorRun, GoldenScreens) {
   // A start with a passage, and a goal, a monster and a hole out of reach.
   Script check;
   check.Type("S").Right().Type("P").To(50).Type("E").To(51).Type("M1").To(52).Type("U").To(100);
-  check.Press(Plain(13)).Press(Extended(platform::scan::kAltC));
+  check.Press(Plain(13)).Press(Extended(term::scan::kAltC));
   const Case cases[] = {
       {"title_page", Script{}, false},
       {"empty_grid", Script{}, true},
       {"monster_menu", carve_then_menu, true},
-      {"command_list", Script{}.Press(Extended(platform::scan::kAltH)), true},
+      {"command_list", Script{}.Press(Extended(term::scan::kAltH)), true},
       {"maze_check", check, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    platform::Screen fresh;
+    term::Screen fresh;
     test_support::FakeConsole keys;
     editor::Editor e{fresh, keys, clock, random, dir.string()};
     e.end_when_keys_run_out = true;
@@ -91,7 +91,7 @@ TEST_F(EditorRun, WriteOnCarvesAndWriteOffWallsUpInBlue) {
 
   ASSERT_FALSE(Continue(Script{}.Type("w").Left()));
   EXPECT_EQ(screen.CharAt(2, 3), editor::kBlock);
-  EXPECT_EQ(screen.At(2, 3).attr, (platform::Attribute{1, 0, false}));
+  EXPECT_EQ(screen.At(2, 3).attr, (term::Attribute{1, 0, false}));
   EXPECT_EQ(Row(24).substr(19, 12), "Write is Off");
 }
 
@@ -134,17 +134,17 @@ TEST_F(EditorRun, CursorFaceBlinksAndTheRoomLeftShowsItsMarker) {
   Script s;
   s.Type("M3").Right();
   ASSERT_FALSE(Run(s));
-  EXPECT_EQ(screen.At(2, 4), (platform::Cell{2, platform::Attribute{15, 0, true}}));
+  EXPECT_EQ(screen.At(2, 4), (term::Cell{2, term::Attribute{15, 0, true}}));
   EXPECT_FALSE(screen.CursorVisible());
   // M, then 9 refused and 3 taken: a cyan M.
-  EXPECT_EQ(screen.At(2, 2), (platform::Cell{'M', platform::Attribute{3, 0, false}}));
+  EXPECT_EQ(screen.At(2, 2), (term::Cell{'M', term::Attribute{3, 0, false}}));
 }
 
 // A keyboard that stays silent for a while before each key.
-class SlowConsole final : public platform::Console {
+class SlowConsole final : public term::Console {
  public:
   bool Headless() const override { return false; }
-  void Present(const platform::Screen&) override { ++presents; }
+  void Present(const term::Screen&) override { ++presents; }
   std::optional<Key> PollKey() override {
     if (keys.empty()) throw editor::ScriptEnded{};
     if (silent < kSilentPolls) {
@@ -157,7 +157,7 @@ class SlowConsole final : public platform::Console {
     return k;
   }
   int PollFd() const override { return -1; }
-  void Suspend(const platform::Screen&) override {}
+  void Suspend(const term::Screen&) override {}
   void Resume() override {}
 
   static constexpr int kSilentPolls = 4;
@@ -167,13 +167,13 @@ class SlowConsole final : public platform::Console {
 };
 
 TEST(EditorIdle, EveryIdleTurnShowsTheScreenAndWaitsAQuarterSecond) {
-  platform::Screen screen;
+  term::Screen screen;
   SlowConsole console;
   test_support::FakeClock clock;
   test_support::FakeRandom random;
   editor::Editor e{screen, console, clock, random, "."};
   // Title page, a move, the abort question answered.
-  console.keys = {Plain(' '), Extended(platform::scan::kRight), Plain(27), Plain('Y')};
+  console.keys = {Plain(' '), Extended(term::scan::kRight), Plain(27), Plain('Y')};
   const double before = clock.now_;
   editor::Run(e);
   // Four silent polls before each of the four keys.

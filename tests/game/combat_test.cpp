@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/play.h"
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 #include "players/messages.h"
 #include "players/player_file.h"
 #include "tests/game/game_fixture.h"
@@ -269,7 +269,7 @@ TEST_F(CombatTest, FightCommandOnAnotherPlayersCharacter) {
 // Another node takes the character of record kOther out of this room, as a
 // kill-off there or its own player's store in another room leaves it.
 void TakenAwayElsewhere(const std::filesystem::path& dir, players::PlayerRecord them) {
-  platform::RecordFile users((dir / players::kPlayerFileName).string(),
+  machine::RecordFile users((dir / players::kPlayerFileName).string(),
                              players::kPlayerRecordLength);
   users.Write(kOther, players::EncodePlayer(them));
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/play.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
 #include "players/messages.h"
 #include "tests/game/game_fixture.h"
 
@@ -24,7 +24,7 @@ class EndingsTest : public GameFixture {
 };
 
 TEST_F(EndingsTest, WinAnnouncesAndEndsTheSession) {
-  p.Me.PlayerName = platform::PadRight("PLAYER ONE", 20);
+  p.Me.PlayerName = machine::PadRight("PLAYER ONE", 20);
   p.Me.Points = 321;
   g.MazeNumber = 3;
   Keys(" ");
@@ -41,11 +41,11 @@ TEST_F(EndingsTest, WinAnnouncesAndEndsTheSession) {
 
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(platform::TrimRight(messages[0].MessageTo), "ALL");
-  EXPECT_EQ(platform::TrimRight(messages[0].MessageFrom), "Game Control");
-  EXPECT_EQ(platform::TrimRight(messages[0].MessageLine1),
+  EXPECT_EQ(machine::TrimRight(messages[0].MessageTo), "ALL");
+  EXPECT_EQ(machine::TrimRight(messages[0].MessageFrom), "Game Control");
+  EXPECT_EQ(machine::TrimRight(messages[0].MessageLine1),
             "PLAYER ONE Solved Maze #3 on 06-14-1991/21:05:40");
-  EXPECT_EQ(platform::TrimRight(messages[0].MessageLine2), "");
+  EXPECT_EQ(machine::TrimRight(messages[0].MessageLine2), "");
 }
 
 TEST_F(EndingsTest, LoseShowsTheLosingScreenAfterThePause) {
@@ -62,7 +62,7 @@ TEST_F(EndingsTest, LoseShowsTheLosingScreenAfterThePause) {
 }
 
 TEST_F(EndingsTest, KillOffChangesTheVictimAndTellsBoth) {
-  p.Me.PlayerName = platform::PadRight("PLAYER ONE", 20);
+  p.Me.PlayerName = machine::PadRight("PLAYER ONE", 20);
   p.Me.Gold = 10;
   players::WritePlayer(s, p, 1);
   players::PlayerRecord victim = Character("BOB THE BOLD");
@@ -86,12 +86,12 @@ TEST_F(EndingsTest, KillOffChangesTheVictimAndTellsBoth) {
 
   auto messages = Messages();
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(platform::TrimRight(messages[0].MessageTo), "BOB THE BOLD");
-  EXPECT_EQ(platform::TrimRight(messages[0].MessageLine1), "PLAYER ONE killed you off 06-14-1991");
-  EXPECT_EQ(platform::TrimRight(messages[1].MessageTo), "ALL");
-  EXPECT_EQ(platform::TrimRight(messages[1].MessageLine1),
+  EXPECT_EQ(machine::TrimRight(messages[0].MessageTo), "BOB THE BOLD");
+  EXPECT_EQ(machine::TrimRight(messages[0].MessageLine1), "PLAYER ONE killed you off 06-14-1991");
+  EXPECT_EQ(machine::TrimRight(messages[1].MessageTo), "ALL");
+  EXPECT_EQ(machine::TrimRight(messages[1].MessageLine1),
             "PLAYER ONE killed off BOB THE BOLD on 06-14-1991");
-  for (const auto& m : messages) EXPECT_EQ(platform::TrimRight(m.MessageFrom), "Game Control");
+  for (const auto& m : messages) EXPECT_EQ(machine::TrimRight(m.MessageFrom), "Game Control");
 }
 
 TEST_F(EndingsTest, DisplayFileLinesGoOutWhole) {
@@ -102,8 +102,8 @@ TEST_F(EndingsTest, DisplayFileLinesGoOutWhole) {
   try {
     game::ShowDisplayFile(g, "GONE.VRL");
     FAIL() << "a missing display file is a file error";
-  } catch (const platform::FileError& e) {
-    EXPECT_EQ(e.number, platform::err::kFileNotFound);
+  } catch (const machine::FileError& e) {
+    EXPECT_EQ(e.number, machine::err::kFileNotFound);
   }
 }
 

@@ -36,7 +36,7 @@ const std::string kLocalGame = "\r nn 1\r6888" + std::string(8, 'y');
 
 // Clears the write seam whatever the test's outcome.
 struct SeamGuard {
-  ~SeamGuard() { platform::SetWriteFault(nullptr); }
+  ~SeamGuard() { machine::SetWriteFault(nullptr); }
 };
 
 struct Kind {
@@ -60,7 +60,7 @@ GoodRun RunGood(bool local, const std::string& keys) {
   GoodRun good;
   DataDir dir(local);
   data_check::AddVersions(good.versions, data_check::Take(dir.Path()));
-  platform::SetWriteFault([&](const std::string& path) {
+  machine::SetWriteFault([&](const std::string& path) {
     good.writes.push_back(path);
     data_check::AddVersions(good.versions, data_check::Take(dir.Path()));
     return 0;
@@ -68,7 +68,7 @@ GoodRun RunGood(bool local, const std::string& keys) {
   test_support::FakeRandom random;
   Call call(random, local);
   EXPECT_EQ(call.Run(keys), 0);
-  platform::SetWriteFault(nullptr);
+  machine::SetWriteFault(nullptr);
   data_check::AddVersions(good.versions, data_check::Take(dir.Path()));
   EXPECT_FALSE(dir.Exists("VORREL.ERR")) << dir.Read("VORREL.ERR");
   EXPECT_TRUE(data_check::Problems(dir.Path()).empty());
@@ -87,14 +87,14 @@ void RunFaulted(bool local, const std::string& keys, const GoodRun& good, const 
   SeamGuard guard;
   DataDir dir(local);
   int count = 0;
-  platform::SetWriteFault([&](const std::string&) {
+  machine::SetWriteFault([&](const std::string&) {
     ++count;
     return count == k || (stays && count > k) ? kind.errno_value : 0;
   });
   test_support::FakeRandom random;
   Call call(random, local);
   EXPECT_EQ(call.Run(keys), 0);
-  platform::SetWriteFault(nullptr);
+  machine::SetWriteFault(nullptr);
 
   const std::string number = std::to_string(kind.error_number);
   if (!local) {
@@ -120,7 +120,7 @@ void RunFaulted(bool local, const std::string& keys, const GoodRun& good, const 
       data_check::UnexpectedRecords(after, good.versions, {"VORREL.USR#2"});
   const std::string players = after["VORREL.USR"];
   if (players.size() >= 2 * data_check::kPlayerLength) {
-    EXPECT_EQ(platform::GetText(players, 88, 20), platform::PadRight("NEW CALLER", 20));
+    EXPECT_EQ(machine::GetText(players, 88, 20), machine::PadRight("NEW CALLER", 20));
   }
   EXPECT_TRUE(problems.empty()) << data_check::Joined(problems);
   EXPECT_TRUE(unexpected.empty()) << data_check::Joined(unexpected);

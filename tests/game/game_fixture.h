@@ -29,14 +29,14 @@
 #include "door/start_up.h"
 #include "game/game.h"
 #include "game/play.h"
-#include "platform/basic_text.h"
-#include "platform/caller_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/random.h"
-#include "platform/record_file.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "machine/basic_text.h"
+#include "machine/caller_line.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "machine/random.h"
+#include "machine/record_file.h"
+#include "term/screen.h"
+#include "machine/shell.h"
 #include "players/messages.h"
 #include "players/players.h"
 #include "tests/support/fake_clock.h"
@@ -102,7 +102,7 @@ class GameFixture : public ::testing::Test {
   // A character in maze 1, in the start room, facing east.
   static players::PlayerRecord Character(const std::string& name) {
     players::PlayerRecord r;
-    r.PlayerName = platform::PadRight(name, 20);
+    r.PlayerName = machine::PadRight(name, 20);
     r.MazeInPlay = 1;
     r.CurrentRoom = kStart;
     r.Facing = 2;
@@ -191,7 +191,7 @@ class GameFixture : public ::testing::Test {
   // MAZES.DAT with these names, each padded to 30 characters.
   void WriteMazeList(const std::vector<std::string>& names) {
     std::string bytes;
-    for (const std::string& n : names) bytes += platform::PadRight(n, 30);
+    for (const std::string& n : names) bytes += machine::PadRight(n, 30);
     WriteFile("MAZES.DAT", bytes);
   }
 
@@ -249,7 +249,7 @@ class GameFixture : public ::testing::Test {
   // Text of the local screen: `length` cells of `row` from `column`.
   std::string ScreenText(int row, int column, int length) const {
     std::string t;
-    for (int c = column; c < column + length && c <= platform::kColumns; ++c)
+    for (int c = column; c < column + length && c <= term::kColumns; ++c)
       t.push_back(screen.CharAt(row, c));
     return t;
   }
@@ -257,7 +257,7 @@ class GameFixture : public ::testing::Test {
   // Every record of the message file, in slot order.
   std::vector<players::MessageRecord> Messages() {
     std::vector<players::MessageRecord> out;
-    auto bytes = platform::ReadWholeFile((dir / players::kMessageFileName).string());
+    auto bytes = machine::ReadWholeFile((dir / players::kMessageFileName).string());
     if (!bytes) return out;
     for (size_t at = 0; at + players::kMessageRecordLength <= bytes->size();
          at += players::kMessageRecordLength)
@@ -270,7 +270,7 @@ class GameFixture : public ::testing::Test {
   std::string Sent() { return line->TakeSent(); }
 
   std::filesystem::path dir;
-  platform::Screen screen;
+  term::Screen screen;
   test_support::FakeConsole console;
   test_support::FakeClock clock;
   test_support::FakeRandom random;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/play.h"
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 #include "players/messages.h"
 #include "tests/game/game_fixture.h"
 

@@ -17,7 +17,7 @@ using whole_session::Call;
 using whole_session::DataDir;
 
 struct SeamGuard {
-  ~SeamGuard() { platform::SetWriteFault(nullptr); }
+  ~SeamGuard() { machine::SetWriteFault(nullptr); }
 };
 
 struct Case {
@@ -31,14 +31,14 @@ TEST(LastResort, AFaultOfTheProgramIsLoggedWhereItAroseAndStoresNothing) {
       {"opening the caller's line",
        [](Call& call) {
          call.s.OpenLine = [](const std::string&, int,
-                              bool) -> std::unique_ptr<platform::CallerLine> {
+                              bool) -> std::unique_ptr<machine::CallerLine> {
            throw std::logic_error("injected fault");
          };
        },
        "Vorrel! ERROR 51 at line 130 on 06-14-1991 at "},
       {"storing the new player",
        [](Call&) {
-         platform::SetWriteFault([](const std::string& path) -> int {
+         machine::SetWriteFault([](const std::string& path) -> int {
            if (path.find(players::kPlayerFileName) != std::string::npos)
              throw std::logic_error("injected fault");
            return 0;

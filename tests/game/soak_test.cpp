@@ -50,7 +50,7 @@ TEST(Soak, TenThousandRandomKeysLeaveSaneFiles) {
   std::mt19937 rng(1991);
   int pressed = 0, sessions = 0;
   while (pressed < turns) {
-    platform::SystemRandom dice;
+    machine::SystemRandom dice;
     dice.FixSeed(rng());
     static const char* const kNames[] = {"NEW CALLER", "SECOND CALLER", "THIRD ONE", "SYSOP"};
     dir.WriteDropFile(kNames[rng() % 4]);

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "door/terminal.h"
-#include "platform/cp437.h"
-#include "platform/thin_screen.h"
+#include "term/cp437.h"
+#include "term/thin_screen.h"
 #include "tests/game/whole_session.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_random.h"
@@ -37,7 +37,7 @@ using whole_session::ScriptedConsole;
 
 // A hand-advanced clock that marks each wait: the moments the caller's
 // screen must be current.
-class MarkingClock final : public platform::Clock {
+class MarkingClock final : public machine::Clock {
  public:
   MarkingClock(test_support::FakeClock& inner, std::function<void(int)> mark)
       : inner_(inner), mark_(std::move(mark)) {}
@@ -71,9 +71,9 @@ constexpr char kSysopChats = '\x01';
 
 // A caller who types one key each time the door waits, as a person at a
 // keyboard does, and hangs up when the script is done.
-class TypingCaller final : public platform::CallerLine {
+class TypingCaller final : public machine::CallerLine {
  public:
-  TypingCaller(std::string keys, std::deque<platform::Key>& sysop_keys)
+  TypingCaller(std::string keys, std::deque<term::Key>& sysop_keys)
       : keys_(std::move(keys)), sysop_keys_(sysop_keys) {}
   void Write(std::string_view bytes) override { sent.append(bytes); }
   int BytesWaiting() override { return released_ > read_ ? 1 : 0; }
@@ -89,7 +89,7 @@ class TypingCaller final : public platform::CallerLine {
   void Waited() {
     if (released_ > read_) return;
     if (released_ < keys_.size() && keys_[released_] == kSysopChats) {
-      sysop_keys_.push_back(platform::Extended(platform::scan::kF7));
+      sysop_keys_.push_back(term::Extended(term::scan::kF7));
       keys_.erase(released_, 1);
       return;
     }
@@ -107,7 +107,7 @@ class TypingCaller final : public platform::CallerLine {
 
  private:
   std::string keys_;
-  std::deque<platform::Key>& sysop_keys_;
+  std::deque<term::Key>& sysop_keys_;
   size_t released_ = 0, read_ = 0;
   bool carrier_ = true;
 };
@@ -131,7 +131,7 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
   });
   test_support::FakeRandom random;
   random.fallback = dice;
-  platform::Screen screen;
+  term::Screen screen;
   ScriptedConsole console(clock);
   // A sysop at the console, for the chats.
   console.headless = keys.find(kSysopChats) == std::string::npos;
@@ -142,7 +142,7 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
   s.OpenLine = [&](const std::string&, int, bool) {
     auto caller = std::make_unique<TypingCaller>(keys, console.keys);
     line = caller.get();
-    return std::unique_ptr<platform::CallerLine>(std::move(caller));
+    return std::unique_ptr<machine::CallerLine>(std::move(caller));
   };
   players::PlayerContext p;
   game::Game g(s, p);
@@ -164,9 +164,9 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
 // (a CP437 line's codes as the glyphs a PC shows).
 class Terminal {
  public:
-  explicit Terminal(bool utf8_line, int rows = platform::kThinRows)
+  explicit Terminal(bool utf8_line, int rows = term::kThinRows)
       : utf8_line_(utf8_line), rows_(rows) {
-    vt_ = vterm_new(rows, platform::kColumns);
+    vt_ = vterm_new(rows, term::kColumns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks = [] {
@@ -193,7 +193,7 @@ class Terminal {
       if (utf8_line_ || control) {
         utf8.push_back(static_cast<char>(b));
       } else {
-        platform::AppendUtf8(utf8, platform::Cp437ToUnicode(b));
+        term::AppendUtf8(utf8, term::Cp437ToUnicode(b));
       }
     }
     vterm_input_write(vt_, utf8.data(), utf8.size());
@@ -214,7 +214,7 @@ class Terminal {
       fg = swapped_fg;
     }
     std::string out;
-    platform::AppendUtf8(out, ch);
+    term::AppendUtf8(out, ch);
     if (ch == U' ') return out + "/bg" + std::to_string(bg);
     return out + "/" + std::to_string(fg) + "," + std::to_string(bg) +
            (cell.attrs.blink ? ",blink" : "");
@@ -223,10 +223,10 @@ class Terminal {
   std::string Text() const {
     std::string out;
     for (int r = 1; r <= rows_; ++r) {
-      for (int c = 1; c <= platform::kColumns; ++c) {
+      for (int c = 1; c <= term::kColumns; ++c) {
         VTermScreenCell cell;
         vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
-        platform::AppendUtf8(out, cell.chars[0] == 0 ? U' ' : cell.chars[0]);
+        term::AppendUtf8(out, cell.chars[0] == 0 ? U' ' : cell.chars[0]);
       }
       out += "\n";
     }
@@ -252,9 +252,9 @@ class Terminal {
 // on a taller thin terminal's row 25; "" when there is none.
 std::string FirstDifference(const Terminal& literal, const Terminal& thin) {
   for (int r = 1; r <= thin.Rows(); ++r) {
-    for (int c = 1; c <= platform::kColumns; ++c) {
-      const std::string want = r <= platform::kThinRows ? literal.Look(r, c) : " ";
-      const std::string got = r <= platform::kThinRows ? thin.Look(r, c) : thin.Look(r, c).substr(0, 1);
+    for (int c = 1; c <= term::kColumns; ++c) {
+      const std::string want = r <= term::kThinRows ? literal.Look(r, c) : " ";
+      const std::string got = r <= term::kThinRows ? thin.Look(r, c) : thin.Look(r, c).substr(0, 1);
       if (want != got) {
         return "row " + std::to_string(r) + " column " + std::to_string(c) + ": literal " + want +
                ", thin " + got + "\nliteral:\n" + literal.Text() + "thin (" +
@@ -306,7 +306,7 @@ void CompareAt(const Recording& literal, const Recording& thin, const std::vecto
 // Room 2 of the little row holds monster 1, for a fight on the way east.
 void PutMonsterInRoomTwo(const DataDir& dir) {
   std::string maze = dir.Read("1.MAZ");
-  platform::PutInt16(maze, 16 + 12, 1);
+  machine::PutInt16(maze, 16 + 12, 1);
   dir.Write("1.MAZ", maze);
 }
 
@@ -315,7 +315,7 @@ void AddPlayers(const DataDir& dir, int count) {
   std::string file = dir.Read(players::kPlayerFileName);
   for (int i = 1; i <= count; ++i) {
     players::PlayerRecord p;
-    p.PlayerName = platform::PadRight("PLAYER " + std::to_string(i), 20);
+    p.PlayerName = machine::PadRight("PLAYER " + std::to_string(i), 20);
     p.MazeInPlay = 1;
     p.Points = static_cast<float>(i * 10);
     p.Strength = 12;
@@ -481,7 +481,7 @@ TEST(ThinLine, CtrlRAndCtrlLRepaintTheCallersScreen) {
       }
       // The door's bytes go on from the repainted screen as from the one
       // they drew (a taller terminal scrolls them at its own bottom row).
-      if (rows == platform::kThinRows) {
+      if (rows == term::kThinRows) {
         feed(rec.bytes.size());
         EXPECT_EQ(FirstDifference(clean, noisy), "") << "at the end of the session";
       }
@@ -496,7 +496,7 @@ TEST(ThinScreen, ClearedScreenAgrees) {
   std::string literal = "\x1b[2J\x1b[H\x1b[0;1;33;44m";
   for (int r = 1; r <= 24; ++r) literal += std::string(80, static_cast<char>('A' + r % 26));
   literal += "\x1b[0;37;40m";
-  platform::ThinScreen thin;
+  term::ThinScreen thin;
   std::string sent = thin.Finish(literal);
   const std::string cleared = "\x1b[2J\x1b[H\x1b[0;32;40m\x1b[12;30HCleared";
   const std::string update = thin.Finish(cleared);
@@ -513,7 +513,7 @@ TEST(ThinScreen, ClearedScreenAgrees) {
 // Before the door first clears the screen it holds what the BBS left there:
 // the bytes go out as they are, and a bell still rings at once.
 TEST(ThinScreen, PassesBytesUntilTheFirstClear) {
-  platform::ThinScreen thin;
+  term::ThinScreen thin;
   EXPECT_EQ(thin.Feed("Hello\r\n\a"), "Hello\r\n\a");
   EXPECT_EQ(thin.Update(), "");
   // A clear split between two writes still counts.
@@ -526,7 +526,7 @@ TEST(ThinScreen, PassesBytesUntilTheFirstClear) {
 
 // A bell rings on an up-to-date screen: what came before it goes first.
 TEST(ThinScreen, BellComesAfterTheTextBeforeIt) {
-  platform::ThinScreen thin;
+  term::ThinScreen thin;
   thin.Feed("\x1b[2J\x1b[H");
   thin.Update();
   const std::string out = thin.Feed("\x1b[5;1HOuch!\a more");
@@ -543,7 +543,7 @@ TEST(ThinScreen, BellComesAfterTheTextBeforeIt) {
 // cell of row 24, which would scroll such a terminal (a blank there is
 // cleared with EL), and a taller terminal's row 25 stays blank.
 TEST(ThinScreen, NeverWritesTheLastCell) {
-  platform::ThinScreen thin;
+  term::ThinScreen thin;
   std::string sent = thin.Finish("\x1b[2J\x1b[H\x1b[25;76HLAST!");
   EXPECT_NE(sent.find("\x1b[24;76H"), std::string::npos) << sent;
   EXPECT_NE(sent.find("LAST"), std::string::npos) << sent;
@@ -563,7 +563,7 @@ TEST(ThinScreen, NeverWritesTheLastCell) {
 // A blank shows its background, and on terminals with bright backgrounds
 // its blink too: a change of either is sent, a change of foreground is not.
 TEST(ThinScreen, BlanksDifferByBackgroundAndBlink) {
-  platform::ThinScreen thin;
+  term::ThinScreen thin;
   thin.Finish("\x1b[2J\x1b[H\x1b[0;41m   \x1b[1;1H");
   EXPECT_EQ(thin.Finish("\x1b[0;1;33;41m   \x1b[1;1H"), "");
   EXPECT_EQ(thin.Finish("\x1b[0;5;41m   \x1b[1;1H"), "\x1b[5m   \r");
@@ -586,7 +586,7 @@ TEST(ThinScreen, ShortestColourChange) {
       {"\x1b[0;30;47m", "\x1b[0;1;5;33;41m", "\x1b[1;5;33;41m"},
   };
   for (const Case& c : cases) {
-    platform::ThinScreen thin;
+    term::ThinScreen thin;
     thin.Finish(std::string("\x1b[2J\x1b[H") + c.from + "A");
     EXPECT_EQ(thin.Finish(std::string(c.to) + "B"), std::string(c.sent) + "B")
         << c.from << " to " << c.to;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/play.h"
-#include "platform/ansi_interpreter.h"
-#include "platform/record_file.h"
+#include "term/ansi_interpreter.h"
+#include "machine/record_file.h"
 #include "players/player_file.h"
 #include "tests/game/game_fixture.h"
 
@@ -52,7 +52,7 @@ class TitleTest : public GameFixture {
   }
 
   players::PlayerRecord Stored() {
-    platform::RecordFile file = players::OpenPlayerFile(p.Directory);
+    machine::RecordFile file = players::OpenPlayerFile(p.Directory);
     return players::DecodePlayer(*file.Read(1));
   }
 };
@@ -114,9 +114,9 @@ TEST_F(TitleTest, ListLines) {
       " "
       "12\r" +
       std::string(kQuit));
-  EXPECT_NE(wire.find("Maze list\r\n\r\n 1 - " + platform::PadRight("MAZE 1", 30) + "\r\n"),
+  EXPECT_NE(wire.find("Maze list\r\n\r\n 1 - " + machine::PadRight("MAZE 1", 30) + "\r\n"),
             std::string::npos);
-  EXPECT_NE(wire.find("\r\n 12 - " + platform::PadRight("MAZE 12", 30) + "\r\n"),
+  EXPECT_NE(wire.find("\r\n 12 - " + machine::PadRight("MAZE 12", 30) + "\r\n"),
             std::string::npos);
   // The 24th line since the screen was cleared is maze 22's: the pause follows it.
   size_t pause = wire.find("ANY KEY", wire.find("Maze list"));
@@ -216,8 +216,8 @@ TEST_F(TitleTest, ResumedInAMazeThatIsGoneChoosesAgain) {
 TEST_F(TitleTest, TitleScreen) {
   std::string wire = Enter(" 1\r" + std::string(kQuit));
   std::string title = wire.substr(0, wire.find("Press "));
-  platform::Screen shown;
-  platform::AnsiInterpreter ansi(shown);
+  term::Screen shown;
+  term::AnsiInterpreter ansi(shown);
   ansi.Feed(title);
 
   auto text = [&](int row, int column, size_t length) {

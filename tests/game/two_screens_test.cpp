@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/key.h"
+#include "term/cp437.h"
+#include "term/key.h"
 #include "tests/game/whole_session.h"
 #include "tests/support/fake_random.h"
 
@@ -48,7 +48,7 @@ int PcColour(int ansi) {
 class CallerTerminal {
  public:
   explicit CallerTerminal(int rows = kCallerRows)
-      : rows_(rows), vt_(vterm_new(rows, platform::kColumns)) {
+      : rows_(rows), vt_(vterm_new(rows, term::kColumns)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -63,7 +63,7 @@ class CallerTerminal {
       if (b == 7 || b == 8 || b == 10 || b == 13 || b == 27 || (b >= 32 && b < 127)) {
         utf8.push_back(static_cast<char>(b));
       } else {
-        platform::AppendUtf8(utf8, platform::Cp437ToUnicode(b));
+        term::AppendUtf8(utf8, term::Cp437ToUnicode(b));
       }
     }
     vterm_input_write(vt_, utf8.data(), utf8.size());
@@ -91,7 +91,7 @@ class CallerTerminal {
 
   std::string Row(int row) const {
     std::string out;
-    for (int c = 1; c <= platform::kColumns; ++c) platform::AppendUtf8(out, At(row, c).glyph);
+    for (int c = 1; c <= term::kColumns; ++c) term::AppendUtf8(out, At(row, c).glyph);
     return out;
   }
 
@@ -101,25 +101,25 @@ class CallerTerminal {
   VTermScreen* screen_;
 };
 
-Shown LocalAt(const platform::Screen& s, int row, int column) {
-  const platform::Cell& c = s.At(row, column);
-  return Shown{platform::Cp437ToUnicode(c.ch), c.attr.foreground, c.attr.background, c.attr.blink};
+Shown LocalAt(const term::Screen& s, int row, int column) {
+  const term::Cell& c = s.At(row, column);
+  return Shown{term::Cp437ToUnicode(c.ch), c.attr.foreground, c.attr.background, c.attr.blink};
 }
 
-std::string LocalRow(const platform::Screen& s, int row) {
+std::string LocalRow(const term::Screen& s, int row) {
   std::string out;
-  for (int c = 1; c <= platform::kColumns; ++c) platform::AppendUtf8(out, LocalAt(s, row, c).glyph);
+  for (int c = 1; c <= term::kColumns; ++c) term::AppendUtf8(out, LocalAt(s, row, c).glyph);
   return out;
 }
 
 // The rows that differ, both versions, for the failure message; empty when
 // alike. A trapped error's own line differs by design: the sysop's says
 // "IN LINE", in white on green.
-std::string Differences(const platform::Screen& local, const CallerTerminal& caller) {
+std::string Differences(const term::Screen& local, const CallerTerminal& caller) {
   std::string out;
   for (int r = 1; r <= kCompared; ++r) {
     if (LocalRow(local, r).starts_with("Error ") && caller.Row(r).starts_with("Error ")) continue;
-    for (int c = 1; c <= platform::kColumns; ++c) {
+    for (int c = 1; c <= term::kColumns; ++c) {
       if (LocalAt(local, r, c) == caller.At(r, c)) continue;
       Shown l = LocalAt(local, r, c), k = caller.At(r, c);
       out += "row " + std::to_string(r) + " from column " + std::to_string(c) + " (local colour " +
@@ -140,7 +140,7 @@ std::string Differences(const platform::Screen& local, const CallerTerminal& cal
 // (a page pause after 23 lines) has no row in the sysop's 23-row window,
 // which must scroll there; such prompts are not compared. The banner's
 // own pause always is.
-class ComparingLine final : public platform::CallerLine {
+class ComparingLine final : public machine::CallerLine {
  public:
   ComparingLine(std::string keys, const door::Session& s, int rows = kCallerRows)
       : keys_(std::move(keys)), s_(s), caller_(rows) {}
@@ -150,7 +150,7 @@ class ComparingLine final : public platform::CallerLine {
     caller_.Feed(bytes);
     if (!shell_on_text.empty() && bytes.find(shell_on_text) != std::string_view::npos) {
       shell_on_text.clear();
-      sysop_keys->push_back(platform::Extended(platform::scan::kAltD));
+      sysop_keys->push_back(term::Extended(term::scan::kAltD));
     }
     if (bytes.find("\x1b[2J") != std::string_view::npos) cleared_ = true;
     if (sent_.size() >= 13 && sent_.compare(sent_.size() - 13, 13, "reloads . . .") == 0) {
@@ -162,9 +162,9 @@ class ComparingLine final : public platform::CallerLine {
     // presses F7, Alt+D or F10 before the next key.
     const char k = read_ < keys_.size() ? keys_[read_] : 0;
     if ((k == kSysopChats || k == kSysopShells || k == kSysopReturns) && sysop_keys != nullptr) {
-      sysop_keys->push_back(platform::Extended(k == kSysopChats    ? platform::scan::kF7
-                                               : k == kSysopShells ? platform::scan::kAltD
-                                                                   : platform::scan::kF10));
+      sysop_keys->push_back(term::Extended(k == kSysopChats    ? term::scan::kF7
+                                               : k == kSysopShells ? term::scan::kAltD
+                                                                   : term::scan::kF10));
       ++read_;
       return 0;
     }
@@ -203,7 +203,7 @@ class ComparingLine final : public platform::CallerLine {
   bool banner_seen = false;
   bool banner_pause_compared = false;
   std::vector<std::string> banner_pause_rows;       // the caller's rows at that pause
-  std::deque<platform::Key>* sysop_keys = nullptr;  // the sysop's keyboard
+  std::deque<term::Key>* sysop_keys = nullptr;  // the sysop's keyboard
   // The sysop presses Alt+D as soon as this text has been sent, once.
   std::string shell_on_text;
   // The caller's rows (UTF-8) at each prompt with nothing left unsent.
@@ -287,7 +287,7 @@ TEST(TwoScreens, TheSysopSeesRowsOneToTwentyThreeAsTheCallerDoes) {
         auto l = std::make_unique<ComparingLine>(game.keys, call.s, caller_rows);
         l->sysop_keys = &call.console.keys;
         line = l.get();
-        return std::unique_ptr<platform::CallerLine>(std::move(l));
+        return std::unique_ptr<machine::CallerLine>(std::move(l));
       };
       EXPECT_EQ(call.Run(""), 0);
       ASSERT_NE(line, nullptr);
@@ -352,7 +352,7 @@ TEST(TwoScreens, APlainCallerSeesWholePicturesAndEachValueBehindItsLabel) {
             std::string(6, ' '),
         call.s);
     line = l.get();
-    return std::unique_ptr<platform::CallerLine>(std::move(l));
+    return std::unique_ptr<machine::CallerLine>(std::move(l));
   };
   EXPECT_EQ(call.Run(""), 0);
   ASSERT_NE(line, nullptr);
@@ -417,7 +417,7 @@ SysopSession RunWithSysop(const std::string& keys, const std::string& shell_on_t
     l->sysop_keys = &call.console.keys;
     l->shell_on_text = shell_on_text;
     line = l.get();
-    return std::unique_ptr<platform::CallerLine>(std::move(l));
+    return std::unique_ptr<machine::CallerLine>(std::move(l));
   };
   EXPECT_EQ(call.Run(""), 0);
   SysopSession out;

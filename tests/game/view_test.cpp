@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/play.h"
-#include "platform/errors.h"
-#include "platform/record_file.h"
+#include "machine/errors.h"
+#include "machine/record_file.h"
 #include "players/player_file.h"
 #include "tests/game/game_fixture.h"
 
@@ -195,7 +195,7 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
   // Another node kills it off, and a newcomer is stored in the same room.
   const std::string file = (dir / players::kPlayerFileName).string();
   {
-    platform::RecordFile users(file, players::kPlayerRecordLength);
+    machine::RecordFile users(file, players::kPlayerRecordLength);
     victim.MazeInPlay = 0;
     victim.Gold = 0;
     users.Write(2, players::EncodePlayer(victim));
@@ -206,7 +206,7 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
 
   players::PlayerRecord newcomer = Character("NEWCOMER");
   newcomer.CurrentRoom = 2;
-  platform::RecordFile(file, players::kPlayerRecordLength)
+  machine::RecordFile(file, players::kPlayerRecordLength)
       .Write(3, players::EncodePlayer(newcomer));
   Look(2, 2);
   EXPECT_EQ(g.View.OtherPlayerHere, 3) << "stored by another node since the roster was read";
@@ -216,7 +216,7 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
   // record rewritten in place, as their own nodes store them.
   newcomer.CurrentRoom = 3;
   victim.MazeInPlay = 1;
-  platform::RecordFile users(file, players::kPlayerRecordLength);
+  machine::RecordFile users(file, players::kPlayerRecordLength);
   users.Write(3, players::EncodePlayer(newcomer));
   users.Write(2, players::EncodePlayer(victim));
   Look(2, 2);
@@ -325,10 +325,10 @@ TEST_F(ViewTest, ShortOrMissingPictureFilesAreFileErrors) {
     int number;
   };
   const std::vector<Case> cases = {
-      {"RMVIEWS.VRL", Lines(35, [](int) { return std::string("x"); }), platform::err::kPastEnd},
-      {"MONSTERS.VRL", Lines(5, [](int) { return std::string("x"); }), platform::err::kPastEnd},
-      {"MONSTERS.VRL", "", platform::err::kFileNotFound},
-      {"SCR.VRL", "", platform::err::kFileNotFound},
+      {"RMVIEWS.VRL", Lines(35, [](int) { return std::string("x"); }), machine::err::kPastEnd},
+      {"MONSTERS.VRL", Lines(5, [](int) { return std::string("x"); }), machine::err::kPastEnd},
+      {"MONSTERS.VRL", "", machine::err::kFileNotFound},
+      {"SCR.VRL", "", machine::err::kFileNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -340,7 +340,7 @@ TEST_F(ViewTest, ShortOrMissingPictureFilesAreFileErrors) {
     try {
       game::ViewSetup(g);
       ADD_FAILURE() << "no error";
-    } catch (const platform::FileError& e) {
+    } catch (const machine::FileError& e) {
       EXPECT_EQ(e.number, c.number);
     }
   }

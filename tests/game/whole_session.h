@@ -31,15 +31,15 @@
 #include "door/start_up.h"
 #include "game/game.h"
 #include "game/play.h"
-#include "platform/basic_text.h"
-#include "platform/caller_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/key.h"
-#include "platform/random.h"
-#include "platform/record_file.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "machine/basic_text.h"
+#include "machine/caller_line.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "term/key.h"
+#include "machine/random.h"
+#include "machine/record_file.h"
+#include "term/screen.h"
+#include "machine/shell.h"
 #include "players/data_access.h"
 #include "players/messages.h"
 #include "players/player_file.h"
@@ -107,23 +107,23 @@ class DataDir {
     Write("DOOR.CFG", "Test BBS\r\nunused\r\nunused\r\nDROP.TXT\r\n2400\r\n");
     WriteDropFile("NEW CALLER");
 
-    Write("MAZES.DAT", platform::PadRight("LITTLE ROW", 30));
+    Write("MAZES.DAT", machine::PadRight("LITTLE ROW", 30));
     std::string rooms;
     for (int r = 1; r <= 429; ++r) {
       std::string rec(16, '\0');
-      if (r >= 2 && r <= 4) platform::PutInt16(rec, 6, static_cast<int16_t>(r - 1));  // west
-      if (r >= 1 && r <= 3) platform::PutInt16(rec, 4, static_cast<int16_t>(r + 1));  // east
+      if (r >= 2 && r <= 4) machine::PutInt16(rec, 6, static_cast<int16_t>(r - 1));  // west
+      if (r >= 1 && r <= 3) machine::PutInt16(rec, 4, static_cast<int16_t>(r + 1));  // east
       rooms += rec;
     }
     std::string header(16, '\0');
-    platform::PutInt16(header, 0, 1);
-    platform::PutInt16(header, 2, 4);
-    platform::PutInt16(header, 4, 1);
+    machine::PutInt16(header, 0, 1);
+    machine::PutInt16(header, 2, 4);
+    machine::PutInt16(header, 4, 1);
     for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;  // a blank password, key 1
     Write("1.MAZ", rooms + header);
 
     players::PlayerRecord old;
-    old.PlayerName = platform::PadRight("OLD TIMER", 20);
+    old.PlayerName = machine::PadRight("OLD TIMER", 20);
     old.Strength = 12;
     old.HitPoints = 40;
     old.WeaponName = "Dagger";
@@ -150,38 +150,38 @@ class DataDir {
 // The sysop's keyboard of a local call. Once its keys are read and the door
 // has waited half a minute for more, the sysop has gone (as a hang-up signal
 // says), so a script that runs out ends.
-class ScriptedConsole final : public platform::Console {
+class ScriptedConsole final : public term::Console {
  public:
-  explicit ScriptedConsole(const platform::Clock& clock) : clock_(clock) {}
+  explicit ScriptedConsole(const machine::Clock& clock) : clock_(clock) {}
   bool Headless() const override { return headless; }
-  void Present(const platform::Screen&) override {}
-  std::optional<platform::Key> PollKey() override {
+  void Present(const term::Screen&) override {}
+  std::optional<term::Key> PollKey() override {
     if (keys.empty()) {
       if (!empty_since_) empty_since_ = clock_.Now();
       if (clock_.Now() - *empty_since_ > 30) gone = 1;
       return std::nullopt;
     }
-    platform::Key k = keys.front();
+    term::Key k = keys.front();
     keys.pop_front();
     return k;
   }
   int PollFd() const override { return -1; }
-  void Suspend(const platform::Screen&) override {}
+  void Suspend(const term::Screen&) override {}
   void Resume() override {}
 
-  std::deque<platform::Key> keys;
+  std::deque<term::Key> keys;
   bool headless = true;
   volatile std::sig_atomic_t gone = 0;
 
  private:
-  const platform::Clock& clock_;
+  const machine::Clock& clock_;
   std::optional<int64_t> empty_since_;
 };
 
 // One call: the caller (or, in a local call, the sysop) types `keys`, then
 // hangs up.
 struct Call {
-  explicit Call(platform::Random& random, bool local = false) : random(random), local(local) {
+  explicit Call(machine::Random& random, bool local = false) : random(random), local(local) {
     console.headless = !local;
     if (local) s.HangUpSignal = &console.gone;
     s.OpenLine = [this](const std::string&, int, bool) {
@@ -189,7 +189,7 @@ struct Call {
       fake->hang_up_when_empty = true;
       fake->Type(keys);
       line = fake.get();
-      return std::unique_ptr<platform::CallerLine>(std::move(fake));
+      return std::unique_ptr<machine::CallerLine>(std::move(fake));
     };
   }
 
@@ -197,7 +197,7 @@ struct Call {
   int Run(const std::string& typed) {
     keys = typed;
     if (local) {
-      for (unsigned char c : typed) console.keys.push_back(platform::Plain(c));
+      for (unsigned char c : typed) console.keys.push_back(term::Plain(c));
     }
     return door::RunSession(s, [this] {
       door::StartSession(s, "DOOR.CFG");
@@ -218,9 +218,9 @@ struct Call {
   }
 
   std::string keys;
-  platform::Random& random;
+  machine::Random& random;
   bool local;
-  platform::Screen screen;
+  term::Screen screen;
   test_support::FakeClock clock{1991, 6, 14, 20, 0, 0};
   ScriptedConsole console{clock};
   test_support::FakeShell shell;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "league/league.h"
-#include "platform/record_file.h"
+#include "machine/record_file.h"
 #include "players/messages.h"
 #include "tests/support/data_dir.h"
 #include "tests/support/fake_clock.h"
@@ -51,7 +51,7 @@ inline players::MessageRecord Announcement(const std::string& from, const std::s
 inline void PutPlayers(const std::string& dir, const std::vector<std::string>& records) {
   std::string bytes;
   for (const std::string& r : records) bytes += r;
-  platform::ReplaceFile(dir + "/" + players::kPlayerFileName, bytes);
+  machine::ReplaceFile(dir + "/" + players::kPlayerFileName, bytes);
 }
 
 inline std::string Encoded(const players::MessageRecord& m) {
@@ -73,11 +73,11 @@ inline void MakeWorld(const std::string& dir) {
                                           1, 77, 2, 1, 12)),
                    nameless, EncodePlayer(Character("EVE @CLS@", 9, 10)), impossible,
                    EncodePlayer(Character("TIE", 2, 77, 1, 0, 0))});
-  platform::ReplaceFile(dir + "/MAZES.DAT",
-                        platform::PadRight("The Caverns\x1b[2J of\x7F\x01"
+  machine::ReplaceFile(dir + "/MAZES.DAT",
+                        machine::PadRight("The Caverns\x1b[2J of\x7F\x01"
                                            "Doom",
                                            30) +
-                            platform::PadRight("Ice Palace of the \x9Cord", 30));
+                            machine::PadRight("Ice Palace of the \x9Cord", 30));
 
   std::string no_number = players::EncodeMessage(
       Announcement("Game Control", "a record with a broken number", 0, "12-31-2026"));
@@ -101,12 +101,12 @@ inline void MakeWorld(const std::string& dir) {
                "12-31-2026", "  reported by Gamma & Sons <BBS>"),
            Announcement("Game Control", "a record without a date", 10, "yesterday")})
     messages += m.MessageNumber == 8 ? no_number : Encoded(m);
-  platform::ReplaceFile(dir + "/" + players::kMessageFileName, messages + "torn");
+  machine::ReplaceFile(dir + "/" + players::kMessageFileName, messages + "torn");
 
-  platform::ReplaceFile(dir + "/vorrel.cfg",
+  machine::ReplaceFile(dir + "/vorrel.cfg",
                         "LEAGUE=Test League\nLEAGUE_BBS=beta\nLEAGUE_BBS_NAME=The Beta Board\n"
                         "LEAGUE_SECRET=league-secret-for-the-test\n");
-  platform::ReplaceFile(dir + "/DOOR.CFG", "Door File BBS\r\n\r\n\r\nDOOR.SYS\r\n19200\r\n");
+  machine::ReplaceFile(dir + "/DOOR.CFG", "Door File BBS\r\n\r\n\r\nDOOR.SYS\r\n19200\r\n");
   league::LeagueState state;
   state.Bbses.push_back({"alpha",
                          "Alpha BBS",

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "league/bulletin_files.h"
-#include "platform/cp437.h"
+#include "term/cp437.h"
 #include "tests/league/bulletin_world.h"
 #include "tests/support/as_nobody.h"
 
@@ -143,7 +143,7 @@ std::vector<std::string> Rendered(const std::string& utf8) {
       vterm_screen_get_cell(screen, VTermPos{row, col}, &cell);
       std::string text;
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
-        platform::AppendUtf8(text, cell.chars[i]);
+        term::AppendUtf8(text, cell.chars[i]);
       VTermColor fg = cell.fg, bg = cell.bg;
       vterm_screen_convert_color_to_rgb(screen, &fg);
       vterm_screen_convert_color_to_rgb(screen, &bg);
@@ -168,7 +168,7 @@ TEST_F(Bulletins, AnsiAndUtf8FilesShowTheSameCellsInATerminal) {
     if (u < 0x80)
       ansi_seen += c;
     else
-      platform::AppendUtf8(ansi_seen, platform::Cp437ToUnicode(u));
+      term::AppendUtf8(ansi_seen, term::Cp437ToUnicode(u));
   }
   const std::vector<std::string> ansi = Rendered(ansi_seen), utf8 = Rendered(Out("VORREL.UTF"));
   ASSERT_EQ(ansi.size(), utf8.size());
@@ -223,12 +223,12 @@ TEST(BulletinAscii, ReplacesWhatPlainTextCannotShow) {
 
 TEST_F(Bulletins, NameTheBbsFromTheLeagueFirstThenTheDoorConfiguration) {
   EXPECT_EQ(players::BulletinBbsName(dir), "The Beta Board");
-  platform::ReplaceFile(Path("vorrel.cfg"), "BULLETINS=out\n");
+  machine::ReplaceFile(Path("vorrel.cfg"), "BULLETINS=out\n");
   EXPECT_EQ(players::BulletinBbsName(dir), "Door File BBS");
-  platform::ReplaceFile(Path("node1.cfg"), "Node \x01One\r\nx\r\n");
-  platform::ReplaceFile(Path("vorrel.cfg"), "BULLETIN_BBS_CFG=node1.cfg\n");
+  machine::ReplaceFile(Path("node1.cfg"), "Node \x01One\r\nx\r\n");
+  machine::ReplaceFile(Path("vorrel.cfg"), "BULLETIN_BBS_CFG=node1.cfg\n");
   EXPECT_EQ(players::BulletinBbsName(dir), "Node  One");
-  platform::ReplaceFile(Path("vorrel.cfg"), "BULLETIN_BBS_CFG=" + Path("missing.cfg") + "\n");
+  machine::ReplaceFile(Path("vorrel.cfg"), "BULLETIN_BBS_CFG=" + Path("missing.cfg") + "\n");
   EXPECT_EQ(players::BulletinBbsName(dir), "");
 }
 
@@ -250,18 +250,18 @@ TEST_F(Bulletins, AreWrittenOnlyWhereBulletinsIsSet) {
   league::RefreshBulletins(dir, clock);
   EXPECT_FALSE(Exists("out/VORREL.ANS"));
 
-  platform::ReplaceFile(Path("vorrel.cfg"), "BULLETINS=out\n");
+  machine::ReplaceFile(Path("vorrel.cfg"), "BULLETINS=out\n");
   league::RefreshBulletins(dir, clock);
   for (const char* name : kFiles) EXPECT_TRUE(Exists(std::string("out/") + name)) << name;
 
   // A folder that cannot be written leaves the old files and a line in the log.
-  platform::ReplaceFile(Path("vorrel.cfg"), "BULLETINS=" + Path("no/such/folder") + "\n");
+  machine::ReplaceFile(Path("vorrel.cfg"), "BULLETINS=" + Path("no/such/folder") + "\n");
   league::RefreshBulletins(dir, clock);
   EXPECT_NE(Get("VORREL.ERR").find("Vorrel! bulletins: not written: "), std::string::npos);
 }
 
 TEST_F(Bulletins, AreWrittenAgainAfterALeagueImport) {
-  platform::ReplaceFile(Path("vorrel.cfg"), Get("vorrel.cfg") + "BULLETINS=" + Path("out") + "\n");
+  machine::ReplaceFile(Path("vorrel.cfg"), Get("vorrel.cfg") + "BULLETINS=" + Path("out") + "\n");
   fs::create_directory(dir / "inbound");
   std::string problem;
   league::ImportLeague(dir, Path("inbound"), *league::ReadLeagueSettings(dir, problem), clock);

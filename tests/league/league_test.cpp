@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/data_lock.h"
-#include "platform/record_file.h"
+#include "machine/data_lock.h"
+#include "machine/record_file.h"
 #include "tests/players/mail_world.h"
 #include "tests/support/as_nobody.h"
 
@@ -64,7 +64,7 @@ struct Bbs {
                       " BBS\nLEAGUE_MEMBERS=" + members_ + "\n" + extra;
     if (secret_) cfg += std::string("LEAGUE_SECRET=") + kSecret + "\n";
     for (const std::string& l : links) cfg += "LEAGUE_LINK=" + l + "\n";
-    platform::ReplaceFile(w.dir + "/vorrel.cfg", cfg);
+    machine::ReplaceFile(w.dir + "/vorrel.cfg", cfg);
   }
   league::LeagueSettings Settings() const {
     std::string problem;
@@ -80,7 +80,7 @@ struct Bbs {
   }
   league::ImportReport Run() { return league::RunLeague(w.dir, Settings(), w.clock); }
   void Announce(const std::string& text) {
-    platform::DataLock lock(w.dir);
+    machine::DataLock lock(w.dir);
     players::MessageRecord m = mail_test::Msg("ALL", "Game Control", text, 0);
     players::PutMessage(w.dir, m);
   }
@@ -88,8 +88,8 @@ struct Bbs {
   std::map<std::string, int> LeagueMail() const {
     std::map<std::string, int> out;
     for (const auto& m : w.Stored())
-      if (platform::TrimRight(m.MessageFrom) == league::kLeagueControl)
-        ++out[platform::TrimRight(m.MessageLine1)];
+      if (machine::TrimRight(m.MessageFrom) == league::kLeagueControl)
+        ++out[machine::TrimRight(m.MessageLine1)];
     return out;
   }
   std::vector<std::string> Table() {
@@ -126,7 +126,7 @@ struct League : ::testing::Test {
     std::string text = "# the league's members\n";
     for (const auto& b : bbses)
       if (b->id != leave_out && !b->memberline.empty()) text += b->memberline + "\n";
-    platform::ReplaceFile(members, text);
+    machine::ReplaceFile(members, text);
     ::chmod(members.c_str(), 0644);
   }
   std::string Box(const std::string& name) {
@@ -151,7 +151,7 @@ struct TwoBbses : League {
   void SetUp() override {
     a.w.Players({{"ANN", 1, 1234}, {"BOB", 0, 99}, {"CARL", 2, 77}});
     a.Announce("ANN Solved Maze #1 on 12-21-2026/03:04:05");
-    platform::DataLock lock(a.w.dir);
+    machine::DataLock lock(a.w.dir);
     players::PutMessage(a.w.dir, mail_test::Msg("BOB", "ANN", "personal, stays home", 0));
   }
 };
@@ -197,17 +197,17 @@ TEST_F(TwoBbses, AGoodPacketUpdatesTheTableAndCarriesTheAnnouncementsOnce) {
 TEST_F(TwoBbses, ThePacketTakenBeforeIsRemovedAndChangesNothing) {
   a.Config(members, false);
   std::string packet = a.Export(box);
-  std::string bytes = platform::ReadWholeFile(packet).value();
+  std::string bytes = machine::ReadWholeFile(packet).value();
   b.Import(box);
-  std::string league_file = platform::ReadWholeFile(b.w.dir + "/VORREL.LEA").value();
+  std::string league_file = machine::ReadWholeFile(b.w.dir + "/VORREL.LEA").value();
   std::string mail = b.w.StoredBytes();
 
   // As after an import killed before it removed the packet.
-  platform::ReplaceFile(packet, bytes);
+  machine::ReplaceFile(packet, bytes);
   league::ImportReport r = b.Import(box);
   EXPECT_EQ(r.already.size(), 1u);
   EXPECT_FALSE(r.Troubled());
-  EXPECT_EQ(platform::ReadWholeFile(b.w.dir + "/VORREL.LEA").value(), league_file);
+  EXPECT_EQ(machine::ReadWholeFile(b.w.dir + "/VORREL.LEA").value(), league_file);
   EXPECT_EQ(b.w.StoredBytes(), mail);
   EXPECT_EQ(Files(box), std::vector<std::string>{});
 }
@@ -215,9 +215,9 @@ TEST_F(TwoBbses, ThePacketTakenBeforeIsRemovedAndChangesNothing) {
 TEST_F(TwoBbses, AnAlteredPacketIsMovedAsideAndLoggedWithoutTheSecret) {
   a.Config(members, false);
   std::string packet = a.Export(box);
-  std::string bytes = platform::ReadWholeFile(packet).value();
+  std::string bytes = machine::ReadWholeFile(packet).value();
   bytes[bytes.find("1234")] = '9';
-  platform::ReplaceFile(packet, bytes);
+  machine::ReplaceFile(packet, bytes);
 
   league::ImportReport r = b.Import(box);
   ASSERT_EQ(r.rejected.size(), 1u);
@@ -226,7 +226,7 @@ TEST_F(TwoBbses, AnAlteredPacketIsMovedAsideAndLoggedWithoutTheSecret) {
   EXPECT_TRUE(b.LeagueMail().empty());
   EXPECT_EQ(Files(box), std::vector<std::string>{"rejected"});
   EXPECT_EQ(Files(box + "/rejected"), std::vector<std::string>{fs::path(packet).filename()});
-  std::string log = platform::ReadWholeFile(b.w.dir + "/VORREL.ERR").value_or("");
+  std::string log = machine::ReadWholeFile(b.w.dir + "/VORREL.ERR").value_or("");
   EXPECT_NE(log.find("rejected: signature does not match alpha's key"), std::string::npos) << log;
   EXPECT_EQ(log.find(kSecret), std::string::npos);
 }
@@ -234,7 +234,7 @@ TEST_F(TwoBbses, AnAlteredPacketIsMovedAsideAndLoggedWithoutTheSecret) {
 TEST_F(TwoBbses, TheMembersFileDecidesWhoseSignatureCounts) {
   // gamma, a member, signs with its own key in alpha's name.
   Bbs& gamma = Add("gamma");
-  platform::ReplaceFile(gamma.w.dir + "/vorrel.cfg",
+  machine::ReplaceFile(gamma.w.dir + "/vorrel.cfg",
                         "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_BBS_NAME=GAMMA\n");
   gamma.Export(box);
   league::ImportReport r = b.Import(box);
@@ -254,7 +254,7 @@ TEST_F(TwoBbses, TheMembersFileDecidesWhoseSignatureCounts) {
   forged.Sequence = a.w.clock.EpochSeconds() + 1000;
   forged.Time = "1991-06-14T12:00:00Z";
   forged.Announcements = {{"ALPHA SLAYER killed off EVERYONE", "", "", ""}};
-  platform::ReplaceFile(box + "/alpha-2.vlp", league::EncodePacket(forged, kSecret));
+  machine::ReplaceFile(box + "/alpha-2.vlp", league::EncodePacket(forged, kSecret));
   r = b.Import(box);
   EXPECT_EQ(r.accepted, std::vector<std::string>{name});
   EXPECT_EQ(r.already, std::vector<std::string>{"alpha-2.vlp"});
@@ -316,11 +316,11 @@ TEST_F(TwoBbses, TrustLimitsOnTimeAndText) {
 }
 
 TEST_F(TwoBbses, AFullDataDirectoryDuringTheExportSendsNothingAndLeavesNothing) {
-  platform::SetWriteFault([](const std::string& path) {
+  machine::SetWriteFault([](const std::string& path) {
     return path.find("VORREL.LEA") != std::string::npos ? ENOSPC : 0;
   });
   EXPECT_THROW(a.Export(box), std::exception);
-  platform::SetWriteFault(nullptr);
+  machine::SetWriteFault(nullptr);
   EXPECT_EQ(AllFiles(box), std::vector<std::string>{});
   a.Export(box);
   b.Import(box);
@@ -336,9 +336,9 @@ TEST_F(TwoBbses, AStoppedExportIsFinishedOrUndoneByTheNextRun) {
   const std::string sent = Files(box).at(0);
   fs::create_directory(box + "/" + league::kStagingFolder);
   fs::rename(box + "/" + sent, box + "/" + league::kStagingFolder + "/" + sent);
-  platform::ReplaceFile(box + "/" + league::kStagingFolder + "/alpha-999999999.vl2", "half");
+  machine::ReplaceFile(box + "/" + league::kStagingFolder + "/alpha-999999999.vl2", "half");
   fs::create_directory(box + "/.vorrel-4242");  // as an older door's killed export left it
-  platform::ReplaceFile(box + "/.vorrel-4242/alpha-5.vlp", "never sent");
+  machine::ReplaceFile(box + "/.vorrel-4242/alpha-5.vlp", "never sent");
   a.w.clock.Advance(1);
   const std::string next = fs::path(a.Export(box)).filename();
   EXPECT_EQ(Files(box), (std::vector<std::string>{sent, next}));
@@ -377,17 +377,17 @@ TEST_F(TwoBbses, OnePacketThatCannotBeTakenNeverStopsTheOthers) {
   a.Config(members, false);
   // An unreadable packet and a file named "rejected" beside a good one.
   std::string good = a.Export(box);
-  platform::ReplaceFile(box + "/gamma-1.vl2", "whatever");
-  platform::ReplaceFile(box + "/delta-1.vl2", "whatever");
+  machine::ReplaceFile(box + "/gamma-1.vl2", "whatever");
+  machine::ReplaceFile(box + "/delta-1.vl2", "whatever");
   ::chmod((box + "/gamma-1.vl2").c_str(), 0);
-  platform::ReplaceFile(box + "/rejected", "delivered by a mailer");
+  machine::ReplaceFile(box + "/rejected", "delivered by a mailer");
   std::string said = ImportAsOwner(b, box, 0755);
   ASSERT_EQ(said.rfind("taken 1; ", 0), 0u) << said;
   EXPECT_NE(said.find("gamma-1.vl2: Permission denied"), std::string::npos) << said;
   EXPECT_NE(said.find("rejected is not a folder; delta-1.vl2 is left"), std::string::npos) << said;
   EXPECT_FALSE(fs::exists(good));
   EXPECT_TRUE(fs::exists(box + "/gamma-1.vl2")) << "left for the sysop to look at";
-  std::string log = platform::ReadWholeFile(b.w.dir + "/VORREL.ERR").value_or("");
+  std::string log = machine::ReadWholeFile(b.w.dir + "/VORREL.ERR").value_or("");
   EXPECT_NE(log.find("gamma-1.vl2"), std::string::npos) << log;
 
   // An inbox this user may not write: the packet is taken but stays, and
@@ -478,14 +478,14 @@ TEST(LeagueSettings, NamesWhatIsWrongWithoutShowingTheSecret) {
            Case{"LEAGUE_BBS=alpha\nLEAGUE_LINK=hub /out\n", "LEAGUE_LINK=hub /out:"},
            Case{"LEAGUE_BBS=alpha\nLEAGUE_EXPIRE_DAYS=soon\n", "LEAGUE_EXPIRE_DAYS="},
        }) {
-    platform::ReplaceFile(w.dir + "/vorrel.cfg",
+    machine::ReplaceFile(w.dir + "/vorrel.cfg",
                           std::string("LEAGUE=Test League\nLEAGUE_SECRET=s3cr3t\n") + c.lines);
     ASSERT_TRUE(league::ReadLeagueSettings(w.dir, problem));
     EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
     EXPECT_EQ(problem.find("s3cr3t"), std::string::npos);
   }
   // Every link line counts, and relative folders are the data directory's.
-  platform::ReplaceFile(w.dir + "/vorrel.cfg",
+  machine::ReplaceFile(w.dir + "/vorrel.cfg",
                         "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_LINK=hub /o/hub in/hub\n"
                         "LEAGUE_LINK=leaf\t/o/leaf  /i/leaf\n");
   std::optional<league::LeagueSettings> s = league::ReadLeagueSettings(w.dir, problem);
@@ -510,7 +510,7 @@ TEST(LeagueTable, ShowsTheBestTwentyThenThisBbsInLocalDates) {
   MailWorld w;
   ::setenv("TZ", "America/New_York", 1);
   ::tzset();
-  platform::ReplaceFile(w.dir + "/vorrel.cfg",
+  machine::ReplaceFile(w.dir + "/vorrel.cfg",
                         "LEAGUE=Test League\nLEAGUE_BBS=beta\nLEAGUE_BBS_NAME=beta BBS\n");
   w.Players({{"ZED", 1, 5}});
   league::LeagueState state;
@@ -556,7 +556,7 @@ TEST(LeagueTable, IsNotShownWithoutALeague) {
 TEST(LeagueCommand, RootIsSentToTheBbsUsersAccount) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can be refused";
   MailWorld w;
-  platform::ReplaceFile(w.dir + "/vorrel.cfg", "LEAGUE=Test League\nLEAGUE_BBS=alpha\n");
+  machine::ReplaceFile(w.dir + "/vorrel.cfg", "LEAGUE=Test League\nLEAGUE_BBS=alpha\n");
   ASSERT_EQ(::chown(w.dir.c_str(), test_support::kNobody, test_support::kNobody), 0);
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -573,7 +573,7 @@ TEST(LeagueCommand, AnUnreadableSettingsFileIsAnErrorNotACrash) {
   using test_support::kNobody;
   const bool root = ::geteuid() == 0;
   MailWorld w;
-  platform::ReplaceFile(w.dir + "/vorrel.cfg", "LEAGUE=Test League\nLEAGUE_BBS=alpha\n");
+  machine::ReplaceFile(w.dir + "/vorrel.cfg", "LEAGUE=Test League\nLEAGUE_BBS=alpha\n");
   ::chmod((w.dir + "/vorrel.cfg").c_str(), 0);
   if (root) {
     ASSERT_EQ(::chown(w.dir.c_str(), kNobody, kNobody), 0);

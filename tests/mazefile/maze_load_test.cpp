@@ -4,7 +4,7 @@
 
 #include "maze_bytes.h"
 #include "mazefile/maze_files.h"
-#include "platform/errors.h"
+#include "machine/errors.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ TEST_F(MazeLoad, MissingOrShortRoomFileIsAnErrorAndCreatesNothing) {
   try {
     Load(2);
     FAIL() << "no error for a missing room file";
-  } catch (const platform::FileError& e) {
-    EXPECT_EQ(e.number, platform::err::kFileNotFound);
+  } catch (const machine::FileError& e) {
+    EXPECT_EQ(e.number, machine::err::kFileNotFound);
   }
   EXPECT_FALSE(Exists("2.MAZ"));
   EXPECT_FALSE(mazefile::RoomFileComplete(2, dir.string()));
@@ -99,7 +99,7 @@ TEST_F(MazeLoad, MissingOrShortRoomFileIsAnErrorAndCreatesNothing) {
   std::string f = SampleRoomFile();
   f.resize(f.size() - 1);
   Put("3.MAZ", f);
-  EXPECT_THROW(Load(3), platform::FileError);
+  EXPECT_THROW(Load(3), machine::FileError);
   EXPECT_EQ(Get("3.MAZ"), f);
   EXPECT_FALSE(mazefile::RoomFileComplete(3, dir.string()));
 
@@ -139,7 +139,7 @@ TEST_F(MazeLoad, SaveRewritesTheRoomsAndKeepsTheHeaderByteForByte) {
 
 TEST_F(MazeLoad, SaveOfAVanishedRoomFileIsAnError) {
   mazefile::RoomTable t;
-  EXPECT_THROW(mazefile::SaveMazeState("6.MAZ", t, t, dir.string()), platform::FileError);
+  EXPECT_THROW(mazefile::SaveMazeState("6.MAZ", t, t, dir.string()), machine::FileError);
   EXPECT_FALSE(Exists("6.MAZ"));
 }
 

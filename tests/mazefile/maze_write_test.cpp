@@ -8,9 +8,9 @@
 
 #include "maze_bytes.h"
 #include "mazefile/maze_files.h"
-#include "platform/errors.h"
-#include "platform/random.h"
-#include "platform/record_file.h"
+#include "machine/errors.h"
+#include "machine/random.h"
+#include "machine/record_file.h"
 #include "tests/support/fake_random.h"
 
 namespace {
@@ -35,7 +35,7 @@ mazefile::RoomTable SampleRooms() {
 
 class MazeWrite : public maze_test::DataDir {
  protected:
-  ~MazeWrite() override { platform::SetWriteFault(nullptr); }
+  ~MazeWrite() override { machine::SetWriteFault(nullptr); }
   test_support::FakeRandom random;
 };
 
@@ -158,14 +158,14 @@ TEST_F(MazeWrite, AFailedWriteLeavesBothFilesAsTheyWere) {
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
-    platform::SetWriteFault(
+    machine::SetWriteFault(
         [&f](const std::string& path) { return path.ends_with(f.file_end) ? f.errno_value : 0; });
     EXPECT_THROW(mazefile::WriteMaze(1, "new", "pw", changed, random, dir.string()),
-                 platform::FileError);
+                 machine::FileError);
     EXPECT_EQ(Get("MAZES.DAT"), old_list);
     EXPECT_EQ(Get("1.MAZ"), old_rooms);
     EXPECT_THROW(mazefile::WriteMaze(0, "new", "pw", changed, random, dir.string()),
-                 platform::FileError);
+                 machine::FileError);
     EXPECT_FALSE(Exists("2.MAZ"));
     EXPECT_EQ(Get("MAZES.DAT"), old_list);
   }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "mail_world.h"
-#include "platform/errors.h"
+#include "machine/errors.h"
 #include "tests/support/as_nobody.h"
 
 namespace {
@@ -115,8 +115,8 @@ TEST(CheckDataWritable, TellsBothScreensAndEndsThroughTheTrap) {
   try {
     players::CheckDataWritable(w.s, w.dir);
     ADD_FAILURE() << "the check let the session go on";
-  } catch (const platform::FileError& e) {
-    EXPECT_EQ(e.number, platform::err::kBadFileName);
+  } catch (const machine::FileError& e) {
+    EXPECT_EQ(e.number, machine::err::kBadFileName);
     EXPECT_EQ(e.location, door::where::kDataFiles);
   }
   const std::string said = "Sorry, no game can be played now: VORREL.USR cannot be written.";

@@ -38,15 +38,15 @@ TEST(MessageRecord, FieldsSitAtTheirOffsets) {
   m.MessageNumber = 6;
   std::string rec = players::EncodeMessage(m);
 
-  std::string expected = platform::PadRight("ANN", 20) + platform::PadRight("Game Control", 20) +
-                         "21:05:40" + "06-14-1991" + platform::PadRight("one", 75) +
-                         std::string(75, 'x') + platform::PadRight("three", 75) + SingleBytes(6);
+  std::string expected = machine::PadRight("ANN", 20) + machine::PadRight("Game Control", 20) +
+                         "21:05:40" + "06-14-1991" + machine::PadRight("one", 75) +
+                         std::string(75, 'x') + machine::PadRight("three", 75) + SingleBytes(6);
   ASSERT_EQ(rec.size(), 287u);
   EXPECT_EQ(rec, expected);
 
   MessageRecord back = players::DecodeMessage(rec);
-  EXPECT_EQ(back.MessageTo, platform::PadRight("ANN", 20));
-  EXPECT_EQ(back.MessageFrom, platform::PadRight("Game Control", 20));
+  EXPECT_EQ(back.MessageTo, machine::PadRight("ANN", 20));
+  EXPECT_EQ(back.MessageFrom, machine::PadRight("Game Control", 20));
   EXPECT_EQ(back.MessageTime, "21:05:40");
   EXPECT_EQ(back.MessageDate, "06-14-1991");
   EXPECT_EQ(back.MessageLine2, std::string(75, 'x'));
@@ -87,14 +87,14 @@ TEST(StoreMessage, FirstMessageTakesSlotOneWithNumberOne) {
 
   auto stored = w.Stored();
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(stored[0].MessageTo, platform::PadRight("ANN", 20));
-  EXPECT_EQ(stored[0].MessageFrom, platform::PadRight("Game Control", 20));
+  EXPECT_EQ(stored[0].MessageTo, machine::PadRight("ANN", 20));
+  EXPECT_EQ(stored[0].MessageFrom, machine::PadRight("Game Control", 20));
   EXPECT_EQ(stored[0].MessageTime, "21:05:40");
   EXPECT_EQ(stored[0].MessageDate, "06-14-1991");
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageLine1), "BOB killed you off 06-14-1991");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageLine1), "BOB killed you off 06-14-1991");
   EXPECT_EQ(stored[0].MessageLine2, std::string(75, ' '));
   EXPECT_EQ(stored[0].MessageNumber, 1);
-  EXPECT_EQ(stored[1].MessageTo, platform::PadRight("ALL", 20));
+  EXPECT_EQ(stored[1].MessageTo, machine::PadRight("ALL", 20));
   EXPECT_EQ(stored[1].MessageNumber, 2);
   EXPECT_EQ(w.p.HighestMessageNumber, 2);
 }
@@ -108,12 +108,12 @@ TEST(StoreMessage, ReusesTheFirstFreeSlotWithTheNextNumber) {
   w.Me("ANN");
   w.Type("NDNNN");
   players::CheckMailbox(w.s, w.p);
-  ASSERT_EQ(platform::TrimRight(w.Stored()[1].MessageTo), players::kEmptySlot);
+  ASSERT_EQ(machine::TrimRight(w.Stored()[1].MessageTo), players::kEmptySlot);
 
   players::StoreMessageTo(w.s, w.p, "BOB", "ANN", "six", "", "");
   auto stored = w.Stored();
   ASSERT_EQ(stored.size(), 5u);
-  EXPECT_EQ(platform::TrimRight(stored[1].MessageTo), "BOB");
+  EXPECT_EQ(machine::TrimRight(stored[1].MessageTo), "BOB");
   EXPECT_EQ(stored[1].MessageNumber, 6);
   // Only the recipient of a free slot matters: with slot 2 taken, the next
   // one goes on the end.
@@ -159,7 +159,7 @@ TEST(StoreMessage, AZeroFilledSlotIsFreeAndDamageIsNamed) {
   auto stored = w.Stored();
   ASSERT_EQ(stored.size(), 4u);
   EXPECT_EQ(w.StoredBytes().substr(287, 287), garbage);
-  EXPECT_EQ(platform::TrimRight(stored[2].MessageLine1), "three");
+  EXPECT_EQ(machine::TrimRight(stored[2].MessageLine1), "three");
   EXPECT_EQ(stored[2].MessageNumber, 3);
 }
 
@@ -195,11 +195,11 @@ TEST_F(SendMailTest, NameTypedInLowerCaseIsFound) {
 
   auto stored = w.Stored();
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].MessageTo, platform::PadRight("CARL SMITH", 20));
-  EXPECT_EQ(stored[0].MessageFrom, platform::PadRight("BOB", 20));
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageLine1), "first");
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageLine2), "second");
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageLine3), "");
+  EXPECT_EQ(stored[0].MessageTo, machine::PadRight("CARL SMITH", 20));
+  EXPECT_EQ(stored[0].MessageFrom, machine::PadRight("BOB", 20));
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageLine1), "first");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageLine2), "second");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageLine3), "");
 }
 
 // The player file is read at the lookup, not only before the name was
@@ -232,7 +232,7 @@ TEST_F(SendMailTest, APlayerWhoJoinedDuringTheWaitIsFound) {
     w.line->on_read = nullptr;
     EXPECT_EQ(Count(w.Sent(), "User not found"), 0) << c.way;
     bool sent = false;
-    for (const auto& m : w.Stored()) sent = sent || platform::TrimRight(m.MessageTo) == "NEWBIE";
+    for (const auto& m : w.Stored()) sent = sent || machine::TrimRight(m.MessageTo) == "NEWBIE";
     EXPECT_TRUE(sent) << c.way;
   }
 }
@@ -261,8 +261,8 @@ TEST_F(SendMailTest, ConfirmationRecomposesAbortsOrStores) {
   EXPECT_EQ(Count(w.Sent(), "Input the Name of the user"), 2);
   auto stored = w.Stored();
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageTo), "ALL");
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageLine1), "final");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageTo), "ALL");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageLine1), "final");
 
   w.Type("\r");
   players::SendMail(w.s, w.p);
@@ -288,9 +288,9 @@ TEST_F(SendMailTest, FullLineEndsByItselfAndListShowsTheUsers) {
   EXPECT_NE(Find(sent, full + "\r\n2> "), std::string::npos);
   auto stored = w.Stored();
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageTo), "ALL");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageTo), "ALL");
   EXPECT_EQ(stored[0].MessageLine1, full);
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageLine2), "two");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageLine2), "two");
 }
 
 // --- The mailbox check ------------------------------------------------------
@@ -373,9 +373,9 @@ TEST_F(CheckMailboxTest, AddresseeAndPublicReader) {
   EXPECT_NE(Find(sent, "Reply, Again, Delete, or Next?  (N/d/r/a): ", personal), std::string::npos);
 
   auto stored = w.Stored();
-  EXPECT_EQ(platform::TrimRight(stored[2].MessageTo), "ALL");  // not BOB's to delete
-  EXPECT_EQ(platform::TrimRight(stored[3].MessageTo), players::kEmptySlot);
-  EXPECT_EQ(platform::TrimRight(stored[4].MessageTo), "ALL");
+  EXPECT_EQ(machine::TrimRight(stored[2].MessageTo), "ALL");  // not BOB's to delete
+  EXPECT_EQ(machine::TrimRight(stored[3].MessageTo), players::kEmptySlot);
+  EXPECT_EQ(machine::TrimRight(stored[4].MessageTo), "ALL");
   EXPECT_EQ(w.p.Me.LastMessageRead, 5);
 }
 
@@ -390,10 +390,10 @@ TEST_F(CheckMailboxTest, ReplyToPersonalMailSendsThenDeletes) {
   EXPECT_NE(Find(w.Sent(), "Sending message to ANN"), std::string::npos);
   auto stored = w.Stored();
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageTo), players::kEmptySlot);
-  EXPECT_EQ(platform::TrimRight(stored[1].MessageTo), "ANN");
-  EXPECT_EQ(platform::TrimRight(stored[1].MessageFrom), "BOB");
-  EXPECT_EQ(platform::TrimRight(stored[1].MessageLine1), "sure");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageTo), players::kEmptySlot);
+  EXPECT_EQ(machine::TrimRight(stored[1].MessageTo), "ANN");
+  EXPECT_EQ(machine::TrimRight(stored[1].MessageFrom), "BOB");
+  EXPECT_EQ(machine::TrimRight(stored[1].MessageLine1), "sure");
   EXPECT_EQ(stored[1].MessageNumber, 2);
 }
 
@@ -415,10 +415,10 @@ TEST_F(CheckMailboxTest, RepliesToPublicMessagesAndAnnouncements) {
   EXPECT_NE(Find(w.Sent(), "Input the Name of the user you wish", miss), std::string::npos);
   auto stored = w.Stored();
   ASSERT_EQ(stored.size(), 3u);
-  EXPECT_EQ(platform::TrimRight(stored[0].MessageTo), "ALL");
-  EXPECT_EQ(platform::TrimRight(stored[1].MessageTo), "ALL");
-  EXPECT_EQ(platform::TrimRight(stored[2].MessageTo), "ALL");
-  EXPECT_EQ(platform::TrimRight(stored[2].MessageLine1), "hi ann");
+  EXPECT_EQ(machine::TrimRight(stored[0].MessageTo), "ALL");
+  EXPECT_EQ(machine::TrimRight(stored[1].MessageTo), "ALL");
+  EXPECT_EQ(machine::TrimRight(stored[2].MessageTo), "ALL");
+  EXPECT_EQ(machine::TrimRight(stored[2].MessageLine1), "hi ann");
   EXPECT_EQ(stored[2].MessageNumber, 3);
 }
 
@@ -470,9 +470,9 @@ TEST(CheckMailboxColours, MessageScreenInColour) {
   std::string screen =
       esc + "[2J" + esc + "[H" + esc + "[0;32;40mTo  : " + esc +
       "[0;1;37;40mBOB                      Msg #: 7\r\n" + esc + "[0;32;40mFrom: " + esc +
-      "[0;1;37;40m" + platform::PadRight("ANN", 20) + "\r\n" + esc + "[0;32;40mTime: " + esc +
+      "[0;1;37;40m" + machine::PadRight("ANN", 20) + "\r\n" + esc + "[0;32;40mTime: " + esc +
       "[0;1;37;40m10:00:00/06-13-1991\r\n" + esc + "[0;34;40m" + std::string(75, '=') + "\r\n" +
-      esc + "[0;37;40m" + platform::PadRight("hi", 75) + "\r\n" + std::string(75, ' ') + "\r\n" +
+      esc + "[0;37;40m" + machine::PadRight("hi", 75) + "\r\n" + std::string(75, ' ') + "\r\n" +
       std::string(75, ' ') + "\r\n\r\n" + esc +
       "[0;1;33;40mReply, Again, Delete, or Next?  (N/d/r/a): " + esc + "[0;1;37;40m";
   EXPECT_NE(Find(w.Sent(), screen), std::string::npos) << w.Sent();

@@ -13,14 +13,14 @@
 
 #include "door/session.h"
 #include "door/start_up.h"
-#include "platform/basic_text.h"
-#include "platform/caller_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/random.h"
-#include "platform/record_file.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "machine/basic_text.h"
+#include "machine/caller_line.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "machine/random.h"
+#include "machine/record_file.h"
+#include "term/screen.h"
+#include "machine/shell.h"
 #include "players/messages.h"
 #include "players/player_file.h"
 #include "players/players.h"
@@ -58,7 +58,7 @@ class MailWorld {
   MailWorld& operator=(const MailWorld&) = delete;
 
   void Me(const std::string& name, float last_read = 0) {
-    p.Me.PlayerName = platform::PadRight(name, 20);
+    p.Me.PlayerName = machine::PadRight(name, 20);
     p.Me.LastMessageRead = last_read;
     s.PlayerName = p.Me.PlayerName;
   }
@@ -72,18 +72,18 @@ class MailWorld {
       r.Points = pl.points;
       bytes += players::EncodePlayer(r);
     }
-    platform::ReplaceFile(dir + "/" + players::kPlayerFileName, bytes);
+    machine::ReplaceFile(dir + "/" + players::kPlayerFileName, bytes);
   }
 
   std::string MessagePath() const { return dir + "/" + players::kMessageFileName; }
 
-  void MessageBytes(const std::string& bytes) { platform::ReplaceFile(MessagePath(), bytes); }
+  void MessageBytes(const std::string& bytes) { machine::ReplaceFile(MessagePath(), bytes); }
   void Messages(const std::vector<players::MessageRecord>& messages) {
     std::string bytes;
     for (const auto& m : messages) bytes += players::EncodeMessage(m);
     MessageBytes(bytes);
   }
-  std::string StoredBytes() const { return platform::ReadWholeFile(MessagePath()).value_or(""); }
+  std::string StoredBytes() const { return machine::ReadWholeFile(MessagePath()).value_or(""); }
   std::vector<players::MessageRecord> Stored() const {
     std::string bytes = StoredBytes();
     std::vector<players::MessageRecord> out;
@@ -99,7 +99,7 @@ class MailWorld {
   std::string Sent() const { return line->sent; }
 
   std::string dir;
-  platform::Screen screen;
+  term::Screen screen;
   test_support::FakeConsole console;
   test_support::FakeClock clock{1991, 6, 14, 21, 5, 40};
   test_support::FakeRandom random;

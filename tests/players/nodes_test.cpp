@@ -20,16 +20,16 @@
 
 #include "door/session.h"
 #include "door/start_up.h"
-#include "platform/basic_text.h"
-#include "platform/caller_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/data_lock.h"
-#include "platform/errors.h"
-#include "platform/random.h"
-#include "platform/record_file.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "machine/basic_text.h"
+#include "machine/caller_line.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "machine/data_lock.h"
+#include "machine/errors.h"
+#include "machine/random.h"
+#include "machine/record_file.h"
+#include "term/screen.h"
+#include "machine/shell.h"
 #include "players/data_hold.h"
 #include "players/messages.h"
 #include "players/player_file.h"
@@ -42,7 +42,7 @@
 
 namespace {
 
-using platform::TrimRight;
+using machine::TrimRight;
 
 // One remote caller's door session on the data directory.
 struct Node {
@@ -60,7 +60,7 @@ struct Node {
   }
 
   test_support::FakeClock clock{1991, 6, 14, 20, 0, 0};
-  platform::Screen screen;
+  term::Screen screen;
   test_support::FakeConsole console;
   test_support::FakeRandom random;
   test_support::FakeShell shell;
@@ -79,7 +79,7 @@ class Nodes : public ::testing::Test {
   ~Nodes() override { std::filesystem::remove_all(dir); }
 
   std::string Get(const std::string& name) const {
-    return platform::ReadWholeFile(dir + "/" + name).value_or("");
+    return machine::ReadWholeFile(dir + "/" + name).value_or("");
   }
 
   // Runs `node(k)` for k = 0 .. n - 1, each in a forked process. `before`
@@ -143,7 +143,7 @@ TEST_F(Nodes, EightSessionsAtOnceLoseAndDuplicateNothing) {
     m.MessageNumber = static_cast<float>(n);
     free_slots += players::EncodeMessage(m);
   }
-  platform::ReplaceFile(dir + "/" + players::kMessageFileName, free_slots);
+  machine::ReplaceFile(dir + "/" + players::kMessageFileName, free_slots);
 
   int failed = RunNodes(
       kSessions, [](int, Node& n) { players::LoadRoster(n.s, n.p); },
@@ -218,7 +218,7 @@ TEST_F(Nodes, AKillOffByAnotherNodeStandsWhenTheVictimStores) {
     stored.PlayerName = "VICTIM";
     stored.MazeInPlay = 1;
     stored.Gold = 100;
-    platform::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(stored));
+    machine::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(stored));
 
     Node victim(dir, "VICTIM");
     players::LoadRoster(victim.s, victim.p);
@@ -260,23 +260,23 @@ TEST_F(Nodes, AKillOffByAnotherNodeStandsWhenTheVictimStores) {
 TEST_F(Nodes, ARecordSetAsideIsMergedByTheNextHoldAsItsStoreWouldHaveBeen) {
   for (const bool killed : {true, false}) {
     players::PlayerRecord stored;
-    stored.PlayerName = platform::PadRight("VICTIM", 20);
+    stored.PlayerName = machine::PadRight("VICTIM", 20);
     stored.MazeInPlay = 1;
     stored.Gold = 100;
-    platform::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(stored));
+    machine::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(stored));
     players::PlayerRecord mine = stored;
     mine.Gold = 150;
     mine.Points = 40;
     players::SetAside(dir, 1, stored, mine);
     players::PlayerRecord torn = mine;
     torn.Points = 99;
-    platform::AppendToFile(dir + "/" + players::kSetAsideFileName,
+    machine::AppendToFile(dir + "/" + players::kSetAsideFileName,
                            std::string(4, '\0') + players::EncodePlayer(torn));
     if (killed) {
       players::PlayerRecord dead = stored;
       dead.MazeInPlay = 0;
       dead.Gold = 0;
-      platform::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(dead));
+      machine::ReplaceFile(dir + "/" + players::kPlayerFileName, players::EncodePlayer(dead));
     }
 
     Node next(dir, "NEXT");
@@ -291,7 +291,7 @@ TEST_F(Nodes, ARecordSetAsideIsMergedByTheNextHoldAsItsStoreWouldHaveBeen) {
 
 // A caller's line that lets another node act at the moment the caller
 // presses a key, before the door reads it.
-class LineWithAMoment final : public platform::CallerLine {
+class LineWithAMoment final : public machine::CallerLine {
  public:
   void Write(std::string_view bytes) override { sent.append(bytes); }
   int BytesWaiting() override { return static_cast<int>(keys.size() - at); }
@@ -323,8 +323,8 @@ TEST_F(Nodes, ADeleteLeavesASlotFilledAnewByAnotherNode) {
   old.MessageFrom = "ALICE";
   old.MessageLine1 = "the old one";
   old.MessageNumber = 1;
-  platform::ReplaceFile(dir + "/" + players::kMessageFileName, players::EncodeMessage(old));
-  platform::ReplaceFile(dir + "/" + players::kPlayerFileName, [] {
+  machine::ReplaceFile(dir + "/" + players::kMessageFileName, players::EncodeMessage(old));
+  machine::ReplaceFile(dir + "/" + players::kPlayerFileName, [] {
     players::PlayerRecord bob;
     bob.PlayerName = "BOB";
     return players::EncodePlayer(bob);
@@ -334,12 +334,12 @@ TEST_F(Nodes, ADeleteLeavesASlotFilledAnewByAnotherNode) {
   auto line = std::make_unique<LineWithAMoment>();
   LineWithAMoment* keys = line.get();
   bob.s.line = std::move(line);
-  bob.p.Me.PlayerName = platform::PadRight("BOB", 20);
+  bob.p.Me.PlayerName = machine::PadRight("BOB", 20);
   keys->keys = "D";
   keys->moment = [&] {
     players::MessageRecord freed = old;
     freed.MessageTo = players::kEmptySlot;
-    platform::RecordFile(dir + "/" + players::kMessageFileName, players::kMessageRecordLength)
+    machine::RecordFile(dir + "/" + players::kMessageFileName, players::kMessageRecordLength)
         .Write(1, players::EncodeMessage(freed));
     Node other(dir, "CAROL");
     players::StoreMessageTo(other.s, other.p, "ALL", "CAROL", "the new one", "", "");
@@ -370,7 +370,7 @@ TEST_F(Nodes, AHeldLockIsWaitedForBoundedly) {
     ::close(held[0]);
     ::close(release[1]);
     {
-      platform::DataLock lock(dir);
+      machine::DataLock lock(dir);
       (void)!::write(held[1], "x", 1);
       char c;
       (void)!::read(release[0], &c, 1);
@@ -384,10 +384,10 @@ TEST_F(Nodes, AHeldLockIsWaitedForBoundedly) {
   ::close(held[0]);
 
   try {
-    platform::DataLock lock(dir, std::chrono::milliseconds(50));
+    machine::DataLock lock(dir, std::chrono::milliseconds(50));
     ADD_FAILURE() << "the lock was taken twice";
-  } catch (const platform::FileError& e) {
-    EXPECT_EQ(e.number, platform::err::kPermissionDenied);
+  } catch (const machine::FileError& e) {
+    EXPECT_EQ(e.number, machine::err::kPermissionDenied);
   }
 
   {
@@ -397,8 +397,8 @@ TEST_F(Nodes, AHeldLockIsWaitedForBoundedly) {
     try {
       players::SessionStartChecks(node.s, node.p);
       ADD_FAILURE() << "the lock was had while another held it";
-    } catch (const platform::LockHeld& e) {
-      EXPECT_EQ(e.number, platform::err::kPermissionDenied);
+    } catch (const machine::LockHeld& e) {
+      EXPECT_EQ(e.number, machine::err::kPermissionDenied);
       EXPECT_EQ(e.holder, pid) << e.what();
       EXPECT_EQ(e.Reason(), "the data files are held by another node (process " +
                                 std::to_string(pid) + ") for too long");
@@ -433,9 +433,9 @@ TEST_F(Nodes, ALockFileThatCannotBeMadeIsAPermissionError) {
     constexpr uid_t kNobody = 65534;
     if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
     try {
-      platform::DataLock lock(dir, std::chrono::milliseconds(50));
+      machine::DataLock lock(dir, std::chrono::milliseconds(50));
       ::_exit(91);
-    } catch (const platform::FileError& e) {
+    } catch (const machine::FileError& e) {
       ::_exit(e.number);
     }
   }
@@ -443,7 +443,7 @@ TEST_F(Nodes, ALockFileThatCannotBeMadeIsAPermissionError) {
   ASSERT_EQ(::waitpid(pid, &st, 0), pid);
   ::chmod(dir.c_str(), 0700);
   ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), platform::err::kPermissionDenied);
+  EXPECT_EQ(WEXITSTATUS(st), machine::err::kPermissionDenied);
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <stdlib.h>
 
 #include "door/session.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/random.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "machine/random.h"
+#include "term/screen.h"
+#include "machine/shell.h"
 #include "player_bytes.h"
 #include "players/players.h"
 #include "tests/support/fake_clock.h"
@@ -19,7 +19,7 @@
 namespace {
 
 TEST(NewCharacter, RollsSixAttributesAndStartsFromNothing) {
-  platform::Screen screen;
+  term::Screen screen;
   test_support::FakeConsole console;
   test_support::FakeClock clock;
   test_support::FakeRandom random;

@@ -10,12 +10,12 @@
 
 #include "door/session.h"
 #include "door/start_up.h"
-#include "platform/caller_line.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/random.h"
-#include "platform/screen.h"
-#include "platform/shell.h"
+#include "machine/caller_line.h"
+#include "machine/clock.h"
+#include "term/console.h"
+#include "machine/random.h"
+#include "term/screen.h"
+#include "machine/shell.h"
 #include "player_bytes.h"
 #include "players/messages.h"
 #include "players/players.h"
@@ -56,7 +56,7 @@ struct Call {
   void End() { s.StorePlayer(); }
 
   test_support::FakeClock& clock;
-  platform::Screen screen;
+  term::Screen screen;
   test_support::FakeConsole console;
   test_support::FakeRandom random;
   test_support::FakeShell shell;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "door/session.h"
-#include "platform/caller_line.h"
+#include "machine/caller_line.h"
 #include "tests/support/fake_line.h"
 
 namespace test_support {

@@ -49,14 +49,14 @@ double FakeClock::SecondsSinceMidnight() const {
 }
 
 std::string FakeClock::DateText() const {
-  return platform::ClockText(FakeTm(now_), true);
+  return machine::ClockText(FakeTm(now_), true);
 }
 std::string FakeClock::TimeText() const {
-  return platform::ClockText(FakeTm(now_), false);
+  return machine::ClockText(FakeTm(now_), false);
 }
 
 bool FakeClock::WaitReadable(std::span<const int> fds, int ms) {
-  std::vector<pollfd> p = platform::ReadablePollSet(fds);
+  std::vector<pollfd> p = machine::ReadablePollSet(fds);
   if (!p.empty() && ::poll(p.data(), p.size(), 0) > 0) return true;
   Advance(ms / 1000.0);
   return false;

@@ -8,11 +8,11 @@
 #include <span>
 #include <string>
 
-#include "platform/clock.h"
+#include "machine/clock.h"
 
 namespace test_support {
 
-class FakeClock final : public platform::Clock {
+class FakeClock final : public machine::Clock {
  public:
   // year, month, day, hour, minute, second of local time.
   FakeClock(int year = 1991, int month = 6, int day = 14, int hour = 12, int minute = 0,

@@ -6,55 +6,55 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/key.h"
-#include "platform/screen.h"
+#include "term/console.h"
+#include "term/key.h"
+#include "term/screen.h"
 
 namespace test_support {
 
 // The next scripted key, if any.
-inline std::optional<platform::Key> TakeKey(std::deque<platform::Key>& keys) {
+inline std::optional<term::Key> TakeKey(std::deque<term::Key>& keys) {
   if (keys.empty()) return std::nullopt;
-  platform::Key k = keys.front();
+  term::Key k = keys.front();
   keys.pop_front();
   return k;
 }
 
 // A second sysop keyboard of scripted keys, as an attached terminal would be.
-struct FakeKeyboard final : platform::SysopKeyboard {
-  std::optional<platform::Key> PollKey() override { return TakeKey(keys); }
+struct FakeKeyboard final : term::SysopKeyboard {
+  std::optional<term::Key> PollKey() override { return TakeKey(keys); }
   int PollFd() const override { return -1; }
   bool Gone() const override { return gone; }
-  std::deque<platform::Key> keys;
+  std::deque<term::Key> keys;
   bool gone = false;
 };
 
-class FakeConsole final : public platform::Console {
+class FakeConsole final : public term::Console {
  public:
   bool Headless() const override { return headless || gone; }
   bool Gone() const override { return gone; }
-  void Present(const platform::Screen& screen) override {
+  void Present(const term::Screen& screen) override {
     ++presents;
     if (on_present) on_present(screen);
   }
-  std::optional<platform::Key> PollKey() override { return TakeKey(keys); }
+  std::optional<term::Key> PollKey() override { return TakeKey(keys); }
   int PollFd() const override { return -1; }
-  void Suspend(const platform::Screen&) override { ++suspends; }
+  void Suspend(const term::Screen&) override { ++suspends; }
   void Resume() override { ++resumes; }
   bool BigEnough() const override { return big_enough; }
 
-  void Press(platform::Key k) { keys.push_back(k); }
+  void Press(term::Key k) { keys.push_back(k); }
   void Type(std::string_view text) {
-    for (unsigned char c : text) keys.push_back(platform::Plain(c));
+    for (unsigned char c : text) keys.push_back(term::Plain(c));
   }
 
-  std::deque<platform::Key> keys;
+  std::deque<term::Key> keys;
   bool headless = false;
   bool gone = false;  // the terminal has hung up
   bool big_enough = true;
   int presents = 0, suspends = 0, resumes = 0;
   // Sees every screen as it would reach the terminal.
-  std::function<void(const platform::Screen&)> on_present;
+  std::function<void(const term::Screen&)> on_present;
 };
 
 }  // namespace test_support

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/caller_line.h"
+#include "machine/caller_line.h"
 
 namespace test_support {
 
-class FakeLine final : public platform::CallerLine {
+class FakeLine final : public machine::CallerLine {
  public:
   void Write(std::string_view bytes) override {
     sent.append(bytes);

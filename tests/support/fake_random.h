@@ -4,11 +4,11 @@
 
 #include <deque>
 
-#include "platform/random.h"
+#include "machine/random.h"
 
 namespace test_support {
 
-class FakeRandom final : public platform::Random {
+class FakeRandom final : public machine::Random {
  public:
   void Seed(double) override { ++seeds; }
   double Rnd() override {

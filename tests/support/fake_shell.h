@@ -3,11 +3,11 @@
 
 #include <functional>
 
-#include "platform/shell.h"
+#include "machine/shell.h"
 
 namespace test_support {
 
-class FakeShell final : public platform::Shell {
+class FakeShell final : public machine::Shell {
  public:
   bool Run() override {
     ++runs;

@@ -11,34 +11,34 @@
 
 #include "league/league.h"
 #include "league/packet.h"
-#include "platform/basic_text.h"
-#include "platform/data_lock.h"
-#include "platform/record_file.h"
+#include "machine/basic_text.h"
+#include "machine/data_lock.h"
+#include "machine/record_file.h"
 #include "players/messages.h"
 
 int main(int argc, char** argv) {
   const std::string command = argc > 2 ? argv[1] : "";
   const std::string dir = argc > 2 ? argv[2] : "";
   if (command == "announce" && argc == 4) {
-    platform::SystemClock clock;
+    machine::SystemClock clock;
     players::MessageRecord m;
     m.MessageTo = "ALL";
     m.MessageFrom = "Game Control";
     m.MessageDate = clock.DateText();
     m.MessageTime = clock.TimeText();
     m.MessageLine1 = argv[3];
-    platform::DataLock lock(dir);
+    machine::DataLock lock(dir);
     players::PutMessage(dir, m);
     return 0;
   }
   if (command == "mail" && argc == 3) {
-    std::string bytes = platform::ReadWholeFile(dir + "/" + players::kMessageFileName).value_or("");
+    std::string bytes = machine::ReadWholeFile(dir + "/" + players::kMessageFileName).value_or("");
     for (size_t at = 0; at + players::kMessageRecordLength <= bytes.size();
          at += players::kMessageRecordLength) {
       players::MessageRecord m =
           players::DecodeMessage(std::string_view(bytes).substr(at, players::kMessageRecordLength));
-      if (platform::TrimRight(m.MessageFrom) == league::kLeagueControl)
-        std::cout << platform::TrimRight(m.MessageLine1) << "\n";
+      if (machine::TrimRight(m.MessageFrom) == league::kLeagueControl)
+        std::cout << machine::TrimRight(m.MessageLine1) << "\n";
     }
     return 0;
   }
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   if (command == "many" && argc == 5) {
     const int n = std::stoi(dir);
     const std::string data = argv[3], inbox = argv[4];
-    platform::SystemClock clock;
+    machine::SystemClock clock;
     std::string members;
     for (int i = 1; i <= n; ++i) {
       league::SigningKey key = league::SigningKey::Generate();
@@ -67,10 +67,10 @@ int main(int argc, char** argv) {
       for (int j = 0; j < 10; ++j)
         p.Players.push_back({"PLAYER " + std::to_string(j), static_cast<uint32_t>(i * 10 + j), true});
       members += p.BbsId + " " + key.PublicHex() + " " + p.BbsName + "\n";
-      platform::ReplaceFile(inbox + "/" + p.BbsId + "-" + std::to_string(p.Sequence) + ".vl2",
+      machine::ReplaceFile(inbox + "/" + p.BbsId + "-" + std::to_string(p.Sequence) + ".vl2",
                             league::EncodePacket(p, key));
     }
-    platform::ReplaceFile(data + "/members", members);
+    machine::ReplaceFile(data + "/members", members);
     return 0;
   }
   std::cerr << "usage: league_tool announce DIR TEXT | mail DIR | table DIR | many N DIR INBOX\n";
