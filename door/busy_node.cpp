@@ -28,7 +28,7 @@ void NoteToCaller(Session& s, const std::string& note) {
 bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
   if (waited_.count() == 0) started_ = s_.clock.Now();
   if (s_.LockGaveUp && waited_ >= kWaitAfterGivingUp) return false;
-  if (!s_.LockGaveUp && s_.clock.Now() - started_ >= kIdleSeconds) {
+  if (!s_.LockGaveUp && s_.clock.Now() - started_ >= std::chrono::seconds(kIdleLimit).count()) {
     s_.LockGaveUp = true;
     return false;
   }

@@ -41,30 +41,42 @@ std::optional<uint8_t> TakeKey(Session& s) {
 }
 
 // After Enter: "N;E;E" answers N and leaves E, CR, E, CR for the next calls.
-void StackTypeAhead(Session& s) {
-  size_t semi = s.AnswerLine.find(';');
+void StackTypeAhead(Session& s, std::string& answer) {
+  size_t semi = answer.find(';');
   if (semi == std::string::npos) return;
-  s.TypeAhead += s.AnswerLine.substr(semi + 1);
-  s.AnswerLine.resize(semi);
+  s.TypeAhead += answer.substr(semi + 1);
+  answer.resize(semi);
   for (char& c : s.TypeAhead) {
     if (c == ';') c = '\r';
   }
   s.TypeAhead += '\r';
 }
 
+// The answer a prompt is waiting for, while it waits: a chat that cuts in
+// discards what was typed of it. A prompt read inside a hot key's handler
+// (the shell's pause) has its own, and the one it cut into comes back after.
+class TypingScope {
+ public:
+  TypingScope(Session& s, std::string& answer) : s_(s), outer_(s.Typing) { s.Typing = &answer; }
+  ~TypingScope() { s_.Typing = outer_; }
+  TypingScope(const TypingScope&) = delete;
+  TypingScope& operator=(const TypingScope&) = delete;
+
+ private:
+  Session& s_;
+  std::string* outer_;
+};
+
 }  // namespace
 
-void ReadAnswer(Session& s) {
-  // Taken now: the prompt's own page pause reads an answer of its own.
-  const int max_length = s.AnswerMaxLength;
-  const bool no_echo = s.NoEcho;
-  SendPrompt(s);
-  s.AnswerLine.clear();
+std::string ReadAnswer(Session& s, std::string_view prompt, AnswerOptions options) {
+  SendPrompt(s, prompt);
+  std::string answer;
+  TypingScope typing(s, answer);
   s.LineCount = 0;
-  s.IdleMinutes = "5";
-  s.IdleDeadline = s.clock.Now() + kIdleSeconds;
+  s.IdleDeadline = s.clock.Now() + std::chrono::seconds(kIdleLimit).count();
   bool woke = false;
-  uint8_t k = 0;
+  bool entered = false;
   for (;;) {
     PollSysopKeys(s);
     // Only a local game that started waits for ever. A door start waits 5
@@ -73,9 +85,8 @@ void ReadAnswer(Session& s) {
     // too): its pause at an unwatched console must not hold the node.
     const bool waits_for_ever = s.LocalMode && s.StartFailure.empty();
     if (!waits_for_ever && s.clock.Now() > s.IdleDeadline) {
-      s.NoticeText =
-          "No input in " + s.IdleMinutes + " minutes! You will now be returned to the BBS.";
-      ShowNotice(s);
+      ShowNotice(s, "No input in " + machine::Digits(static_cast<double>(kIdleLimit.count())) +
+                        " minutes! You will now be returned to the BBS.");
       ReturnToBbs(s);
     }
     std::optional<uint8_t> key = TakeKey(s);
@@ -90,20 +101,18 @@ void ReadAnswer(Session& s) {
       continue;
     }
     woke = false;
-    k = *key;
+    const uint8_t k = *key;
     if (k == kEnter) {
-      if (!no_echo) {
-        s.OutText.clear();
-        SendLine(s);
-      }
-      StackTypeAhead(s);
+      if (options.echo) SendLine(s, "");
+      StackTypeAhead(s, answer);
+      entered = true;
       break;
     }
     // DEL is what most terminals send for the backspace key.
     if (k == kBackspace || k == kBell || k == kDelete) {
-      if (!s.AnswerLine.empty()) {
-        s.AnswerLine.pop_back();
-        if (!no_echo) {
+      if (!answer.empty()) {
+        answer.pop_back();
+        if (options.echo) {
           s.screen.Print(s.LocalErase);
           QueueForCaller(s, s.RemoteErase);
         }
@@ -115,24 +124,24 @@ void ReadAnswer(Session& s) {
       continue;
     }
     if (k < 32) continue;
-    if (!no_echo) {
+    if (options.echo) {
       std::string echo(1, static_cast<char>(k));
       s.screen.Print(echo);
       QueueForCaller(s, echo);
     }
-    if (s.AnswerLine.size() < kMaxAnswer) {
-      s.AnswerLine.push_back(static_cast<char>(k));
-      if (max_length > 0 && s.AnswerLine.size() == static_cast<size_t>(max_length)) break;
+    if (answer.size() < kMaxAnswer) {
+      answer.push_back(static_cast<char>(k));
+      if (options.max > 0 && answer.size() == static_cast<size_t>(options.max)) break;
     }
     CheckCarrier(s);
   }
-  s.StayOnLine = false;
-  s.OutText.clear();
-  s.PendingSequence.clear();
-  s.AnswerMaxLength = 0;
-  s.NoEcho = false;
-  s.LastKey = std::string(1, static_cast<char>(k));
   Flush(s);
+  if (options.end_full_line && !entered) SendLine(s, "");
+  return answer;
+}
+
+std::string ReadKey(Session& s) {
+  return machine::UpperCase(ReadAnswer(s, "", {.max = 1, .echo = false}));
 }
 
 void CheckCarrier(Session& s) {

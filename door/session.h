@@ -151,15 +151,10 @@ struct Session {
   int Node = 1;
 
   // Terminal output.
-  std::string OutText;
-  std::string PendingSequence;
-  bool StayOnLine = false;
   int LineCount = 0;
   // While set, a full count of lines does not pause (the shell's drop and
   // return are one message; their pause comes after it).
   bool PagePauseHeld = false;
-  int CursorRow = 0;
-  int CursorColumn = 0;
   std::string MinutesShown;
   std::string EscapeChar;                       // ESC in colour mode, else empty
   std::array<std::string, 12> ColourSequences;  // by Colour; empty outside colour mode
@@ -174,12 +169,10 @@ struct Session {
   std::unique_ptr<term::CallerModel> CallerCopy;
 
   // Terminal input.
-  std::string AnswerLine;
-  std::string LastKey;
-  int AnswerMaxLength = 0;
-  bool NoEcho = false;
+  // The answer a prompt is waiting for, while ReadAnswer waits (a chat that
+  // cuts in discards it); null between prompts.
+  std::string* Typing = nullptr;
   std::string TypeAhead;
-  std::string IdleMinutes = "5";
   int64_t IdleDeadline = 0;             // on the clock's Now(), so it holds across midnight
   std::deque<term::Key> LocalKeys;  // sysop keys read and not yet taken
   // Every keyboard of the sysop's that the key source reads: the console
@@ -192,9 +185,6 @@ struct Session {
   int64_t TimeLimitEnd = 0;
   int64_t WarnAt = 0;
   bool WarningArmed = false;
-  std::string NoticeText;
-  int64_t ChatSecondsLeft = 0;
-  std::string SavedOutText;
   bool ClockRunning = false;  // StartClock has run: the time checks and the figure apply
   // Start-up has installed the hot keys: F7, F10 and Alt+D act. Keys are
   // read before it as well; until then these three are ordinary keys.

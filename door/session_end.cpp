@@ -104,9 +104,7 @@ void MakeRoomAboveBanner(Session& s, int lines) {
 // left on the banner's rows moves up above them first.
 void ShowClosingBanner(Session& s) {
   MakeRoomAboveBanner(s, s.screen.Column() > 1 ? 1 : 0);
-  s.CursorRow = kBannerRow;
-  s.CursorColumn = 1;
-  SendAt(s);
+  SendAt(s, kBannerRow, 1, "");
   SendColoured(s, Colour::LightCyan, "\r\rClosing the ");
   SendColoured(s, Colour::LightGreen, s.ProgramTitle);
   SendColoured(s, Colour::LightCyan, " DOOR . . .");
@@ -141,7 +139,6 @@ void LogFinding(Session& s, const std::string& text) {
 void SessionEnd(Session& s) {
   TakeAwayBusyNote(s);
   s.Ending = true;
-  s.StayOnLine = false;
   if (s.StorePlayer) s.StorePlayer();
 
   if (s.LocalMode && s.SaveMazeState && !s.MazeSaveTried) {
@@ -151,10 +148,9 @@ void SessionEnd(Session& s) {
     // shorter lines.
     const term::Screen before = s.screen;
     s.screen.MoveTo(23, 1);
-    s.OutText = "Do you wish to save the maze in the condition you left it? (y/N) ";
-    s.AnswerMaxLength = 1;
-    ReadAnswer(s);
-    if (machine::UpperCase(s.AnswerLine) == "Y") {
+    const std::string answer = ReadAnswer(
+        s, "Do you wish to save the maze in the condition you left it? (y/N) ", {.max = 1});
+    if (machine::UpperCase(answer) == "Y") {
       // Tried once: should it fail, the trap's end does not ask again.
       s.MazeSaveTried = true;
       s.SaveMazeState();
@@ -203,7 +199,7 @@ void TrapError(Session& s, const machine::FileError& e) {
     s.screen.NewLine();
     // One line on each screen, as the caller's report has it: a second
     // local copy would scroll the sysop's window a row the caller's is not.
-    SendLine(s);
+    SendLine(s, "");
     logged = true;
     AppendLog(s, number, location, LogReason(e));
     SessionEnd(s);

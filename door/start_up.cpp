@@ -434,17 +434,15 @@ void StartSession(Session& s, const std::string& argument) {
   ApplyNameRule(s);
   StartClock(s);
 
-  s.OutText = "You must have ANSI.SYS installed to continue.  Continue anyway? (Y/n) ";
-  ReadAnswer(s);
-  if (machine::UpperCase(s.AnswerLine) == "N") SessionEnd(s);
+  if (machine::UpperCase(ReadAnswer(
+          s, "You must have ANSI.SYS installed to continue.  Continue anyway? (Y/n) ")) == "N")
+    SessionEnd(s);
 
   SendLine(s, "Please make sure your NUM LOCK key is on.");
   PauseForKey(s);
 
-  s.OutText = "Would you like instructions? (y/N) ";
-  s.AnswerMaxLength = 1;
-  ReadAnswer(s);
-  if (machine::UpperCase(s.AnswerLine) == "Y") Instructions(s);
+  if (machine::UpperCase(ReadAnswer(s, "Would you like instructions? (y/N) ", {.max = 1})) == "Y")
+    Instructions(s);
   // The roster is read next, by the layer above.
   ErrorStep(s, where::kRoster);
 }

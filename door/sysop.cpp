@@ -28,37 +28,22 @@ void PutStatus(Session& s, int row, int column, const std::string& text) {
   s.screen.Print(text.substr(0, static_cast<size_t>(kStatusWidth - column + 1)));
 }
 
-// What a handler may disturb of an answer being read when it cut in.
-struct InputState {
-  std::string AnswerLine, LastKey;
-  int AnswerMaxLength;
-  bool NoEcho;
-  int64_t IdleDeadline;
-};
-
 // Runs a hot key's handler; a press of the same key meanwhile is held and
 // runs once the handler is done.
 template <class Handler>
 void RunHandler(Session& s, bool& busy, bool& held, Handler handler) {
   do {
     held = false;
-    InputState saved{s.AnswerLine, s.LastKey, s.AnswerMaxLength, s.NoEcho, s.IdleDeadline};
+    const int64_t idle_deadline = s.IdleDeadline;
     busy = true;
     struct Release {
       bool& flag;
       ~Release() { flag = false; }
     } release{busy};
     handler();
-    s.LastKey = saved.LastKey;
-    s.AnswerMaxLength = saved.AnswerMaxLength;
-    s.NoEcho = saved.NoEcho;
-    // The chat discards a half-typed answer and moves the deadline itself.
-    if (&busy != &s.InChat) {
-      s.AnswerLine = saved.AnswerLine;
-      // A handler may give the waiting caller more time (the shell does),
-      // never less.
-      s.IdleDeadline = std::max(saved.IdleDeadline, s.IdleDeadline);
-    }
+    // The chat moves the waiting prompt's deadline itself. Another handler
+    // may give the waiting caller more time (the shell does), never less.
+    if (&busy != &s.InChat) s.IdleDeadline = std::max(idle_deadline, s.IdleDeadline);
   } while (held);
 }
 
@@ -113,8 +98,7 @@ void DrawStatusLine(Session& s) {
   PutStatus(s, 25, 2, kHotKeyRow);
   sc.SetWindow(1, 23);
   sc.MoveTo(1, 1);
-  SendColoured(s, Colour::Yellow, blanks);
-  SendLine(s, "");
+  SendColouredLine(s, Colour::Yellow, blanks);
   sc.MoveTo(1, 1);
   sc.ShowCursor(true);
   Flush(s);
@@ -136,8 +120,7 @@ void DrawStatusNote(Session& s, std::string_view note) {
 
 void CheckTimeLimit(Session& s) {
   if (!s.ClockRunning || s.clock.Now() <= s.TimeLimitEnd) return;
-  s.NoticeText = "TIME LIMIT EXCEEDED!";
-  ShowNotice(s);
+  ShowNotice(s, "TIME LIMIT EXCEEDED!");
   ReturnToBbs(s);
 }
 
@@ -146,16 +129,15 @@ void CheckTimeWarning(Session& s) {
   s.WarnAt = s.TimeLimitEnd - 180;
   if (s.clock.Now() <= s.WarnAt || !s.WarningArmed) return;
   double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
-  s.NoticeText = "** YOU HAVE" + machine::NumberText(minutes) + " MINUTES REMAINING!! **";
   QueueForCaller(s, "\a\r");
-  ShowNotice(s);
+  ShowNotice(s, "** YOU HAVE" + machine::NumberText(minutes) + " MINUTES REMAINING!! **");
   s.WarningArmed = false;
 }
 
-void ShowNotice(Session& s) {
-  s.screen.Print(s.NoticeText);
+void ShowNotice(Session& s, std::string_view notice) {
+  s.screen.Print(notice);
   s.screen.NewLine();
-  QueueForCaller(s, s.NoticeText + "\r\n");
+  QueueForCaller(s, std::string(notice) + "\r\n");
   Flush(s);
 }
 
@@ -187,13 +169,10 @@ bool ActOnHotKey(Session& s, term::Key key) {
 
 void ChatWithCaller(Session& s) {
   if (!Remote(s)) return;
-  s.ChatSecondsLeft = s.TimeLimitEnd - s.clock.Now();
-  s.SavedOutText = s.OutText;
-  s.StayOnLine = false;
+  const int64_t seconds_left = s.TimeLimitEnd - s.clock.Now();
   SendLine(s, "");
   SendLine(s, "");
-  SendColoured(s, Colour::Green, "<Chat Mode Activated>");
-  SendLine(s, "");
+  SendColouredLine(s, Colour::Green, "<Chat Mode Activated>");
   s.screen.SetColour(15, 0);
   s.screen.Print("Sysop, press ");
   s.screen.SetColour(14, 0);
@@ -244,15 +223,15 @@ void ChatWithCaller(Session& s) {
   }
 
   // The chat's own minutes are not charged to the caller.
-  s.TimeLimitEnd = s.clock.Now() + s.ChatSecondsLeft;
+  s.TimeLimitEnd = s.clock.Now() + seconds_left;
   s.WarnAt = s.TimeLimitEnd - 180;
-  s.IdleDeadline = s.clock.Now() + 240;
+  s.IdleDeadline = s.clock.Now() + kIdleAfterSysop.count();
   SendLine(s, "");
-  s.AnswerLine.clear();
-  SendColoured(s, Colour::Green, "<Chat Mode Deactivated>");
+  // The half-typed answer of the prompt the chat cut into is gone with it.
+  if (s.Typing != nullptr) s.Typing->clear();
+  SendColouredLine(s, Colour::Green, "<Chat Mode Deactivated>");
   SendLine(s, "");
   SendLine(s, "");
-  SendLine(s, s.SavedOutText);
   if (s.RedrawAfterChat) s.RedrawAfterChat();
 }
 
@@ -286,10 +265,9 @@ void DropToShell(Session& s) {
     ~HoldPagePause() { s.PagePauseHeld = was; }
   } hold{s};
   s.PagePauseHeld = true;
-  SendLine(s);
   SendLine(s, "");
-  SendColoured(s, Colour::Yellow, "Sysop has dropped to DOS.  Please wait...");
   SendLine(s, "");
+  SendColouredLine(s, Colour::Yellow, "Sysop has dropped to DOS.  Please wait...");
 
   term::Screen& sc = s.screen;
   sc.Clear();
@@ -320,11 +298,10 @@ void DropToShell(Session& s) {
   }
   CheckCarrier(s);
   // The caller waited for the sysop, not the other way round: as after a
-  // chat, the prompt that was waiting gets 240 seconds from now.
-  s.IdleDeadline = s.clock.Now() + 240;
+  // chat, the prompt that was waiting gets its time from now.
+  s.IdleDeadline = s.clock.Now() + kIdleAfterSysop.count();
   SendLine(s, "");
-  SendColoured(s, Colour::Yellow, "Sysop has returned from DOS, You may now resume...");
-  SendLine(s, "");
+  SendColouredLine(s, Colour::Yellow, "Sysop has returned from DOS, You may now resume...");
   SendLine(s, "");
   s.PagePauseHeld = hold.was;
   if (s.LineCount >= 24 && !s.PagePauseHeld) PauseForKey(s);

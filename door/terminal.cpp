@@ -47,16 +47,6 @@ void PrintLocal(Session& s, std::string_view text) {
   }
 }
 
-// Shared tail of SendColoured, SendAt and ClearScreen.
-void SendFragment(Session& s) {
-  QueueForCaller(s, s.PendingSequence);
-  QueueForCaller(s, s.OutText);
-  PrintLocal(s, s.OutText);
-  s.PendingSequence.clear();
-  s.OutText.clear();
-  EndOperation(s);
-}
-
 // Rewrites the figure at row 24, column 76 when it changed, leaving the
 // play area's cursor where it was.
 void UpdateMinutesShown(Session& s) {
@@ -75,6 +65,34 @@ void UpdateMinutesShown(Session& s) {
   s.screen.MoveTo(row, column);
   s.screen.ShowCursor(true);
   s.MinutesShown = figure;
+}
+
+// Shared tail of SendColoured, SendAt and ClearScreen: the sequence that
+// sets the colour or the place for the caller, then the text on both screens.
+void SendFragment(Session& s, std::string_view sequence, std::string_view text) {
+  QueueForCaller(s, sequence);
+  QueueForCaller(s, text);
+  PrintLocal(s, text);
+  EndOperation(s);
+}
+
+// Shared body of SendLine and SendPrompt; `caller_only` goes to the caller
+// ahead of the text.
+void SendText(Session& s, std::string_view caller_only, std::string_view text, bool line_break) {
+  UpdateMinutesShown(s);
+  PrintLocal(s, text);
+  QueueForCaller(s, caller_only);
+  QueueForCaller(s, text);
+  if (line_break) {
+    s.screen.NewLine();
+    QueueForCaller(s, LineEnd(s));
+  }
+  Flush(s);
+  CheckCarrier(s);
+  if (++s.LineCount == 24 && !s.PagePauseHeld) PauseForKey(s);
+  CheckTimeLimit(s);
+  CheckTimeWarning(s);
+  PollSysopKeys(s);
 }
 
 void WriteToCaller(Session& s, const std::string& bytes) {
@@ -131,73 +149,35 @@ void RepaintCaller(Session& s) {
   }
 }
 
-void SendLine(Session& s) {
-  UpdateMinutesShown(s);
-  PrintLocal(s, s.OutText);
-  QueueForCaller(s, s.PendingSequence);
-  QueueForCaller(s, s.OutText);
-  if (s.StayOnLine) {
-    s.StayOnLine = false;
-  } else {
-    s.screen.NewLine();
-    QueueForCaller(s, LineEnd(s));
-  }
-  s.PendingSequence.clear();
-  s.OutText.clear();
-  Flush(s);
-  CheckCarrier(s);
-  if (++s.LineCount == 24 && !s.PagePauseHeld) PauseForKey(s);
-  CheckTimeLimit(s);
-  CheckTimeWarning(s);
-  s.OutText.clear();
-  s.StayOnLine = false;
-  PollSysopKeys(s);
-}
-
-void SendPrompt(Session& s) {
-  s.StayOnLine = true;
-  SendLine(s);
-}
-
-void SendColoured(Session& s, Colour c) {
-  if (s.LocalColours) SetLocalColour(s, c);
-  if (s.AnsiMode) s.PendingSequence = s.ColourSequences[static_cast<int>(c)];
-  SendFragment(s);
-}
-
-void SendAt(Session& s) {
-  s.screen.MoveTo(s.CursorRow, s.CursorColumn);
-  // Plain and unset modes have no escape character of their own; the
-  // cursor position is sent as a whole sequence there too, so the game's
-  // positioned screens do not turn into stray "[row;colH" text.
-  s.PendingSequence =
-      "\x1b[" + std::to_string(s.CursorRow) + ";" + std::to_string(s.CursorColumn) + "H";
-  s.LineCount = s.CursorRow;
-  s.CursorRow = 0;
-  s.CursorColumn = 0;
-  SendFragment(s);
-}
-
-void SendAt(Session& s, int row, int column, std::string_view text) {
-  s.CursorRow = row;
-  s.CursorColumn = column;
-  s.OutText = text;
-  SendAt(s);
-}
-
 void SendLine(Session& s, std::string_view text) {
-  s.OutText = text;
-  SendLine(s);
+  SendText(s, "", text, true);
+}
+
+void SendBellLine(Session& s) {
+  SendText(s, "\a", "", true);
 }
 
 void SendPrompt(Session& s, std::string_view text) {
-  s.OutText = text;
-  SendPrompt(s);
+  SendText(s, "", text, false);
 }
 
 void SendColoured(Session& s, Colour c, std::string_view text) {
-  s.OutText = text;
-  SendColoured(s, c);
+  if (s.LocalColours) SetLocalColour(s, c);
+  SendFragment(s, s.AnsiMode ? s.ColourSequences[static_cast<int>(c)] : "", text);
+}
+
+void SendColouredLine(Session& s, Colour c, std::string_view text) {
+  SendColoured(s, c, text);
+  SendLine(s, "");
+}
+
+void SendAt(Session& s, int row, int column, std::string_view text) {
+  s.screen.MoveTo(row, column);
+  s.LineCount = row;
+  // Plain and unset modes have no escape character of their own; the
+  // cursor position is sent as a whole sequence there too, so the game's
+  // positioned screens do not turn into stray "[row;colH" text.
+  SendFragment(s, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H", text);
 }
 
 void SetColour(Session& s, Colour c) {
@@ -210,31 +190,20 @@ void EraseToRowEnd(Session& s) {
   EndOperation(s);
 }
 
-void ClearScreen(Session& s) {
-  if (s.LocalColours) s.screen.ClearWindow();
-  s.PendingSequence = s.ClearSequence;
-  s.LineCount = 0;
-  SendFragment(s);
-}
-
 void ClearScreen(Session& s, std::string_view text) {
-  s.OutText = text;
-  ClearScreen(s);
+  if (s.LocalColours) s.screen.ClearWindow();
+  s.LineCount = 0;
+  SendFragment(s, s.ClearSequence, text);
 }
 
 void PauseForKey(Session& s) {
-  s.OutText = "Press ";
-  SendColoured(s, Colour::Yellow);
-  s.OutText = "ANY KEY";
-  SendColoured(s, Colour::Reverse);
-  s.OutText = " to continue: ";
-  SendColoured(s, Colour::Yellow);
+  SendColoured(s, Colour::Yellow, "Press ");
+  SendColoured(s, Colour::Reverse, "ANY KEY");
+  SendColoured(s, Colour::Yellow, " to continue: ");
   // The wait's own empty prompt is a counted line; starting from 0 keeps
   // it from pausing a second time inside this pause.
   s.LineCount = 0;
-  s.AnswerMaxLength = 1;
-  s.NoEcho = true;
-  ReadAnswer(s);
+  ReadAnswer(s, "", {.max = 1, .echo = false});
   for (int i = 0; i < 27; ++i) {
     s.screen.Print(s.LocalErase);
     QueueForCaller(s, s.RemoteErase);

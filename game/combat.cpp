@@ -84,11 +84,7 @@ enum class PromptAnswer { kNextRound, kRunAway };
 PromptAnswer FightPrompt(Game& g) {
   for (;;) {
     door::SendAt(g.s, 20, 17, "");
-    g.s.AnswerMaxLength = 1;
-    g.s.NoEcho = true;
-    g.s.OutText.clear();
-    door::ReadAnswer(g.s);
-    std::string key = machine::UpperCase(g.s.AnswerLine);
+    const std::string key = door::ReadKey(g.s);
     if (key == "F" || key == "5") return PromptAnswer::kNextRound;
     // With no room recorded to run to, R would drop the player into the
     // closed room 0; like the R command it then counts as any other key.
@@ -294,9 +290,9 @@ Continue MonsterReaction(Game& g) {
     if (end == FightEnd::kNoFight) return Continue::kArrival;
     if (end == FightEnd::kRanAway) {
       g.TargetRoom = 0;
-      return Continue::kArrivalStep4;
+      return Continue::kGoalAndFatigue;
     }
-    return Continue::kArrivalStep2;
+    return Continue::kMoveOrBump;
   }
   return Continue::kArrival;
 }

@@ -33,9 +33,9 @@ enum class Step {
   kAnnouncements,  // the prompt again after Enter alone
   kDispatch,
   kReaction,      // the monster reaction, then the arrival
-  kArrival,       // step 1: nothing to move when the target is here
-  kArrivalStep2,  // step 2: a refused move beeps
-  kArrivalStep4,  // step 4: the goal, fatigue, the turn's end
+  kArrival,         // nothing to move when the target is here
+  kMoveOrBump,      // into the target room, or a beep when there is none
+  kGoalAndFatigue,  // the goal, fatigue, the turn's end
   kReadAgain,     // the next key, the prompt still standing as it was
 };
 
@@ -88,10 +88,10 @@ Step Continuation(Continue c) {
   switch (c) {
     case Continue::kArrival:
       return Step::kArrival;
-    case Continue::kArrivalStep2:
-      return Step::kArrivalStep2;
-    case Continue::kArrivalStep4:
-      return Step::kArrivalStep4;
+    case Continue::kMoveOrBump:
+      return Step::kMoveOrBump;
+    case Continue::kGoalAndFatigue:
+      return Step::kGoalAndFatigue;
     case Continue::kTurnEnd:
       return Step::kTurnEnd;
   }
@@ -261,7 +261,7 @@ Step ClimbDown(Game& g) {
 }
 
 Step OpenChest(Game& g) {
-  if (TakeChest(g)) return Step::kArrivalStep4;
+  if (TakeChest(g)) return Step::kGoalAndFatigue;
   Beep(g);
   return Step::kPrompt;
 }
@@ -273,7 +273,7 @@ Step Retreat(Game& g) {
 }
 
 Step Fight(Game& g) {
-  if (FightCommand(g)) return Step::kArrivalStep4;
+  if (FightCommand(g)) return Step::kGoalAndFatigue;
   Beep(g);
   return Step::kPrompt;
 }
@@ -360,8 +360,7 @@ Step Dispatch(Game& g, char key) {
 }  // namespace
 
 void Beep(Game& g) {
-  g.s.PendingSequence = "\a";
-  door::SendLine(g.s, "");
+  door::SendBellLine(g.s);
 }
 
 void CommandLoop(Game& g) {
@@ -374,6 +373,7 @@ void CommandLoop(Game& g) {
   bool healed_message = false;
   std::string before;  // the own values as the key being acted on found them
   Step step = Step::kRedraw;
+  std::string command;  // the key read at the command prompt
   for (;;) {
     switch (step) {
       case Step::kTurnEnd:
@@ -419,14 +419,11 @@ void CommandLoop(Game& g) {
         [[fallthrough]];
 
       case Step::kReadAgain:
-        s.AnswerMaxLength = 1;
-        s.NoEcho = true;
-        s.OutText.clear();
         {
           RedrawDuringAnswer redraw(g);
-          door::ReadAnswer(s);
+          command = door::ReadKey(s);
         }
-        if (!s.AnswerLine.empty())
+        if (!command.empty())
           step = Step::kDispatch;
         else
           step = ForNothing(g, false) ? Step::kReadAgain : Step::kAnnouncements;
@@ -436,7 +433,7 @@ void CommandLoop(Game& g) {
         before = players::EncodePlayer(me);
         g.MovesAtDispatch = me.Moves;
         g.TargetRoom = me.CurrentRoom;
-        step = Dispatch(g, machine::UpperCase(s.AnswerLine)[0]);
+        step = Dispatch(g, command[0]);
         break;
 
       case Step::kReaction:
@@ -445,10 +442,10 @@ void CommandLoop(Game& g) {
 
       case Step::kArrival:
         if (g.TargetRoom == me.CurrentRoom) g.TargetRoom = 0;
-        step = Step::kArrivalStep2;
+        step = Step::kMoveOrBump;
         break;
 
-      case Step::kArrivalStep2:
+      case Step::kMoveOrBump:
         if (g.TargetRoom == 0) {
           me.Moves = g.MovesAtDispatch;
           g.StepTaken = false;
@@ -461,10 +458,10 @@ void CommandLoop(Game& g) {
           break;
         }
         me.CurrentRoom = g.TargetRoom;
-        step = Step::kArrivalStep4;
+        step = Step::kGoalAndFatigue;
         break;
 
-      case Step::kArrivalStep4:
+      case Step::kGoalAndFatigue:
         // Room 0 is no room: a maze saved without a goal (EndRoom 0) is not
         // won by a character trapped outside it.
         if (me.CurrentRoom == g.Maze.EndRoom && me.CurrentRoom != 0) {

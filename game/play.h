@@ -31,9 +31,9 @@ void Beep(Game& g);
 
 // How the command loop goes on after a monster reaction or a fight.
 enum class Continue {
-  kArrival,       // Arrival from its step 1, with the pending move
-  kArrivalStep2,  // Arrival from step 2 (after a fight with another player's character)
-  kArrivalStep4,  // Arrival from step 4 (the player ran away, or a fight command ended)
+  kArrival,         // the pending move, from its start
+  kMoveOrBump,      // the move made or refused (after a fight with another player's character)
+  kGoalAndFatigue,  // the goal and fatigue (the player ran away, or a fight command ended)
   kTurnEnd,       // straight to TurnEnd (a monster attacked)
 };
 

@@ -129,13 +129,11 @@ void ShowMazeList(door::Session& s, const std::vector<std::string>& names) {
 int ReadMazeNumber(Game& g) {
   door::Session& s = g.s;
   for (;;) {
-    s.OutText = "Maze # to run: ";
-    s.AnswerMaxLength = 3;
-    door::ReadAnswer(s);
-    // An answer that filled the field ends without Enter; end its line so
-    // the next prompt or the loading message starts on a line of its own.
-    if (s.LastKey != "\r") door::SendLine(s, "");
-    double v = machine::Val(machine::UpperCase(s.AnswerLine));
+    // An answer that filled the field ends without Enter; its line is ended
+    // so the next prompt or the loading message starts on a line of its own.
+    const std::string answer =
+        door::ReadAnswer(s, "Maze # to run: ", {.max = 3, .end_full_line = true});
+    double v = machine::Val(machine::UpperCase(answer));
     if (v >= 1 && v <= g.MazeCount && v == std::floor(v)) return static_cast<int>(v);
   }
 }

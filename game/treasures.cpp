@@ -228,11 +228,7 @@ void WeaponShop(Game& g) {
     Message(g, 20, std::string(26, ' '));
     door::SetColour(g.s, door::Colour::BrightWhite);
     Message(g, 20, "Your selection: ");
-    g.s.AnswerMaxLength = 1;
-    g.s.NoEcho = true;
-    g.s.OutText.clear();
-    door::ReadAnswer(g.s);
-    key = machine::UpperCase(g.s.AnswerLine);
+    key = door::ReadKey(g.s);
   }
   if (key == "1" && p.WeaponClass < kBoughtAxe) {
     me.Gold -= 500;

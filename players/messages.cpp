@@ -58,12 +58,15 @@ bool SoundMessage(std::string_view rec) {
          SaneNumber(machine::GetSingle(rec, kNumberOffset));
 }
 
-// One answer read in bright white, upper-cased.
-std::string Ask(door::Session& s, int max_length) {
+// One answer read in bright white, as typed.
+std::string AskText(door::Session& s, door::AnswerOptions options) {
   door::SetColour(s, door::Colour::BrightWhite);
-  s.AnswerMaxLength = max_length;
-  door::ReadAnswer(s);
-  return machine::UpperCase(s.AnswerLine);
+  return door::ReadAnswer(s, "", options);
+}
+
+// The same, upper-cased.
+std::string Ask(door::Session& s, int max_length) {
+  return machine::UpperCase(AskText(s, {.max = max_length}));
 }
 
 void NewScreen(door::Session& s) {
@@ -151,10 +154,8 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
       std::array<std::string, 3> lines;
       for (int i = 0; i < 3; ++i) {
         door::SendColoured(s, door::Colour::Yellow, std::to_string(i + 1) + "> ");
-        Ask(s, 75);
-        lines[i] = s.AnswerLine;
         // A full line ends without Enter, so the break is ours to print.
-        if (lines[i].size() >= 75) door::SendLine(s, "");
+        lines[i] = AskText(s, {.max = 75, .end_full_line = true});
       }
       door::SendColoured(s, door::Colour::Red, "Is this what you want? (Y/n/Abort): ");
       std::string key = Ask(s, 1);
@@ -199,9 +200,8 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
     door::SendColoured(s, door::Colour::Yellow,
                        how.may_delete ? "Reply, Again, Delete, or Next?  (N/d/r/a): "
                                       : "Reply, Again, or Next?  (N/r/a): ");
-    std::string key = Ask(s, 1);
-    // Enter has ended the line already.
-    if (s.LastKey != "\r") door::SendLine(s, "");
+    // Enter ends the line itself; a key that fills the field does not.
+    std::string key = machine::UpperCase(AskText(s, {.max = 1, .end_full_line = true}));
 
     if (key == "A") continue;
     if (key == "R")

@@ -36,10 +36,11 @@ TEST_F(KeySource, TheSysopAnswersAFailedStartsPauseBeforeTheHotKeysAreOn) {
   console.PressAt(clock.Now() + 30, term::Extended(term::scan::kF10));
   console.PressAt(clock.Now() + 40, term::Plain('k'));
   const int64_t start = clock.Now();
-  EXPECT_FALSE(Ends([&] { door::PauseForKey(s); }));
+  std::string key;
+  EXPECT_FALSE(Ends([&] { key = door::ReadAnswer(s, "", {.max = 1, .echo = false}); }));
   // F10 was an ordinary key there, ignored; the printable key ended the wait.
   EXPECT_EQ(clock.Now() - start, 40);
-  EXPECT_EQ(s.LastKey, "k");
+  EXPECT_EQ(key, "k");
 }
 
 TEST_F(KeySource, AFailedDoorStartsPauseEndsAtTheIdleLimitWithoutALine) {
@@ -57,9 +58,7 @@ TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
   EXPECT_EQ(s.SysopKeyboards.size(), 2u);
   Remote();
   second.keys = {term::Plain('h'), term::Plain('i'), term::Plain('\r')};
-  s.OutText = "? ";
-  door::ReadAnswer(s);
-  EXPECT_EQ(s.AnswerLine, "hi");
+  EXPECT_EQ(door::ReadAnswer(s, "? "), "hi");
 
   s.StorePlayer = [&] { ++stored; };
   second.keys = {term::Extended(term::scan::kF10), term::Plain(' ')};
@@ -85,9 +84,8 @@ TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
 
 TEST_F(KeySource, ALocalGameWhoseTerminalGoesEndsThroughSessionEnd) {
   LocalGame();
-  s.OutText = "Your Command: ";
   console.gone = true;
-  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s, "Your Command: "); }));
   EXPECT_EQ(stored, 1);
   EXPECT_FALSE(maze_saved) << "nobody can answer the maze question: it counts as N";
   EXPECT_TRUE(ScreenHas("Closing the "));
@@ -105,9 +103,9 @@ TEST_F(KeySource, ARemoteCallerPlaysOnWhenTheConsoleGoes) {
   Remote();
   console.gone = true;
   line->TypeAt(clock.Now() + 10, "go\r");
-  s.OutText = "? ";
-  EXPECT_FALSE(Ends([&] { door::ReadAnswer(s); }));
-  EXPECT_EQ(s.AnswerLine, "go");
+  std::string answer;
+  EXPECT_FALSE(Ends([&] { answer = door::ReadAnswer(s, "? "); }));
+  EXPECT_EQ(answer, "go");
   EXPECT_TRUE(s.console.Headless());
 }
 

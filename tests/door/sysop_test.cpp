@@ -20,10 +20,7 @@ class Sysop : public DoorTest {
     door::StartClock(s);
     Sent();
   }
-  void Line(const std::string& text = "") {
-    s.OutText = text;
-    door::SendLine(s);
-  }
+  void Line(const std::string& text = "") { door::SendLine(s, text); }
   static int Count(const std::string& hay, const std::string& needle) {
     int n = 0;
     for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
@@ -110,14 +107,13 @@ TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   line->Type("hi\r");
   console.PressAt(clock.Now() + 300, term::Plain('S'));
   line->TypeAt(clock.Now() + 600, "\x1b");  // ten minutes of chat
-  s.OutText = "kept";
   door::PollSysopKeys(s);
   EXPECT_EQ(s.TimeLimitEnd - clock.Now(), left);
   EXPECT_EQ(s.IdleDeadline, clock.Now() + 240);
   EXPECT_TRUE(s.WarningArmed);
   const std::string green = kEsc + "[0;32;40m";
   EXPECT_EQ(Sent(), "\r\n\r\n" + green + "<Chat Mode Activated>\r\n\r\nhi\r\nS\r\n" + green +
-                        "<Chat Mode Deactivated>\r\n\r\nkept\r\n");
+                        "<Chat Mode Deactivated>\r\n\r\n\r\n");
   EXPECT_TRUE(ScreenHas("Sysop, press ESC to exit."));
   // Enter starts a new line on the sysop's screen as the caller's CR LF does.
   int hi = 0;
@@ -133,7 +129,6 @@ TEST_F(Sysop, AChatEndsWhenTheSysopsTerminalGoes) {
   console.Press(Extended(kF7));
   line->Type("hi");
   console.gone_at = clock.Now() + 30;
-  s.OutText = "kept";
   door::PollSysopKeys(s);
   const std::string sent = Sent();
   EXPECT_LT(sent.find("hi"), sent.find("<Chat Mode Deactivated>")) << sent;
@@ -146,10 +141,18 @@ TEST_F(Sysop, AfterAChatTheWaitingPromptTimesOutInFourMinutes) {
   const int64_t t0 = clock.Now();
   console.PressAt(clock.Now() + 10, Extended(kF7));
   line->TypeAt(clock.Now() + 70, "\x1b");
-  s.OutText = "? ";
-  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s, "? "); }));
   EXPECT_EQ(clock.Now(), t0 + 70 + 241);  // the chat ended at t0 + 70
   EXPECT_TRUE(ScreenHas("No input in 5 minutes!"));
+}
+
+TEST_F(Sysop, AChatDiscardsTheHalfTypedAnswerOfThePromptItCutInto) {
+  StartRemote();
+  line->Type("ab");
+  console.PressAt(clock.Now() + 10, Extended(kF7));
+  line->TypeAt(clock.Now() + 20, "\x1b");
+  line->TypeAt(clock.Now() + 30, "c\r");
+  EXPECT_EQ(door::ReadAnswer(s, "? "), "c");
 }
 
 TEST_F(Sysop, F7DuringAChatIsHeldUntilItEnds) {
@@ -169,10 +172,7 @@ TEST_F(Sysop, F7InALocalSessionIsAnOrdinaryIgnoredKey) {
   s.HotKeysOn = true;
   console.Press(Extended(kF7));
   console.Type("y");
-  s.OutText = "? ";
-  s.AnswerMaxLength = 1;
-  door::ReadAnswer(s);
-  EXPECT_EQ(s.AnswerLine, "y");
+  EXPECT_EQ(door::ReadAnswer(s, "? ", {.max = 1}), "y");
   EXPECT_FALSE(ScreenHas("Chat Mode"));
 }
 
@@ -181,8 +181,7 @@ TEST_F(Sysop, F10StoresThePlayerAndSendsTheCallerBack) {
   int stored = 0;
   s.StorePlayer = [&] { ++stored; };
   console.PressAt(clock.Now() + 30, Extended(kF10));
-  s.OutText = "Your Command: ";
-  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s, "Your Command: "); }));
   EXPECT_EQ(stored, 1);
   std::string sent = Sent();
   // On row 20, above the banner, its rest erased; INT((37 - 5) / 2) = 16
@@ -227,8 +226,7 @@ TEST_F(Sysop, ALongShellVisitDoesNotTimeOutTheWaitingCaller) {
   const int64_t t0 = clock.Now();
   console.PressAt(clock.Now() + 10, Extended(kAltD));
   shell.while_running = [&] { clock.Advance(600); };  // ten minutes away
-  s.OutText = "? ";
-  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s, "? "); }));
   EXPECT_EQ(clock.Now(), t0 + 610 + 241);  // the caller's 240 seconds start at the return
   EXPECT_TRUE(ScreenHas("No input in 5 minutes!"));
 }
@@ -252,11 +250,10 @@ TEST_F(Sysop, NothingTheCallerSendsIsAHotKey) {
       "d\xc4"
       "d" +
       std::string("\0A\0D\0 ", 6) + "\r");
-  s.OutText = "? ";
-  door::ReadAnswer(s);
+  const std::string answer = door::ReadAnswer(s, "? ");
   EXPECT_EQ(shell.runs, 0);
   EXPECT_EQ(stored, 0);
-  EXPECT_EQ(s.AnswerLine,
+  EXPECT_EQ(answer,
             "[18~[21~d\xc4"
             "dAD ");
   EXPECT_EQ(Sent().find("Chat"), std::string::npos);

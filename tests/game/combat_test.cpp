@@ -133,7 +133,7 @@ TEST_F(CombatTest, BlockAndAnotherPlayersAttackInOneTurnEndInAKillOff) {
   random.Push(0.0);       // 50 gold found
   Keys(" ");
 
-  EXPECT_EQ(game::MonsterReaction(g), Continue::kArrivalStep2);
+  EXPECT_EQ(game::MonsterReaction(g), Continue::kMoveOrBump);
   std::string sent = Sent();
 
   EXPECT_EQ(g.TargetRoom, 0) << "the block still holds";
@@ -301,7 +301,7 @@ TEST_F(CombatTest, ACharacterTakenAwayOnAnotherNodeIsNotFought) {
 
     if (c.attacked) {
       random.Push(0.1);
-      EXPECT_EQ(game::MonsterReaction(g), Continue::kArrivalStep2) << c.what;
+      EXPECT_EQ(game::MonsterReaction(g), Continue::kMoveOrBump) << c.what;
       EXPECT_EQ(g.TargetRoom, 4) << c.what << ": the move goes on";
     } else {
       EXPECT_TRUE(game::FightCommand(g)) << c.what;
