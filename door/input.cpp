@@ -26,15 +26,15 @@ bool HangUpSignalled(const Session& s) {
 // keyboards, then the caller's line. A sysop key that is a function or cursor
 // key comes back as 0, which sorts before the blank and is ignored.
 std::optional<uint8_t> TakeKey(Session& s) {
-  if (!s.TypeAhead.empty()) {
-    uint8_t k = static_cast<uint8_t>(s.TypeAhead.front());
-    s.TypeAhead.erase(0, 1);
+  if (!s.answers.TypeAhead.empty()) {
+    uint8_t k = static_cast<uint8_t>(s.answers.TypeAhead.front());
+    s.answers.TypeAhead.erase(0, 1);
     return k;
   }
   CheckCarrier(s);
   if (std::optional<term::Key> key = TakeSysopKey(s)) {
     // In a local game the player is at the console.
-    if (s.LocalMode) s.LastCallerKey = s.clock.Now();
+    if (s.start.LocalMode) s.keys.LastCallerKey = Now(s.clock);
     return key->extended ? uint8_t{0} : key->code;
   }
   return TakeCallerByte(s);
@@ -44,12 +44,12 @@ std::optional<uint8_t> TakeKey(Session& s) {
 void StackTypeAhead(Session& s, std::string& answer) {
   size_t semi = answer.find(';');
   if (semi == std::string::npos) return;
-  s.TypeAhead += answer.substr(semi + 1);
+  s.answers.TypeAhead += answer.substr(semi + 1);
   answer.resize(semi);
-  for (char& c : s.TypeAhead) {
+  for (char& c : s.answers.TypeAhead) {
     if (c == ';') c = '\r';
   }
-  s.TypeAhead += '\r';
+  s.answers.TypeAhead += '\r';
 }
 
 // The answer a prompt is waiting for, while it waits: a chat that cuts in
@@ -57,8 +57,8 @@ void StackTypeAhead(Session& s, std::string& answer) {
 // (the shell's pause) has its own, and the one it cut into comes back after.
 class TypingScope {
  public:
-  TypingScope(Session& s, std::string& answer) : s_(s), outer_(s.Typing) { s.Typing = &answer; }
-  ~TypingScope() { s_.Typing = outer_; }
+  TypingScope(Session& s, std::string& answer) : s_(s), outer_(s.answers.Typing) { s.answers.Typing = &answer; }
+  ~TypingScope() { s_.answers.Typing = outer_; }
   TypingScope(const TypingScope&) = delete;
   TypingScope& operator=(const TypingScope&) = delete;
 
@@ -73,8 +73,8 @@ std::string ReadAnswer(Session& s, std::string_view prompt, AnswerOptions option
   SendPrompt(s, prompt);
   std::string answer;
   TypingScope typing(s, answer);
-  s.LineCount = 0;
-  s.IdleDeadline = s.clock.Now() + std::chrono::seconds(kIdleLimit).count();
+  s.caller.LineCount = 0;
+  s.answers.IdleDeadline = Now(s.clock) + kIdleLimit;
   bool woke = false;
   bool entered = false;
   for (;;) {
@@ -83,8 +83,8 @@ std::string ReadAnswer(Session& s, std::string_view prompt, AnswerOptions option
     // minutes even before its line is open, and a start that failed does
     // whatever started it (entry 28 "LOCAL" or a DOOR32.SYS of comm type 0
     // too): its pause at an unwatched console must not hold the node.
-    const bool waits_for_ever = s.LocalMode && s.StartFailure.empty();
-    if (!waits_for_ever && s.clock.Now() > s.IdleDeadline) {
+    const bool waits_for_ever = s.start.LocalMode && s.StartFailure.empty();
+    if (!waits_for_ever && Now(s.clock) > s.answers.IdleDeadline) {
       ShowNotice(s, "No input in " + machine::Digits(static_cast<double>(kIdleLimit.count())) +
                         " minutes! You will now be returned to the BBS.");
       ReturnToBbs(s);
@@ -113,8 +113,8 @@ std::string ReadAnswer(Session& s, std::string_view prompt, AnswerOptions option
       if (!answer.empty()) {
         answer.pop_back();
         if (options.echo) {
-          s.screen.Print(s.LocalErase);
-          QueueForCaller(s, s.RemoteErase);
+          s.screen.Print(s.caller.LocalErase);
+          QueueForCaller(s, s.caller.RemoteErase);
         }
       }
       continue;
@@ -164,14 +164,14 @@ void CheckCarrier(Session& s) {
     signalled = false;
   }
   if (!signalled && s.line->Carrier()) return;
-  s.CallerBuffer.clear();
+  s.caller.Buffer.clear();
   s.screen.SetWindow(1, 25);
   s.screen.Clear();
   for (int i = 0; i < 4; ++i) s.screen.NewLine();
   s.screen.SetColour(12, 0);
-  int column = static_cast<int>(std::floor((51.0 - static_cast<double>(s.BbsName.size())) / 2));
+  int column = static_cast<int>(std::floor((51.0 - static_cast<double>(s.start.BbsName.size())) / 2));
   s.screen.MoveTo(s.screen.Row(), std::max(column, 1));
-  s.screen.Print("Carrier has been Dropped - Returning to " + s.BbsName);
+  s.screen.Print("Carrier has been Dropped - Returning to " + s.start.BbsName);
   s.screen.NewLine();
   ReturnToBbs(s);
 }
@@ -180,11 +180,11 @@ void ReturnToBbs(Session& s) {
   if (s.line) {
     // Whatever is still buffered goes out while the caller can take it.
     try {
-      if (s.Thin) s.CallerBuffer = s.Thin->Finish(s.CallerBuffer);
-      if (!s.CallerBuffer.empty() && s.line->Carrier()) s.line->Write(s.CallerBuffer);
+      if (s.caller.Thin) s.caller.Buffer = s.caller.Thin->Finish(s.caller.Buffer);
+      if (!s.caller.Buffer.empty() && s.line->Carrier()) s.line->Write(s.caller.Buffer);
     } catch (const std::exception&) {
     }
-    s.CallerBuffer.clear();
+    s.caller.Buffer.clear();
     s.line->Close();
     if (s.PortOpen) s.line->RaiseDtr();
     s.PortOpen = false;

@@ -17,6 +17,8 @@ namespace door {
 namespace {
 
 constexpr int kStatusWidth = 79;
+// How long before the time limit the caller is warned of it.
+constexpr std::chrono::minutes kWarningAhead{3};
 constexpr uint8_t kEscape = 27, kBackspace = 8, kDelete = 127, kEnter = 13;
 constexpr const char* kHotKeyRow =
     "<ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On";
@@ -34,7 +36,7 @@ template <class Handler>
 void RunHandler(Session& s, bool& busy, bool& held, Handler handler) {
   do {
     held = false;
-    const int64_t idle_deadline = s.IdleDeadline;
+    const Moment idle_deadline = s.answers.IdleDeadline;
     busy = true;
     struct Release {
       bool& flag;
@@ -43,13 +45,14 @@ void RunHandler(Session& s, bool& busy, bool& held, Handler handler) {
     handler();
     // The chat moves the waiting prompt's deadline itself. Another handler
     // may give the waiting caller more time (the shell does), never less.
-    if (&busy != &s.InChat) s.IdleDeadline = std::max(idle_deadline, s.IdleDeadline);
+    if (&busy != &s.sysop.Handlers.InChat)
+      s.answers.IdleDeadline = std::max(idle_deadline, s.answers.IdleDeadline);
   } while (held);
 }
 
 void EraseBoth(Session& s) {
-  s.screen.Print(s.LocalErase);
-  QueueForCaller(s, s.RemoteErase);
+  s.screen.Print(s.caller.LocalErase);
+  QueueForCaller(s, s.caller.RemoteErase);
 }
 
 // One chat character shown on both screens; Enter starts a new line on
@@ -68,12 +71,10 @@ void ChatEcho(Session& s, const std::string& text, bool enter) {
 
 void StartClock(Session& s) {
   s.screen.Clear();
-  // Minutes are clamped so a silly allowance can't overflow the clock.
-  double minutes = std::clamp(machine::Val(s.TimeAllowance), -1e7, 1e7);
-  s.TimeLimitEnd = s.clock.Now() + static_cast<int64_t>(std::floor(minutes * 60)) - 60;
-  s.WarnAt = s.TimeLimitEnd - 180;
-  s.WarningArmed = true;
-  s.ClockRunning = true;
+  // The last minute of the allowance is the door's own, for the way back.
+  s.sysop.TimeLimitEnd = Now(s.clock) + s.start.TimeAllowance - std::chrono::minutes{1};
+  s.sysop.WarningArmed = true;
+  s.sysop.ClockRunning = true;
   DrawStatusLine(s);
 }
 
@@ -85,15 +86,15 @@ void DrawStatusLine(Session& s) {
   sc.ShowCursor(false);
   const std::string blanks(kStatusWidth, ' ');
   PutStatus(s, 24, 1, blanks);
-  s.MinutesShown = MinutesLeftText(s);
+  s.sysop.MinutesShown = MinutesLeft(s);
   PutStatus(s, 24, 2, s.PlayerName);
-  const std::string title = s.ProgramTitle + "   " + s.VersionText;
+  const std::string title = s.start.ProgramTitle + "   " + s.start.VersionText;
   int title_column = static_cast<int>(std::floor((79.0 - static_cast<double>(title.size())) / 2));
   int after_name = 2 + static_cast<int>(s.PlayerName.size());
   if (title_column < after_name) title_column = after_name + 1;
   PutStatus(s, 24, title_column, title);
-  PutStatus(s, 24, 65, "(" + s.ConnectSpeed + ")");
-  PutStatus(s, 24, 76, s.MinutesShown + " ");
+  PutStatus(s, 24, 65, "(" + s.start.ConnectSpeed + ")");
+  PutStatus(s, 24, 76, MinutesText(s.sysop.MinutesShown) + " ");
   PutStatus(s, 25, 1, blanks);
   PutStatus(s, 25, 2, kHotKeyRow);
   sc.SetWindow(1, 23);
@@ -119,19 +120,17 @@ void DrawStatusNote(Session& s, std::string_view note) {
 }
 
 void CheckTimeLimit(Session& s) {
-  if (!s.ClockRunning || s.clock.Now() <= s.TimeLimitEnd) return;
+  if (!s.sysop.ClockRunning || Now(s.clock) <= s.sysop.TimeLimitEnd) return;
   ShowNotice(s, "TIME LIMIT EXCEEDED!");
   ReturnToBbs(s);
 }
 
 void CheckTimeWarning(Session& s) {
-  if (!s.ClockRunning) return;
-  s.WarnAt = s.TimeLimitEnd - 180;
-  if (s.clock.Now() <= s.WarnAt || !s.WarningArmed) return;
-  double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
+  if (!s.sysop.ClockRunning) return;
+  if (Now(s.clock) <= s.sysop.TimeLimitEnd - kWarningAhead || !s.sysop.WarningArmed) return;
   QueueForCaller(s, "\a\r");
-  ShowNotice(s, "** YOU HAVE" + machine::NumberText(minutes) + " MINUTES REMAINING!! **");
-  s.WarningArmed = false;
+  ShowNotice(s, "** YOU HAVE" + MinutesText(MinutesLeft(s)) + " MINUTES REMAINING!! **");
+  s.sysop.WarningArmed = false;
 }
 
 void ShowNotice(Session& s, std::string_view notice) {
@@ -145,22 +144,22 @@ bool ActOnHotKey(Session& s, term::Key key) {
   if (!key.extended) return false;
   if (key.code == term::scan::kF10) {
     // Its handler never returns, so a second press while it runs is moot.
-    if (!s.InSysopReturn) SysopReturn(s);
+    if (!s.sysop.Handlers.InSysopReturn) SysopReturn(s);
     return true;
   }
   if (key.code == term::scan::kF7 && Remote(s)) {
-    if (s.InChat) {
-      s.HeldChat = true;
+    if (s.sysop.Handlers.InChat) {
+      s.sysop.Handlers.HeldChat = true;
     } else {
-      RunHandler(s, s.InChat, s.HeldChat, [&] { ChatWithCaller(s); });
+      RunHandler(s, s.sysop.Handlers.InChat, s.sysop.Handlers.HeldChat, [&] { ChatWithCaller(s); });
     }
     return true;
   }
   if (key.code == term::scan::kAltD) {
-    if (s.InShell) {
-      s.HeldShell = true;
+    if (s.sysop.Handlers.InShell) {
+      s.sysop.Handlers.HeldShell = true;
     } else {
-      RunHandler(s, s.InShell, s.HeldShell, [&] { DropToShell(s); });
+      RunHandler(s, s.sysop.Handlers.InShell, s.sysop.Handlers.HeldShell, [&] { DropToShell(s); });
     }
     return true;
   }
@@ -169,7 +168,7 @@ bool ActOnHotKey(Session& s, term::Key key) {
 
 void ChatWithCaller(Session& s) {
   if (!Remote(s)) return;
-  const int64_t seconds_left = s.TimeLimitEnd - s.clock.Now();
+  const std::chrono::seconds time_left = s.sysop.TimeLimitEnd - Now(s.clock);
   SendLine(s, "");
   SendLine(s, "");
   SendColouredLine(s, Colour::Green, "<Chat Mode Activated>");
@@ -223,12 +222,11 @@ void ChatWithCaller(Session& s) {
   }
 
   // The chat's own minutes are not charged to the caller.
-  s.TimeLimitEnd = s.clock.Now() + seconds_left;
-  s.WarnAt = s.TimeLimitEnd - 180;
-  s.IdleDeadline = s.clock.Now() + kIdleAfterSysop.count();
+  s.sysop.TimeLimitEnd = Now(s.clock) + time_left;
+  s.answers.IdleDeadline = Now(s.clock) + kIdleAfterSysop;
   SendLine(s, "");
   // The half-typed answer of the prompt the chat cut into is gone with it.
-  if (s.Typing != nullptr) s.Typing->clear();
+  if (s.answers.Typing != nullptr) s.answers.Typing->clear();
   SendColouredLine(s, Colour::Green, "<Chat Mode Deactivated>");
   SendLine(s, "");
   SendLine(s, "");
@@ -236,18 +234,18 @@ void ChatWithCaller(Session& s) {
 }
 
 void SysopReturn(Session& s) {
-  s.InSysopReturn = true;
+  s.sysop.Handlers.InSysopReturn = true;
   // On the row above the closing banner's, its rest erased: where the
   // prompt was, the notice would land on the banner's own row and be
   // written over, or scroll the sysop's window a row the caller's is not.
   SendAt(s, kBannerRow - 1, 1, "");
-  int indent = static_cast<int>(std::floor((37.0 - static_cast<double>(s.BbsName.size())) / 2));
+  int indent = static_cast<int>(std::floor((37.0 - static_cast<double>(s.start.BbsName.size())) / 2));
   SendColoured(s, Colour::Yellow,
                std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + "Sysop ");
   SendColoured(s, Colour::Red, "has requested that you ");
   SendColoured(s, Colour::White, "return ");
   SendColoured(s, Colour::LightRed, "to ");
-  SendColoured(s, Colour::Yellow, s.BbsName);
+  SendColoured(s, Colour::Yellow, s.start.BbsName);
   SendColoured(s, Colour::Yellow, " . . .");
   EraseToRowEnd(s);
   SendLine(s, "");
@@ -261,10 +259,10 @@ void DropToShell(Session& s) {
   // before saying the sysop is back. It is held to the end of the message.
   struct HoldPagePause {
     Session& s;
-    bool was = s.PagePauseHeld;
-    ~HoldPagePause() { s.PagePauseHeld = was; }
+    bool was = s.caller.PagePauseHeld;
+    ~HoldPagePause() { s.caller.PagePauseHeld = was; }
   } hold{s};
-  s.PagePauseHeld = true;
+  s.caller.PagePauseHeld = true;
   SendLine(s, "");
   SendLine(s, "");
   SendColouredLine(s, Colour::Yellow, "Sysop has dropped to DOS.  Please wait...");
@@ -272,14 +270,14 @@ void DropToShell(Session& s) {
   term::Screen& sc = s.screen;
   sc.Clear();
   int column =
-      static_cast<int>(std::floor((54.0 - static_cast<double>(s.ProgramTitle.size())) / 2));
+      static_cast<int>(std::floor((54.0 - static_cast<double>(s.start.ProgramTitle.size())) / 2));
   sc.MoveTo(1, std::max(column, 1));
   sc.SetColour(14, 1);
   sc.Print(" Type");
   sc.SetColour(15, 1);
   sc.Print(" EXIT ");
   sc.SetColour(14, 1);
-  sc.Print("to return to " + s.ProgramTitle + " ");
+  sc.Print("to return to " + s.start.ProgramTitle + " ");
   sc.NewLine();
   UpdateCaller(s);
 
@@ -299,12 +297,12 @@ void DropToShell(Session& s) {
   CheckCarrier(s);
   // The caller waited for the sysop, not the other way round: as after a
   // chat, the prompt that was waiting gets its time from now.
-  s.IdleDeadline = s.clock.Now() + kIdleAfterSysop.count();
+  s.answers.IdleDeadline = Now(s.clock) + kIdleAfterSysop;
   SendLine(s, "");
   SendColouredLine(s, Colour::Yellow, "Sysop has returned from DOS, You may now resume...");
   SendLine(s, "");
-  s.PagePauseHeld = hold.was;
-  if (s.LineCount >= 24 && !s.PagePauseHeld) PauseForKey(s);
+  s.caller.PagePauseHeld = hold.was;
+  if (s.caller.LineCount >= 24 && !s.caller.PagePauseHeld) PauseForKey(s);
   if (s.RedrawAfterChat) s.RedrawAfterChat();
 }
 

@@ -26,7 +26,7 @@ constexpr LocalColour kLocalColours[12] = {
 
 // The line to the caller ends in CR, and LF when the session wants it.
 std::string LineEnd(const Session& s) {
-  return s.SendLineFeed ? "\r\n" : "\r";
+  return s.caller.SendLineFeed ? "\r\n" : "\r";
 }
 
 // The end of every output operation: write, watch the carrier, let the sysop in.
@@ -50,9 +50,10 @@ void PrintLocal(Session& s, std::string_view text) {
 // Rewrites the figure at row 24, column 76 when it changed, leaving the
 // play area's cursor where it was.
 void UpdateMinutesShown(Session& s) {
-  if (!s.ClockRunning) return;
-  std::string figure = MinutesLeftText(s);
-  if (figure == s.MinutesShown) return;
+  if (!s.sysop.ClockRunning) return;
+  const std::chrono::minutes minutes = MinutesLeft(s);
+  if (minutes == s.sysop.MinutesShown) return;
+  const std::string figure = MinutesText(minutes);
   int row = s.screen.Row(), column = s.screen.Column();
   term::Attribute attr = s.screen.CurrentAttribute();
   s.screen.ShowCursor(false);
@@ -64,7 +65,7 @@ void UpdateMinutesShown(Session& s) {
   s.screen.SetAttribute(attr);
   s.screen.MoveTo(row, column);
   s.screen.ShowCursor(true);
-  s.MinutesShown = figure;
+  s.sysop.MinutesShown = minutes;
 }
 
 // Shared tail of SendColoured, SendAt and ClearScreen: the sequence that
@@ -89,7 +90,7 @@ void SendText(Session& s, std::string_view caller_only, std::string_view text, b
   }
   Flush(s);
   CheckCarrier(s);
-  if (++s.LineCount == 24 && !s.PagePauseHeld) PauseForKey(s);
+  if (++s.caller.LineCount == 24 && !s.caller.PagePauseHeld) PauseForKey(s);
   CheckTimeLimit(s);
   CheckTimeWarning(s);
   PollSysopKeys(s);
@@ -109,11 +110,11 @@ void WriteToCaller(Session& s, const std::string& bytes) {
 }  // namespace
 
 bool Remote(const Session& s) {
-  return !s.LocalMode && s.line != nullptr;
+  return !s.start.LocalMode && s.line != nullptr;
 }
 
 void QueueForCaller(Session& s, std::string_view bytes) {
-  if (Remote(s)) s.CallerBuffer.append(bytes);
+  if (Remote(s)) s.caller.Buffer.append(bytes);
 }
 
 void SetLocalColour(Session& s, Colour c) {
@@ -122,13 +123,13 @@ void SetLocalColour(Session& s, Colour c) {
 }
 
 void Flush(Session& s) {
-  if (!s.CallerBuffer.empty()) {
+  if (!s.caller.Buffer.empty()) {
     std::string bytes;
-    bytes.swap(s.CallerBuffer);
-    if (s.Thin) {
-      bytes = s.Thin->Feed(bytes);
-    } else if (s.CallerCopy) {
-      s.CallerCopy->Feed(bytes);
+    bytes.swap(s.caller.Buffer);
+    if (s.caller.Thin) {
+      bytes = s.caller.Thin->Feed(bytes);
+    } else if (s.caller.CallerCopy) {
+      s.caller.CallerCopy->Feed(bytes);
     }
     WriteToCaller(s, bytes);
   }
@@ -137,15 +138,15 @@ void Flush(Session& s) {
 
 void UpdateCaller(Session& s) {
   Flush(s);
-  if (s.Thin) WriteToCaller(s, s.Thin->Update());
+  if (s.caller.Thin) WriteToCaller(s, s.caller.Thin->Update());
 }
 
 void RepaintCaller(Session& s) {
   Flush(s);
-  if (s.Thin) {
-    WriteToCaller(s, s.Thin->Repaint());
-  } else if (s.CallerCopy) {
-    WriteToCaller(s, s.CallerCopy->Repaint());
+  if (s.caller.Thin) {
+    WriteToCaller(s, s.caller.Thin->Repaint());
+  } else if (s.caller.CallerCopy) {
+    WriteToCaller(s, s.caller.CallerCopy->Repaint());
   }
 }
 
@@ -162,8 +163,8 @@ void SendPrompt(Session& s, std::string_view text) {
 }
 
 void SendColoured(Session& s, Colour c, std::string_view text) {
-  if (s.LocalColours) SetLocalColour(s, c);
-  SendFragment(s, s.AnsiMode ? s.ColourSequences[static_cast<int>(c)] : "", text);
+  if (s.caller.LocalColours) SetLocalColour(s, c);
+  SendFragment(s, s.caller.AnsiMode ? s.caller.ColourSequences[static_cast<int>(c)] : "", text);
 }
 
 void SendColouredLine(Session& s, Colour c, std::string_view text) {
@@ -173,7 +174,7 @@ void SendColouredLine(Session& s, Colour c, std::string_view text) {
 
 void SendAt(Session& s, int row, int column, std::string_view text) {
   s.screen.MoveTo(row, column);
-  s.LineCount = row;
+  s.caller.LineCount = row;
   // Plain and unset modes have no escape character of their own; the
   // cursor position is sent as a whole sequence there too, so the game's
   // positioned screens do not turn into stray "[row;colH" text.
@@ -191,9 +192,9 @@ void EraseToRowEnd(Session& s) {
 }
 
 void ClearScreen(Session& s, std::string_view text) {
-  if (s.LocalColours) s.screen.ClearWindow();
-  s.LineCount = 0;
-  SendFragment(s, s.ClearSequence, text);
+  if (s.caller.LocalColours) s.screen.ClearWindow();
+  s.caller.LineCount = 0;
+  SendFragment(s, s.caller.ClearSequence, text);
 }
 
 void PauseForKey(Session& s) {
@@ -202,15 +203,15 @@ void PauseForKey(Session& s) {
   SendColoured(s, Colour::Yellow, " to continue: ");
   // The wait's own empty prompt is a counted line; starting from 0 keeps
   // it from pausing a second time inside this pause.
-  s.LineCount = 0;
+  s.caller.LineCount = 0;
   ReadAnswer(s, "", {.max = 1, .echo = false});
   for (int i = 0; i < 27; ++i) {
-    s.screen.Print(s.LocalErase);
-    QueueForCaller(s, s.RemoteErase);
+    s.screen.Print(s.caller.LocalErase);
+    QueueForCaller(s, s.caller.RemoteErase);
   }
   Flush(s);
   CheckCarrier(s);
-  s.LineCount = 0;
+  s.caller.LineCount = 0;
 }
 
 void SendPicture(Session& s, std::string_view line, bool line_break) {
@@ -234,9 +235,12 @@ void Delay(Session& s, int milliseconds) {
   PollSysopKeys(s);
 }
 
-std::string MinutesLeftText(const Session& s) {
-  double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
-  return machine::NumberText(minutes);
+std::chrono::minutes MinutesLeft(const Session& s) {
+  return std::chrono::floor<std::chrono::minutes>(s.sysop.TimeLimitEnd - Now(s.clock));
+}
+
+std::string MinutesText(std::chrono::minutes minutes) {
+  return machine::NumberText(static_cast<double>(minutes.count()));
 }
 
 }  // namespace door

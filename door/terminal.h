@@ -110,8 +110,10 @@ void QueueForCaller(Session& s, std::string_view bytes);
 // The local foreground and background of a colour name.
 void SetLocalColour(Session& s, Colour c);
 
-// The minutes left as the status line shows them: INT((TimeLimitEnd - now) / 60)
-// with a leading blank for values of 0 or more.
-std::string MinutesLeftText(const Session& s);
+// The caller's whole minutes left, rounded down: negative once the time is up.
+std::chrono::minutes MinutesLeft(const Session& s);
+// Minutes as the status line and the warning show them, with a leading
+// blank for values of 0 or more.
+std::string MinutesText(std::chrono::minutes minutes);
 
 }  // namespace door

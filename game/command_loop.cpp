@@ -43,7 +43,7 @@ enum class Step {
 // person who types ahead does so a few keys at a time.
 constexpr int kFloodTypeAhead = 8;
 // Seconds between the keys of a flood that still make them one.
-constexpr int64_t kTypingGap = 1;
+constexpr std::chrono::seconds kTypingGap{1};
 
 // A key that did nothing (nothing about the player changed) while the
 // caller had typed more: the keys of a flood, faster than anyone types.
@@ -56,7 +56,7 @@ bool ForNothing(Game& g, bool changed) {
   // is answered every time, however quickly they type. Once in a flood, a
   // pause in its arrival (the line catching up) does not end it; a second
   // without a key for nothing does.
-  const int64_t key_at = g.s.LastCallerKey;
+  const door::Moment key_at = g.s.keys.LastCallerKey;
   const bool close_behind =
       key_at >= g.LastKeyForNothing && key_at - g.LastKeyForNothing <= kTypingGap;
   g.LastKeyForNothing = key_at;

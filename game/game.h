@@ -83,7 +83,7 @@ struct Game {
   // A flood: keys typed ahead that do nothing, in a row, and when the last
   // beep for one went out.
   int KeysForNothing = 0;
-  int64_t LastKeyForNothing = -1000000;  // when the last of them reached the door
+  door::Moment LastKeyForNothing{std::chrono::seconds{-1000000}};  // when the last of them reached the door
   double LastBeep = -1e9;
 
   // Fights.

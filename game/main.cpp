@@ -179,7 +179,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
 // the caller's screen: it is left out.
 void SayToSysop(const door::Session& s, const std::string& text) {
   if (text.empty()) return;
-  if (s.Link == door::CallerLink::Stdio && ::isatty(STDERR_FILENO)) return;
+  if (s.start.Link == door::CallerLink::Stdio && ::isatty(STDERR_FILENO)) return;
   std::cerr << "vorrel: " << text << "\n";
 }
 
@@ -253,12 +253,12 @@ int main(int argc, char** argv) {
   nodes::NodeShell node_shell(node_console, shell);
   door::Session s(screen, node_console, clock, random, node_shell);
   s.HangUpSignal = &hang_up;
-  s.Link = options.link;
-  s.ConnectHost = options.host;
-  s.ConnectPort = options.port;
-  s.Utf8Caller = options.utf8;
-  s.ThinWanted = options.thin || machine::SettingIsOn(".", "THIN", false);
-  s.DropFileOverride = options.drop;
+  s.start.Link = options.link;
+  s.start.ConnectHost = options.host;
+  s.start.ConnectPort = options.port;
+  s.start.Utf8Caller = options.utf8;
+  s.start.ThinWanted = options.thin || machine::SettingIsOn(".", "THIN", false);
+  s.start.DropFileOverride = options.drop;
   players::PlayerContext p;
   const std::string argument = options.argument;
   // Outlives the body: the error trap's SessionEnd still calls the maze-save

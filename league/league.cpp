@@ -898,10 +898,8 @@ void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
   size_t used = 0;
   auto heading = [&](bool continued) {
     door::ClearScreen(s, "");
-    door::SendColoured(s, door::Colour::Blue, continued ? title + " (continued)" : title);
-    door::SendLine(s, "");
-    door::SendColoured(s, door::Colour::Green, std::string(75, '='));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::Blue, continued ? title + " (continued)" : title);
+    door::SendColouredLine(s, door::Colour::Green, std::string(75, '='));
     used = 0;
   };
   heading(false);
@@ -915,8 +913,7 @@ void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
       door::SendLine(s, "");
       ++used;
     }
-    door::SendColoured(s, door::Colour::Yellow, players::Shown(players::LeagueRowText(row)));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::Yellow, players::Shown(players::LeagueRowText(row)));
     door::SetColour(s, door::Colour::BrightWhite);
     if (row.Best.empty()) door::SendLine(s, players::kNobodyScored);
     for (const players::LeagueTablePlayer& best : row.Best)

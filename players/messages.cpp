@@ -101,8 +101,7 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
       public_reply = false;
       p.Roster = LoadPlayerList(p.Directory);
       NewScreen(s);
-      door::SendColoured(s, door::Colour::Green, "Input the Name of the user you wish");
-      door::SendLine(s, "");
+      door::SendColouredLine(s, door::Colour::Green, "Input the Name of the user you wish");
       door::SendColoured(s, door::Colour::Green,
                          "to send a message to? (L to List Users, Q to Quit or A for ALL): ");
       answer = Ask(s, 20);
@@ -118,8 +117,7 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
     }
 
     if (to.empty()) {
-      door::SendColoured(s, door::Colour::Red, "Checking Users...");
-      door::SendLine(s, "");
+      door::SendColouredLine(s, door::Colour::Red, "Checking Users...");
       // Read again after the wait for the name: a player who joined on
       // another node meanwhile is found too.
       p.Roster = LoadPlayerList(p.Directory);
@@ -146,11 +144,9 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
     }
 
     for (;;) {
-      door::SendColoured(s, door::Colour::Blue,
+      door::SendColouredLine(s, door::Colour::Blue,
                          "Enter up to 3 lines of text at 75 characters in length.");
-      door::SendLine(s, "");
-      door::SendColoured(s, door::Colour::Red, std::string(78, '='));
-      door::SendLine(s, "");
+      door::SendColouredLine(s, door::Colour::Red, std::string(78, '='));
       std::array<std::string, 3> lines;
       for (int i = 0; i < 3; ++i) {
         door::SendColoured(s, door::Colour::Yellow, std::to_string(i + 1) + "> ");
@@ -180,18 +176,14 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
   for (;;) {
     NewScreen(s);
     door::SendColoured(s, door::Colour::Green, "To  : ");
-    door::SendColoured(s, door::Colour::BrightWhite,
+    door::SendColouredLine(s, door::Colour::BrightWhite,
                        Shown(how.heading) + "     Msg #: " + machine::Digits(m.MessageNumber));
-    door::SendLine(s, "");
     door::SendColoured(s, door::Colour::Green, "From: ");
-    door::SendColoured(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
     door::SendColoured(s, door::Colour::Green, "Time: ");
-    door::SendColoured(s, door::Colour::BrightWhite,
+    door::SendColouredLine(s, door::Colour::BrightWhite,
                        Shown(m.MessageTime) + "/" + Shown(m.MessageDate));
-    door::SendLine(s, "");
-    door::SendColoured(s, door::Colour::Blue, std::string(75, '='));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::Blue, std::string(75, '='));
     door::SetColour(s, door::Colour::White);
     door::SendLine(s, Shown(m.MessageLine1));
     door::SendLine(s, Shown(m.MessageLine2));
@@ -347,8 +339,7 @@ void SendMail(door::Session& s, PlayerContext& p) {
 void CheckMailbox(door::Session& s, PlayerContext& p) {
   door::ErrorScope mail(s, door::where::kMessageFile);
   NewScreen(s);
-  door::SendColoured(s, door::Colour::LightRed, "Checking your mailbox...");
-  door::SendLine(s, "");
+  door::SendColouredLine(s, door::Colour::LightRed, "Checking your mailbox...");
   p.Roster = LoadPlayerList(p.Directory);
   HighestMessageNumber(p);
   machine::RecordFile file = machine::RecordFile::ReadOnly(MessagePath(p), kMessageRecordLength);

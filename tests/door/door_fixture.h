@@ -157,19 +157,24 @@ class DoorTest : public ::testing::Test {
     taken_ = 0;
     s.line = std::move(l);
     s.PortOpen = true;
-    s.LocalMode = false;
-    s.SendLineFeed = true;
-    s.BbsName = "MyBBS";
+    s.start.LocalMode = false;
+    s.caller.SendLineFeed = true;
+    s.start.BbsName = "MyBBS";
     s.PlayerName = "JOE CALLER";
-    s.ConnectSpeed = "2400";
+    s.start.ConnectSpeed = "2400";
     if (colour) {
       door::SetColourMode(s);
     } else {
       door::SetPlainMode(s);
     }
-    s.HotKeysOn = true;
+    s.sysop.HotKeysOn = true;
     return *line;
   }
+
+  // The moment `d` from now on the session's clock.
+  door::Moment FromNow(std::chrono::seconds d) const { return door::Now(clock) + d; }
+  // The minutes-left figure on the status line, as the sysop sees it.
+  std::string StatusMinutes() const { return ScreenText(24, 76, 4); }
 
   // Everything sent to the caller since the last call.
   std::string Sent() {

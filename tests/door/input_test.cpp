@@ -58,10 +58,10 @@ TEST_F(Input, AnswersFromTheCallersLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Remote();
-    s.LineCount = 7;
+    s.caller.LineCount = 7;
     EXPECT_EQ(Answer(c.typed, c.max_length, c.no_echo), c.answer);
     EXPECT_EQ(Sent(), "? " + c.echo);
-    EXPECT_EQ(s.LineCount, c.echo.find('\n') == std::string::npos ? 0 : 1);
+    EXPECT_EQ(s.caller.LineCount, c.echo.find('\n') == std::string::npos ? 0 : 1);
     EXPECT_EQ(AnswersTypedAhead(), c.typed_ahead);
   }
 }
@@ -161,8 +161,8 @@ TEST_F(Input, WaitsArePollsOfASecondNotSpins) {
 }
 
 TEST_F(Input, LocalSessionsNeverTimeOutNorReadTheLine) {
-  s.LocalMode = true;
-  s.HotKeysOn = true;
+  s.start.LocalMode = true;
+  s.sysop.HotKeysOn = true;
   console.PressAt(clock.Now() + 3600, term::Plain('k'));
   EXPECT_EQ(door::ReadAnswer(s, "? ", {.max = 1}), "k");
 }
@@ -171,7 +171,7 @@ TEST_F(Input, CarrierLossEndsWithTheLocalMessageOnly) {
   for (bool by_signal : {false, true}) {
     SCOPED_TRACE(by_signal ? "signal" : "carrier");
     Remote();
-    s.BbsName = "The Board";
+    s.start.BbsName = "The Board";
     volatile std::sig_atomic_t flag = 0;
     s.HangUpSignal = &flag;
     line->TypeAt(clock.Now() + 10, "late\r");

@@ -16,14 +16,14 @@ class KeySource : public DoorTest {
  protected:
   // A door start that failed before its line was open: the trap's pause.
   void FailedDoorStart() {
-    s.LocalMode = false;
-    s.HotKeysOn = false;
+    s.start.LocalMode = false;
+    s.sysop.HotKeysOn = false;
   }
   // A local game under way, its record stored by the hook.
   void LocalGame() {
-    s.LocalMode = true;
-    s.HotKeysOn = true;
-    s.BbsName = "DOS";
+    s.start.LocalMode = true;
+    s.sysop.HotKeysOn = true;
+    s.start.BbsName = "DOS";
     s.StorePlayer = [&] { ++stored; };
     s.SaveMazeState = [&] { maze_saved = true; };
   }
@@ -55,7 +55,7 @@ TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
   SecondKeyboard second;
   door::AddSysopKeyboard(s, second);
   door::AddSysopKeyboard(s, second);  // once is enough
-  EXPECT_EQ(s.SysopKeyboards.size(), 2u);
+  EXPECT_EQ(s.keys.SysopKeyboards.size(), 2u);
   Remote();
   second.keys = {term::Plain('h'), term::Plain('i'), term::Plain('\r')};
   EXPECT_EQ(door::ReadAnswer(s, "? "), "hi");
@@ -67,7 +67,7 @@ TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
   EXPECT_NE(line->sent.find("has requested that you "), std::string::npos);
 
   door::RemoveSysopKeyboard(s, second);
-  EXPECT_EQ(s.SysopKeyboards.size(), 1u);
+  EXPECT_EQ(s.keys.SysopKeyboards.size(), 1u);
 }
 
 TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
@@ -75,11 +75,11 @@ TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
   door::AddSysopKeyboard(s, second);
   second.gone = true;
   second.keys = {term::Plain('x')};
-  s.LocalMode = true;
+  s.start.LocalMode = true;
   console.Type("y");
   door::PollSysopKeys(s);
-  ASSERT_EQ(s.LocalKeys.size(), 1u);
-  EXPECT_EQ(s.LocalKeys.front(), term::Plain('y'));
+  ASSERT_EQ(s.keys.LocalKeys.size(), 1u);
+  EXPECT_EQ(s.keys.LocalKeys.front(), term::Plain('y'));
 }
 
 TEST_F(KeySource, ALocalGameWhoseTerminalGoesEndsThroughSessionEnd) {
@@ -93,7 +93,7 @@ TEST_F(KeySource, ALocalGameWhoseTerminalGoesEndsThroughSessionEnd) {
 
 TEST_F(KeySource, ALocalStartWhoseTerminalGoesEndsWithNothingStored) {
   LocalGame();
-  s.HotKeysOn = false;
+  s.sysop.HotKeysOn = false;
   console.gone = true;
   EXPECT_TRUE(Ends([&] { door::PollSysopKeys(s); }));
   EXPECT_EQ(stored, 0);

@@ -11,7 +11,7 @@ class SessionEnd : public DoorTest {
  protected:
   void StartRemote() {
     Remote();
-    s.TimeAllowance = "35";
+    s.start.TimeAllowance = std::chrono::minutes{35};
     door::StartClock(s);
     Sent();
     stored = 0;
@@ -59,9 +59,9 @@ TEST_F(SessionEnd, LocalMazeQuestion) {
   for (Case c : {Case{"y", true}, Case{"Y", true}, Case{"n", false}, Case{"\r", false}}) {
     SCOPED_TRACE(c.answer);
     Fresh();
-    s.LocalMode = true;
-    s.HotKeysOn = true;
-    s.BbsName = "DOS";
+    s.start.LocalMode = true;
+    s.sysop.HotKeysOn = true;
+    s.start.BbsName = "DOS";
     // The play area as a game leaves it: the scrolling window above the
     // status rows, a picture down to row 21.
     screen.SetWindow(1, 23);

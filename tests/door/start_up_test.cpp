@@ -58,67 +58,48 @@ TEST_F(StartUp, RemoteCallsFromTheDropFile) {
     const char* name;
     std::map<int, std::string> entries;
     std::string port_speed;
-    std::string settings, connect;
+    std::string connect;
     int speed;
     bool seven_even;
-    int control, status;
   };
   const Case cases[] = {
-      {"COM1 at 2400", {}, "38400", "COM1:2400,N,8,1,CS,DS,CD", "2400", 2400, false, 1020, 1022},
+      {"COM1 at 2400", {}, "38400", "2400", 2400, false},
       {"COM2",
        {{29, "COM2"}, {2, "3"}},
        "",
-       "COM2:9600,N,8,1,CS,DS,CD",
        "9600",
        9600,
-       false,
-       764,
-       766},
+       false},
       {"lower-case com1",
        {{29, "com1"}, {2, "1"}},
        "",
-       "com1:300,N,8,1,CS,DS,CD",
        "300",
        300,
-       false,
-       764,
-       766},
+       false},
       {"locked at 19200",
        {{2, "0"}},
        "19200",
-       "COM1:19200,N,8,1,CS,DS,CD",
        "2400",
        19200,
-       false,
-       1020,
-       1022},
+       false},
       {"7 bits even",
        {{27, "7E1"}, {2, "2"}},
        "",
-       "COM1:1200,E,7,1,CS,DS,CD",
        "1200",
        1200,
-       true,
-       1020,
-       1022},
+       true},
       {"a device path",
        {{29, "/dev/ttyUSB0"}},
        "",
-       "/dev/ttyUSB0:2400,N,8,1,CS,DS,CD",
        "2400",
        2400,
-       false,
-       764,
-       766},
+       false},
       {"empty speed code is 2400",
        {{2, ""}},
        "",
-       "COM1:2400,N,8,1,CS,DS,CD",
        "2400",
        2400,
-       false,
-       1020,
-       1022},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,16 +110,13 @@ TEST_F(StartUp, RemoteCallsFromTheDropFile) {
     EXPECT_EQ(request.port, c.entries.count(29) ? c.entries.at(29) : "COM1");
     EXPECT_EQ(request.speed, c.speed);
     EXPECT_EQ(request.seven_even, c.seven_even);
-    EXPECT_EQ(s.PortSettings, c.settings);
-    EXPECT_EQ(s.ConnectSpeed, c.connect);
-    EXPECT_EQ(s.ModemControlPort, c.control);
-    EXPECT_EQ(s.ModemStatusPort, c.status);
-    EXPECT_FALSE(s.LocalMode);
-    EXPECT_EQ(s.TimeAllowance, "35");  // whatever entry 5 says
-    EXPECT_EQ(s.BbsName, "My BBS");
-    EXPECT_TRUE(s.SendLineFeed);
+    EXPECT_EQ(s.start.ConnectSpeed, c.connect);
+    EXPECT_FALSE(s.start.LocalMode);
+    EXPECT_EQ(s.start.BbsName, "My BBS");
+    EXPECT_TRUE(s.caller.SendLineFeed);
     EXPECT_TRUE(s.PortOpen);
-    EXPECT_EQ(s.TimeLimitEnd, clock.Now() + 34 * 60);
+    EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{34}));  // whatever entry 5 says
+    EXPECT_EQ(StatusMinutes(), " 34 ");
   }
 }
 
@@ -173,8 +151,8 @@ TEST_F(StartUp, GraphicsModes) {
     WriteConfig(DropFile(Caller({{6, c.entry}})));
     CallerWillType(kUsualAnswers);
     door::StartSession(s, "door.cfg");
-    EXPECT_EQ(s.AnsiMode, c.ansi);
-    EXPECT_EQ(s.ClearSequence, c.clear);
+    EXPECT_EQ(s.caller.AnsiMode, c.ansi);
+    EXPECT_EQ(s.caller.ClearSequence, c.clear);
   }
 }
 
@@ -202,10 +180,10 @@ TEST_F(StartUp, DropFileLinesEndInLfOrCrLfAndLinesPast35AreDropped) {
   CallerWillType(kUsualAnswers);
   door::StartSession(s, "door.cfg");
   EXPECT_EQ(s.PlayerName, "JOE CALLER");
-  EXPECT_EQ(s.DropFileLines[6], "MONO");
-  EXPECT_EQ(s.DropFileLines[35], "");
-  EXPECT_FALSE(s.LocalMode);
-  for (const std::string& entry : s.DropFileLines) EXPECT_EQ(entry.find('\r'), std::string::npos);
+  EXPECT_EQ(s.start.DropFileLines[6], "MONO");
+  EXPECT_EQ(s.start.DropFileLines[35], "");
+  EXPECT_FALSE(s.start.LocalMode);
+  for (const std::string& entry : s.start.DropFileLines) EXPECT_EQ(entry.find('\r'), std::string::npos);
 }
 
 TEST_F(StartUp, Entry28LocalIsALocalCallWithoutAPort) {
@@ -213,28 +191,26 @@ TEST_F(StartUp, Entry28LocalIsALocalCallWithoutAPort) {
   CallerWillType("");
   console.Type(kUsualAnswers);
   door::StartSession(s, "door.cfg");
-  EXPECT_TRUE(s.LocalMode);
+  EXPECT_TRUE(s.start.LocalMode);
   EXPECT_EQ(request.opens, 0);
-  EXPECT_EQ(s.TimeAllowance, "45");
-  EXPECT_EQ(s.ConnectSpeed, "Local");
-  EXPECT_FALSE(s.AnsiMode);
-  EXPECT_FALSE(s.LocalColours);
-  EXPECT_EQ(s.TimeLimitEnd, clock.Now() + 44 * 60);
+  EXPECT_EQ(s.start.ConnectSpeed, "Local");
+  EXPECT_FALSE(s.caller.AnsiMode);
+  EXPECT_FALSE(s.caller.LocalColours);
+  EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{44}));
 }
 
 TEST_F(StartUp, ConsoleLocalStartAsksTheName) {
   console.Type("Sam\bm Sysop\r");
   console.Type(kUsualAnswers);
   door::StartSession(s, "");
-  EXPECT_EQ(s.Argument, "LOCAL");
-  EXPECT_TRUE(s.LocalMode);
+  EXPECT_EQ(s.start.Argument, "LOCAL");
+  EXPECT_TRUE(s.start.LocalMode);
   EXPECT_EQ(s.PlayerName, "Sam Sysop");
-  EXPECT_EQ(s.BbsName, "DOS");
-  EXPECT_EQ(s.TimeAllowance, "999");
-  EXPECT_TRUE(s.AnsiMode);
-  EXPECT_TRUE(s.LocalColours);
-  EXPECT_EQ(s.ColourSequences[0], "");
-  EXPECT_EQ(s.TimeLimitEnd, clock.Now() + 998 * 60);
+  EXPECT_EQ(s.start.BbsName, "DOS");
+  EXPECT_TRUE(s.caller.AnsiMode);
+  EXPECT_TRUE(s.caller.LocalColours);
+  EXPECT_EQ(s.caller.ColourSequences[0], "");
+  EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{998}));
   EXPECT_EQ(ScreenText(24, 76, 4), " 998");
 }
 

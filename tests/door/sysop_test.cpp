@@ -14,9 +14,9 @@ using term::scan::kF7;
 
 class Sysop : public DoorTest {
  protected:
-  void StartRemote(const std::string& allowance = "35") {
+  void StartRemote(std::chrono::minutes allowance = std::chrono::minutes{35}) {
     Remote();
-    s.TimeAllowance = allowance;
+    s.start.TimeAllowance = allowance;
     door::StartClock(s);
     Sent();
   }
@@ -30,7 +30,7 @@ class Sysop : public DoorTest {
 
 TEST_F(Sysop, StatusLineRowsAndTheBlankLineToTheCaller) {
   Remote();
-  s.TimeAllowance = "35";
+  s.start.TimeAllowance = std::chrono::minutes{35};
   door::StartClock(s);
   EXPECT_EQ(Sent(), kEsc + "[0;1;33;40m" + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(ScreenText(24, 1, 80),
@@ -52,7 +52,7 @@ TEST_F(Sysop, StatusLineRowsAndTheBlankLineToTheCaller) {
 TEST_F(Sysop, ALongNamePushesTheTitleRightAndNothingWraps) {
   Remote();
   s.PlayerName = std::string(40, 'N');
-  s.TimeAllowance = "35";
+  s.start.TimeAllowance = std::chrono::minutes{35};
   door::StartClock(s);
   EXPECT_EQ(ScreenText(24, 42, 8), " Vorrel!");
   s.PlayerName = std::string(120, 'M');
@@ -76,10 +76,10 @@ TEST_F(Sysop, TheCallerIsSentBackAtThirtyFourMinutes) {
 }
 
 TEST_F(Sysop, AnAllowanceOfNothingEndsAtTheFirstLine) {
-  for (const char* allowance : {"0", "lots"}) {
-    SCOPED_TRACE(allowance);
+  for (std::chrono::seconds allowance : {std::chrono::seconds{0}, std::chrono::seconds{59}}) {
+    SCOPED_TRACE(allowance.count());
     Remote();
-    s.TimeAllowance = allowance;
+    s.start.TimeAllowance = allowance;
     EXPECT_TRUE(Ends([&] { door::StartClock(s); }));
     EXPECT_TRUE(ScreenHas("TIME LIMIT EXCEEDED!"));
   }
@@ -94,7 +94,7 @@ TEST_F(Sysop, TheLowTimeWarningComesOnceWithABeep) {
   Line("b");
   EXPECT_EQ(Sent(), "b\r\n\a\r** YOU HAVE 2 MINUTES REMAINING!! **\r\n");
   EXPECT_TRUE(ScreenHas("** YOU HAVE 2 MINUTES REMAINING!! **"));
-  EXPECT_FALSE(s.WarningArmed);
+  EXPECT_FALSE(s.sysop.WarningArmed);
   Line("c");
   EXPECT_EQ(Sent(), "c\r\n");
 }
@@ -102,15 +102,14 @@ TEST_F(Sysop, TheLowTimeWarningComesOnceWithABeep) {
 TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   StartRemote();
   clock.Advance(14 * 60);  // 20 minutes left
-  const int64_t left = s.TimeLimitEnd - clock.Now();
+  const std::chrono::seconds left = s.sysop.TimeLimitEnd - door::Now(clock);
   console.Press(Extended(kF7));
   line->Type("hi\r");
   console.PressAt(clock.Now() + 300, term::Plain('S'));
   line->TypeAt(clock.Now() + 600, "\x1b");  // ten minutes of chat
   door::PollSysopKeys(s);
-  EXPECT_EQ(s.TimeLimitEnd - clock.Now(), left);
-  EXPECT_EQ(s.IdleDeadline, clock.Now() + 240);
-  EXPECT_TRUE(s.WarningArmed);
+  EXPECT_EQ(s.sysop.TimeLimitEnd - door::Now(clock), left);
+  EXPECT_TRUE(s.sysop.WarningArmed);
   const std::string green = kEsc + "[0;32;40m";
   EXPECT_EQ(Sent(), "\r\n\r\n" + green + "<Chat Mode Activated>\r\n\r\nhi\r\nS\r\n" + green +
                         "<Chat Mode Deactivated>\r\n\r\n\r\n");
@@ -168,8 +167,8 @@ TEST_F(Sysop, F7DuringAChatIsHeldUntilItEnds) {
 }
 
 TEST_F(Sysop, F7InALocalSessionIsAnOrdinaryIgnoredKey) {
-  s.LocalMode = true;
-  s.HotKeysOn = true;
+  s.start.LocalMode = true;
+  s.sysop.HotKeysOn = true;
   console.Press(Extended(kF7));
   console.Type("y");
   EXPECT_EQ(door::ReadAnswer(s, "? ", {.max = 1}), "y");

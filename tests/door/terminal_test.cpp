@@ -16,17 +16,17 @@ TEST_F(Terminal, SendLineIsTextCrLfInOneWrite) {
   door::SendLine(s, "Hello");
   EXPECT_EQ(Sent(), "Hello\r\n");
   EXPECT_EQ(line->writes, 1);
-  EXPECT_EQ(s.LineCount, 1);
+  EXPECT_EQ(s.caller.LineCount, 1);
   EXPECT_EQ(ScreenText(1, 1, 6), "Hello ");
   EXPECT_EQ(screen.Row(), 2);
 
   door::SendLine(s, "");  // an empty line still counts
   EXPECT_EQ(Sent(), "\r\n");
-  EXPECT_EQ(s.LineCount, 2);
+  EXPECT_EQ(s.caller.LineCount, 2);
 
   door::SendPrompt(s, "Name? ");
   EXPECT_EQ(Sent(), "Name? ");
-  EXPECT_EQ(s.LineCount, 3);
+  EXPECT_EQ(s.caller.LineCount, 3);
   door::SendLine(s, "next");  // the prompt left nothing behind for the next line
   EXPECT_EQ(Sent(), "next\r\n");
 
@@ -67,7 +67,7 @@ TEST_F(Terminal, ColoursOnTheWireAndOnTheLocalScreen) {
     EXPECT_EQ(a.background, c.bg);
     EXPECT_EQ(a.blink, c.blink);
   }
-  EXPECT_EQ(s.LineCount, 0);  // fragments are not counted
+  EXPECT_EQ(s.caller.LineCount, 0);  // fragments are not counted
 }
 
 TEST_F(Terminal, ALineCarryingItsOwnColoursIsInterpretedLocally) {
@@ -94,7 +94,7 @@ TEST_F(Terminal, SendAtSendsTheCursorPositionInEveryMode) {
     door::SendAt(s, 20, 1, "here");
     EXPECT_EQ(Sent(), kEsc + "[20;1Hhere");
     EXPECT_EQ(ScreenText(20, 1, 4), "here");
-    EXPECT_EQ(s.LineCount, 20);
+    EXPECT_EQ(s.caller.LineCount, 20);
   }
 }
 
@@ -113,16 +113,16 @@ TEST_F(Terminal, ClearScreenByMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Remote();
-    s.AnsiMode = false;
-    s.LocalColours = false;
-    s.ClearSequence.clear();
+    s.caller.AnsiMode = false;
+    s.caller.LocalColours = false;
+    s.caller.ClearSequence.clear();
     c.set_up();
     screen.MoveTo(5, 5);
     screen.Print("old");
-    s.LineCount = 9;
+    s.caller.LineCount = 9;
     door::ClearScreen(s, "x");
     EXPECT_EQ(Sent(), c.sent);
-    EXPECT_EQ(s.LineCount, 0);
+    EXPECT_EQ(s.caller.LineCount, 0);
     EXPECT_EQ(ScreenText(5, 5, 3) == "old", !c.local_cleared);
   }
 }
@@ -142,25 +142,24 @@ TEST_F(Terminal, TheTwentyFourthLinePausesForAKey) {
   EXPECT_EQ(Sent(), "24th\r\n" + kEsc + "[0;1;33;40mPress " + kEsc + "[0;30;47mANY KEY" + kEsc +
                         "[0;1;33;40m to continue: " + erase);
   EXPECT_EQ(line->BytesWaiting(), 0);  // the key was taken, and not echoed
-  EXPECT_EQ(s.LineCount, 0);
+  EXPECT_EQ(s.caller.LineCount, 0);
 }
 
 TEST_F(Terminal, APromptAsTheTwentyFourthLineGetsThePauseBehindIt) {
   Remote();
   line->Type("x");
-  s.LineCount = 23;
+  s.caller.LineCount = 23;
   door::SendPrompt(s, "Your Command: ");
   std::string sent = Sent();
   EXPECT_EQ(sent.rfind("Your Command: " + kEsc + "[0;1;33;40mPress ", 0), 0u) << sent;
-  EXPECT_EQ(s.LineCount, 0);
+  EXPECT_EQ(s.caller.LineCount, 0);
 }
 
 TEST_F(Terminal, MinutesLeftFigureIsRewrittenOnlyWhenItChanges) {
   Remote();
-  s.TimeAllowance = "6";  // 5 usable minutes
+  s.start.TimeAllowance = std::chrono::minutes{6};  // 5 usable minutes
   door::StartClock(s);
   EXPECT_EQ(ScreenText(24, 76, 4), " 5  ");
-  EXPECT_EQ(s.MinutesShown, " 5");
 
   screen.SetCell(24, 78, term::Cell{'X', {}});
   clock.Advance(0.9);
@@ -178,15 +177,15 @@ TEST_F(Terminal, MinutesLeftFigureIsRewrittenOnlyWhenItChanges) {
 
 TEST_F(Terminal, MinutesLeftRoundsDownAndShowsMinusSign) {
   Remote();
-  s.ClockRunning = true;
-  s.TimeLimitEnd = clock.Now() + 119;
-  EXPECT_EQ(door::MinutesLeftText(s), " 1");
-  s.TimeLimitEnd = clock.Now() - 1;
-  EXPECT_EQ(door::MinutesLeftText(s), "-1");
+  s.sysop.ClockRunning = true;
+  s.sysop.TimeLimitEnd = FromNow(std::chrono::seconds{119});
+  EXPECT_EQ(door::MinutesText(door::MinutesLeft(s)), " 1");
+  s.sysop.TimeLimitEnd = FromNow(std::chrono::seconds{-1});
+  EXPECT_EQ(door::MinutesText(door::MinutesLeft(s)), "-1");
 }
 
 TEST_F(Terminal, LocalSessionWritesOnlyTheLocalScreen) {
-  s.LocalMode = true;
+  s.start.LocalMode = true;
   door::SetColourMode(s);
   door::SendColoured(s, Colour::Yellow, "local");
   door::SendLine(s, "");
@@ -203,7 +202,7 @@ TEST_F(Terminal, PicturesGoOutUnchangedAndAreDrawnByTheInterpreter) {
   EXPECT_EQ(line->writes, 1);
   EXPECT_EQ(ScreenText(5, 10, 3), "AB\xdb");
   EXPECT_EQ(screen.At(5, 10).attr.foreground, 14);
-  EXPECT_EQ(s.LineCount, 0);
+  EXPECT_EQ(s.caller.LineCount, 0);
 }
 
 TEST_F(Terminal, AWriteIntoAHungUpLineIsCarrierLossNotAnError) {

@@ -65,15 +65,15 @@ class GameFixture : public ::testing::Test {
     console.headless = true;
     screen.SetWindow(1, 23);
     door::SetColourMode(s);
-    s.LocalMode = false;
-    s.SendLineFeed = true;
+    s.start.LocalMode = false;
+    s.caller.SendLineFeed = true;
     auto fake = std::make_unique<test_support::FakeLine>();
     line = fake.get();
     s.line = std::move(fake);
     s.PortOpen = true;
     s.PlayerName = "TEST PLAYER";
-    s.BbsName = "TEST BBS";
-    s.TimeLimitEnd = clock.Now() + 10 * 3600;
+    s.start.BbsName = "TEST BBS";
+    s.sysop.TimeLimitEnd = door::Now(clock) + std::chrono::hours{10};
     s.StorePlayer = [this] { ++stores; };
 
     p.Directory = dir.string();

@@ -137,8 +137,8 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
   console.headless = keys.find(kSysopChats) == std::string::npos;
   test_support::FakeShell shell;
   door::Session s(screen, console, clock, random, shell);
-  s.ThinWanted = thin;
-  s.Utf8Caller = utf8;
+  s.start.ThinWanted = thin;
+  s.start.Utf8Caller = utf8;
   s.OpenLine = [&](const std::string&, int, bool) {
     auto caller = std::make_unique<TypingCaller>(keys, console.keys);
     line = caller.get();

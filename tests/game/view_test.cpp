@@ -243,7 +243,7 @@ TEST_F(ViewTest, StatusPanelValues) {
   p.Me.Kills = 3;
   p.HighestMessageNumber = 7;
   p.Me.LastMessageRead = 5;
-  s.MinutesShown = " 41";
+  s.sysop.MinutesShown = std::chrono::minutes{41};
   players::WritePlayer(s, p, 1);
   Look(kStart, 2);
   p.Me.Moves = 99;

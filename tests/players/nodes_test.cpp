@@ -49,9 +49,9 @@ struct Node {
   Node(const std::string& dir, const std::string& name) {
     door::SetPlainMode(s);
     s.PortOpen = true;
-    s.SendLineFeed = true;
+    s.caller.SendLineFeed = true;
     s.PlayerName = name;
-    s.TimeLimitEnd = clock.Now() + 10 * 3600;
+    s.sysop.TimeLimitEnd = door::Now(clock) + std::chrono::hours{10};
     auto fake = std::make_unique<test_support::FakeLine>();
     fake->hang_up_when_empty = true;
     line = fake.get();
