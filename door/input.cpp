@@ -9,6 +9,7 @@
 
 #include "door/terminal.h"
 #include "machine/basic_text.h"
+#include "machine/hang_up.h"
 
 namespace door {
 namespace {
@@ -17,10 +18,6 @@ constexpr size_t kMaxAnswer = 255;
 constexpr uint8_t kBackspace = 8, kBell = 7, kDelete = 127, kEnter = 13;
 // Ctrl+R and Ctrl+L: the keys that redraw a screen in many a terminal program.
 constexpr uint8_t kRepaint = 18, kFormFeed = 12;
-
-bool HangUpSignalled(const Session& s) {
-  return s.HangUpSignal != nullptr && *s.HangUpSignal != 0;
-}
 
 // The next key of the answer: the type-ahead stack first, then the sysop's
 // keyboards, then the caller's line. A sysop key that is a function or cursor
@@ -145,7 +142,7 @@ std::string ReadKey(Session& s) {
 }
 
 void CheckCarrier(Session& s) {
-  bool signalled = HangUpSignalled(s);
+  bool signalled = machine::HangUpSignalled(s.HangUpSignal);
   if (!Remote(s)) {
     // A local session has no carrier, but a hang-up or terminate signal
     // still means nobody is left to play. When it is the terminal's own

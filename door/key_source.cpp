@@ -8,13 +8,10 @@
 
 #include "door/session_end.h"
 #include "door/terminal.h"
+#include "machine/hang_up.h"
 
 namespace door {
 namespace {
-
-bool HangUpSignalled(const Session& s) {
-  return s.HangUpSignal != nullptr && *s.HangUpSignal != 0;
-}
 
 // The console's terminal has hung up. A local game has nobody left to play
 // it: it ends as F10 would end it, the record stored and the maze-save
@@ -106,7 +103,7 @@ bool SysopPresent(const Session& s) {
 }
 
 bool AnyoneCanAnswer(const Session& s) {
-  if (HangUpSignalled(s)) return false;
+  if (machine::HangUpSignalled(s.HangUpSignal)) return false;
   return s.line != nullptr || SysopPresent(s);
 }
 

@@ -125,8 +125,12 @@ void ShowClosingBanner(Session& s) {
 
 }  // namespace
 
+bool StandardErrorIsCallers(const Session& s) {
+  return s.start.Link == CallerLink::Stdio && ::isatty(STDERR_FILENO);
+}
+
 void TellSysop(const Session& s, const std::string& text) {
-  if (s.start.Link == CallerLink::Stdio && ::isatty(2)) return;
+  if (text.empty() || StandardErrorIsCallers(s)) return;
   std::cerr << "vorrel: " << text << "\n";
 }
 

@@ -57,10 +57,10 @@ void Closing(Game& g) {
 void EmptyRoom(Game& g, int slot) {
   int room = g.p.Me.CurrentRoom;
   if (room >= 1 && room <= mazefile::kRoomCount) g.Maze.Contents[room] = 0;
-  g.View.MonsterHere = false;
-  g.View.MonsterType = 0;
-  g.View.TreasureKind = 0;
-  if (g.View.PitfallKind != mazefile::Pitfall::kMimic) g.View.ChestHere = false;
+  // A chest stays in view only as the mimic a carried pitfall makes of it.
+  const bool chest = g.View.ChestHere() && g.View.PitfallKind == mazefile::Pitfall::kMimic;
+  g.View.Here = {};
+  if (chest) g.View.Here.Trap = mazefile::Pitfall::kMimic;
   if (slot == kOtherPlayerSlot) g.View.OtherPlayerHere = 0;
 }
 
@@ -260,8 +260,8 @@ void LongPause(Game& g) {
 Continue MonsterReaction(Game& g) {
   // One draw decides all three tests.
   double r = g.s.random.Rnd();
-  if (g.View.MonsterHere && g.View.MonsterType >= 1 && g.View.MonsterType <= 5) {
-    int slot = g.View.MonsterType;
+  if (g.View.Here.Monster >= 1 && g.View.Here.Monster <= 5) {
+    int slot = g.View.Here.Monster;
     const MonsterSlot& m = g.MonsterTable[slot];
     if (r > m.HitPoints * 1.25 / 100) {
       g.TargetRoom = 0;
@@ -298,8 +298,8 @@ Continue MonsterReaction(Game& g) {
 }
 
 bool FightCommand(Game& g) {
-  if (g.View.MonsterHere && g.View.MonsterType >= 1 && g.View.MonsterType <= 5) {
-    FightMonster(g, g.View.MonsterType);
+  if (g.View.Here.Monster >= 1 && g.View.Here.Monster <= 5) {
+    FightMonster(g, g.View.Here.Monster);
     return true;
   }
   if (g.View.OtherPlayerHere != 0) {

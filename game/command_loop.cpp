@@ -126,9 +126,9 @@ bool TurnBookkeeping(Game& g) {
 // here. Who else stands here now is found by the next view.
 void AnnounceCompany(Game& g) {
   ViewFlags& v = g.View;
-  if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 6)
+  if (v.Here.Monster >= 1 && v.Here.Monster <= 6)
     door::SendAt(g.s, 13, 3,
-                 "There is a " + WithoutFirstWord(g.MonsterTable[v.MonsterType].Name) + " here!");
+                 "There is a " + WithoutFirstWord(g.MonsterTable[v.Here.Monster].Name) + " here!");
   const bool fresh = std::exchange(v.CompanyFresh, false);
   if (v.OtherPlayerHere != 0 && !fresh && !OtherPlayerStillHere(g)) {
     // Its announcement is taken off the screen, cell for cell. The picture
@@ -151,7 +151,7 @@ void Announce(Game& g) {
   AnnounceCompany(g);
   if (g.View.PitfallKind != Pitfall::kNone && g.View.PitfallKind != Pitfall::kMimic)
     PitfallCheck(g);
-  if (g.View.ChestHere) door::SendAt(g.s, 13, 3, "There is a Chest here!");
+  if (g.View.ChestHere()) door::SendAt(g.s, 13, 3, "There is a Chest here!");
 }
 
 void CommandPrompt(Game& g) {
@@ -168,7 +168,7 @@ void RedrawAtPrompt(Game& g) {
   RoomView(g);
   DrawMarkers(g);
   AnnounceCompany(g);
-  if (g.View.ChestHere) door::SendAt(g.s, 13, 3, "There is a Chest here!");
+  if (g.View.ChestHere()) door::SendAt(g.s, 13, 3, "There is a Chest here!");
   CommandPrompt(g);
   door::UpdateCaller(g.s);
 }

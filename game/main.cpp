@@ -175,14 +175,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o) {
   return true;
 }
 
-// A line for the sysop. Under standard I/O a terminal on standard error is
-// the caller's screen: it is left out.
-void SayToSysop(const door::Session& s, const std::string& text) {
-  if (text.empty()) return;
-  if (s.start.Link == door::CallerLink::Stdio && ::isatty(STDERR_FILENO)) return;
-  std::cerr << "vorrel: " << text << "\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,7 +281,7 @@ int main(int argc, char** argv) {
   if (s.StartFailure.empty() && fault.empty()) league::RefreshBulletins(p.Directory, clock);
   // The terminal is handed back before anything is said on it.
   console.reset();
-  SayToSysop(s, s.StartFailure);
-  SayToSysop(s, fault);
+  door::TellSysop(s, s.StartFailure);
+  door::TellSysop(s, fault);
   return s.StartFailure.empty() && fault.empty() ? status : 1;
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "door/key_source.h"
+#include "door/session_end.h"
 #include "nodes/attach_client.h"
 #include "door/terminal.h"
 #include "machine/basic_text.h"
@@ -73,7 +74,7 @@ void PublishNodeConsole(door::Session& s, Game& g, nodes::NodeConsole& console) 
     // Standard error may be the screen of the caller (standard I/O) or of
     // the sysop's drawn console; a note there would only garble it.
     const bool quiet =
-        isatty(STDERR_FILENO) && (s.start.Link == door::CallerLink::Stdio || !console.Headless());
+        door::StandardErrorIsCallers(s) || (isatty(STDERR_FILENO) && !console.Headless());
     console.Publish(
         wanted, [&s, &g] { return StatusOf(s, g); },
         [quiet](const std::string& note) {

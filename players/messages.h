@@ -10,6 +10,9 @@
 
 namespace players {
 
+// The sender of the game's own messages and announcements.
+inline constexpr const char* kGameControl = "Game Control";
+
 inline constexpr size_t kMessageRecordLength = 287;
 inline constexpr const char* kMessageFileName = "VORREL.MSG";
 inline constexpr const char* kEmptySlot = "[>EMPTY<]";

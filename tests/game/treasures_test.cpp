@@ -27,8 +27,7 @@ class TreasureTest : public GameFixture {
 
   void ChestHere(int treasure) {
     g.Maze.Contents[kRoom] = -treasure;
-    g.View.ChestHere = true;
-    g.View.TreasureKind = treasure;
+    g.View.Here = mazefile::RoomContents::Decode(-treasure);  // as the view finds it
   }
 
   // The event close: the cursor to 20,3, then the any-key prompt.

@@ -156,8 +156,6 @@ TEST_F(ViewTest, GoalAndChestMarkersAreSentInTheirColours) {
 TEST_F(ViewTest, MonsterAndOtherPlayerPictures) {
   g.Maze.Contents[2] = 3;
   Look(2, 2);
-  EXPECT_TRUE(g.View.MonsterHere);
-  EXPECT_EQ(g.View.MonsterType, 3);
   EXPECT_EQ(ScreenText(10, 2, 6), "MONST3");
 
   g.Maze.Contents[2] = 0;
