@@ -154,6 +154,11 @@ void SendLine(Session& s, std::string_view text) {
   SendText(s, "", text, true);
 }
 
+void SendProgress(Session& s, std::string_view text) {
+  s.caller.LineCount = 0;
+  SendText(s, "", text, false);
+}
+
 void SendBellLine(Session& s) {
   SendText(s, "\a", "", true);
 }

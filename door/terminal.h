@@ -22,6 +22,9 @@ void SendLine(Session& s, std::string_view text);
 void SendBellLine(Session& s);
 // SendLine without the line break.
 void SendPrompt(Session& s, std::string_view text);
+// SendPrompt for a line that grows as work goes on (a load's dots): the
+// count of lines starts again, so however long it grows it never pauses.
+void SendProgress(Session& s, std::string_view text);
 // Sets a colour, then sends the text as a fragment (no line break, not counted).
 void SendColoured(Session& s, Colour c, std::string_view text);
 // SendColoured, then the line ended: a whole line in one colour.

@@ -233,10 +233,7 @@ void GameEntry(Game& g) {
   door::ErrorStep(s, door::where::kRoomFile);
   mazefile::LoadMaze(
       g.MazeNumber, g.Maze,
-      [&s] {
-        s.caller.LineCount = 0;
-        door::SendPrompt(s, ".");
-      },
+      [&s] { door::SendProgress(s, "."); },
       dir);
   g.MazeAsLoaded = g.Maze;
   g.MazeLoaded = true;

@@ -25,6 +25,7 @@
 #include "machine/caller_line.h"
 #include "term/console.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 
@@ -122,9 +123,8 @@ class TimedConsole final : public term::Console {
   std::vector<Timed<term::Key>> keys_;
 };
 
-class DoorTest : public ::testing::Test {
+class DoorTest : public ::testing::Test, protected test_support::FakeMachine<TimedConsole> {
  protected:
-  DoorTest() : console(clock), s(screen, console, clock, random, shell) {}
 
   void SetUp() override {
     char tmpl[] = "/tmp/door_test_XXXXXX";
@@ -143,9 +143,7 @@ class DoorTest : public ::testing::Test {
   void Fresh() {
     TearDown();
     SetUp();
-    screen = term::Screen();
-    s.~Session();
-    new (&s) door::Session(screen, console, clock, random, shell);
+    Renew();
     line = nullptr;
     taken_ = 0;
   }
@@ -213,12 +211,6 @@ class DoorTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  term::Screen screen;
-  test_support::FakeClock clock{1991, 6, 14, 12, 0, 0};
-  TimedConsole console;
-  test_support::FakeRandom random;
-  test_support::FakeShell shell;
-  door::Session s;
   TimedLine* line = nullptr;
   std::filesystem::path dir, old_dir;
 

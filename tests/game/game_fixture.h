@@ -42,6 +42,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 
@@ -54,7 +55,7 @@ inline constexpr int kUpper = 300;
 // Keys that end a command loop in order: Q, then a key for its pause.
 inline constexpr const char* kQuit = "Q ";
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public ::testing::Test, protected test_support::FakeMachine<> {
  protected:
   GameFixture() {
     std::string tmpl =
@@ -270,12 +271,6 @@ class GameFixture : public ::testing::Test {
   std::string Sent() { return line->TakeSent(); }
 
   std::filesystem::path dir;
-  term::Screen screen;
-  test_support::FakeConsole console;
-  test_support::FakeClock clock;
-  test_support::FakeRandom random;
-  test_support::FakeShell shell;
-  door::Session s{screen, console, clock, random, shell};
   players::PlayerContext p;
   game::Game g{s, p};
   test_support::FakeLine* line = nullptr;  // owned by s.line
