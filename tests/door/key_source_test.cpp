@@ -78,8 +78,8 @@ TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
   s.start.LocalMode = true;
   console.Type("y");
   door::PollSysopKeys(s);
-  ASSERT_EQ(s.keys.LocalKeys.size(), 1u);
-  EXPECT_EQ(s.keys.LocalKeys.front(), term::Plain('y'));
+  EXPECT_EQ(door::TakeSysopKey(s), term::Plain('y'));
+  EXPECT_EQ(door::TakeSysopKey(s), std::nullopt);
 }
 
 TEST_F(KeySource, ALocalGameWhoseTerminalGoesEndsThroughSessionEnd) {

@@ -94,7 +94,6 @@ TEST_F(Sysop, TheLowTimeWarningComesOnceWithABeep) {
   Line("b");
   EXPECT_EQ(Sent(), "b\r\n\a\r** YOU HAVE 2 MINUTES REMAINING!! **\r\n");
   EXPECT_TRUE(ScreenHas("** YOU HAVE 2 MINUTES REMAINING!! **"));
-  EXPECT_FALSE(s.sysop.WarningArmed);
   Line("c");
   EXPECT_EQ(Sent(), "c\r\n");
 }
@@ -109,7 +108,6 @@ TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   line->TypeAt(clock.Now() + 600, "\x1b");  // ten minutes of chat
   door::PollSysopKeys(s);
   EXPECT_EQ(s.sysop.TimeLimitEnd - door::Now(clock), left);
-  EXPECT_TRUE(s.sysop.WarningArmed);
   const std::string green = kEsc + "[0;32;40m";
   EXPECT_EQ(Sent(), "\r\n\r\n" + green + "<Chat Mode Activated>\r\n\r\nhi\r\nS\r\n" + green +
                         "<Chat Mode Deactivated>\r\n\r\n\r\n");
@@ -121,6 +119,11 @@ TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   }
   ASSERT_NE(hi, 0) << screen.Dump();
   EXPECT_EQ(ScreenText(hi + 1, 1, 2), "S ");
+  // The low-time warning is still to come, at three minutes left as ever.
+  Sent();
+  clock.Advance(17 * 60 + 1);
+  Line("w");
+  EXPECT_EQ(Sent(), "w\r\n\a\r** YOU HAVE 2 MINUTES REMAINING!! **\r\n");
 }
 
 TEST_F(Sysop, AChatEndsWhenTheSysopsTerminalGoes) {
