@@ -19,7 +19,8 @@ void SetColourMode(Session& s) {
   s.caller.AnsiMode = true;
   s.caller.LocalColours = true;
   s.caller.EscapeChar = "\x1b";
-  for (int i = 0; i < 12; ++i) s.caller.ColourSequences[i] = s.caller.EscapeChar + kColourSequences[i];
+  for (int i = 0; i < 12; ++i)
+    s.caller.ColourSequences[i] = s.caller.EscapeChar + kColourSequences[i];
   // ED 2 homes the cursor on the BBS terminals callers have always used, but
   // not on xterm-like ones (ECMA-48 leaves the cursor where it is); the home
   // that follows keeps every caller's screen where the sysop's copy is.

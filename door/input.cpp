@@ -54,7 +54,9 @@ void StackTypeAhead(Session& s, std::string& answer) {
 // (the shell's pause) has its own, and the one it cut into comes back after.
 class TypingScope {
  public:
-  TypingScope(Session& s, std::string& answer) : s_(s), outer_(s.answers.Typing) { s.answers.Typing = &answer; }
+  TypingScope(Session& s, std::string& answer) : s_(s), outer_(s.answers.Typing) {
+    s.answers.Typing = &answer;
+  }
   ~TypingScope() { s_.answers.Typing = outer_; }
   TypingScope(const TypingScope&) = delete;
   TypingScope& operator=(const TypingScope&) = delete;
@@ -166,7 +168,8 @@ void CheckCarrier(Session& s) {
   s.screen.Clear();
   for (int i = 0; i < 4; ++i) s.screen.NewLine();
   s.screen.SetColour(12, 0);
-  int column = static_cast<int>(std::floor((51.0 - static_cast<double>(s.start.BbsName.size())) / 2));
+  int column =
+      static_cast<int>(std::floor((51.0 - static_cast<double>(s.start.BbsName.size())) / 2));
   s.screen.MoveTo(s.screen.Row(), std::max(column, 1));
   s.screen.Print("Carrier has been Dropped - Returning to " + s.start.BbsName);
   s.screen.NewLine();

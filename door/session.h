@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "term/ansi_interpreter.h"
 #include "machine/caller_line.h"
 #include "machine/clock.h"
+#include "machine/random.h"
+#include "machine/shell.h"
+#include "term/ansi_interpreter.h"
 #include "term/console.h"
 #include "term/key.h"
-#include "machine/random.h"
 #include "term/screen.h"
-#include "machine/shell.h"
 #include "term/thin_screen.h"
 
 namespace door {
@@ -113,8 +113,8 @@ struct StartUp {
   std::string DropFileOverride;  // a drop file path in place of configuration line 4
   bool ThinWanted = false;       // send the caller only what changed on the screen
 
-  std::string Argument;  // the command line's one argument ("LOCAL" when empty)
-  std::array<std::string, 5> ConfigLines;     // lines 1..5 of the door configuration file at [0..4]
+  std::string Argument;                    // the command line's one argument ("LOCAL" when empty)
+  std::array<std::string, 5> ConfigLines;  // lines 1..5 of the door configuration file at [0..4]
   std::array<std::string, 36> DropFileLines;  // entries 1..35; [0] unused
   // What DOOR32.SYS said, when the drop file was one.
   bool Door32 = false;
@@ -182,7 +182,7 @@ struct KeySource {
 // of it held until that is done (door/sysop.cpp's alone).
 struct HotKeyHandlers {
   bool InChat = false;
-  bool HeldChat = false;   // F7 pressed during a chat: runs when that chat is over
+  bool HeldChat = false;  // F7 pressed during a chat: runs when that chat is over
   bool InShell = false;
   bool HeldShell = false;  // Alt+D pressed during a drop to the shell
   bool InSysopReturn = false;
@@ -192,8 +192,8 @@ struct HotKeyHandlers {
 // status line, and the hot keys.
 struct SysopControls {
   Moment TimeLimitEnd{};
-  bool ClockRunning = false;  // StartClock has run: the time checks and the figure apply
-  bool WarningArmed = false;  // the three-minute warning is still to come
+  bool ClockRunning = false;             // StartClock has run: the time checks and the figure apply
+  bool WarningArmed = false;             // the three-minute warning is still to come
   std::chrono::minutes MinutesShown{0};  // the figure the status line shows now
   // Start-up has installed the hot keys: F7, F10 and Alt+D act. Keys are
   // read before it as well; until then these three are ordinary keys.
@@ -224,7 +224,7 @@ struct Session {
   // Opens the caller's line by name, speed and framing (7 bits even parity
   // when true); unset means the real serial port. Tests hand in a fake here.
   std::function<std::unique_ptr<machine::CallerLine>(const std::string& port, int speed,
-                                                      bool seven_even)>
+                                                     bool seven_even)>
       OpenLine;
   // Opens a caller's line of another kind; unset means the platform's own.
   std::function<std::unique_ptr<machine::CallerLine>(const LineRequest&)> OpenLink;

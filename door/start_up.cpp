@@ -19,10 +19,10 @@
 #include "door/terminal.h"
 #include "machine/basic_text.h"
 #include "machine/caller_links.h"
-#include "term/utf8_line.h"
 #include "machine/errors.h"
 #include "machine/record_file.h"
 #include "machine/serial_link.h"
+#include "term/utf8_line.h"
 
 namespace door {
 namespace {
@@ -41,8 +41,7 @@ constexpr size_t kMaxLocalName = 255;
 // A text file's contents; a missing one is error 53 at `location`.
 std::string ReadText(const std::string& path, int location) {
   std::optional<std::string> text = machine::ReadWholeFile(path);
-  if (!text)
-    throw machine::FileError(machine::err::kFileNotFound, path + ": not found", location);
+  if (!text) throw machine::FileError(machine::err::kFileNotFound, path + ": not found", location);
   return std::move(*text);
 }
 
@@ -83,7 +82,8 @@ std::string ReadLocalName(Session& s) {
 // The caller's time from a number of minutes, clamped so a silly number
 // can't overflow the clock.
 std::chrono::seconds Allowance(double minutes) {
-  return std::chrono::seconds{static_cast<int64_t>(std::floor(std::clamp(minutes, -1e7, 1e7) * 60))};
+  return std::chrono::seconds{
+      static_cast<int64_t>(std::floor(std::clamp(minutes, -1e7, 1e7) * 60))};
 }
 
 // The start cannot go on: `why` becomes the line main prints on standard
@@ -209,8 +209,8 @@ void RemoteSetUp(Session& s) {
   double code = machine::Val(s.start.DropFileLines[2]);
   if (code != 0 && code != 1 && code != 2 && code != 3) {
     throw machine::FileError(machine::err::kBadSpeedCode,
-                              "speed code " + s.start.DropFileLines[2] + " outside 0 to 3",
-                              where::kDropFile);
+                             "speed code " + s.start.DropFileLines[2] + " outside 0 to 3",
+                             where::kDropFile);
   }
   const int speed = kSpeeds[static_cast<int>(code)];
   // The port runs at the caller's speed, unless the configuration fixes it at 19200.
@@ -255,7 +255,8 @@ void Door32SetUp(Session& s, std::string_view text) {
     s.start.LocalMode = true;
     s.start.ConnectSpeed = "Local";
     const long long minutes = d.time_left.value_or(0);
-    s.start.TimeAllowance = Allowance(static_cast<double>(minutes > 0 && minutes < 999 ? minutes : 999));
+    s.start.TimeAllowance =
+        Allowance(static_cast<double>(minutes > 0 && minutes < 999 ? minutes : 999));
     RequireConsole(s);
     return;
   }

@@ -27,7 +27,8 @@ constexpr const char* kHotKeyRow =
 void PutStatus(Session& s, int row, int column, const std::string& text) {
   if (column > kStatusWidth) return;
   s.screen.MoveTo(row, column);
-  s.screen.Print(text.substr(0, static_cast<size_t>(kStatusWidth - column + 1)));
+  const int room = kStatusWidth - column + 1;
+  s.screen.Print(text.substr(0, static_cast<size_t>(room)));
 }
 
 // Runs a hot key's handler; a press of the same key meanwhile is held and
@@ -239,7 +240,8 @@ void SysopReturn(Session& s) {
   // prompt was, the notice would land on the banner's own row and be
   // written over, or scroll the sysop's window a row the caller's is not.
   SendAt(s, kBannerRow - 1, 1, "");
-  int indent = static_cast<int>(std::floor((37.0 - static_cast<double>(s.start.BbsName.size())) / 2));
+  int indent =
+      static_cast<int>(std::floor((37.0 - static_cast<double>(s.start.BbsName.size())) / 2));
   SendColoured(s, Colour::Yellow,
                std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + "Sysop ");
   SendColoured(s, Colour::Red, "has requested that you ");
@@ -292,7 +294,7 @@ void DropToShell(Session& s) {
   DrawStatusLine(s);
   if (!started) {
     throw machine::FileError(machine::err::kPathAccess,
-                              "the command interpreter could not be started", where::kShell);
+                             "the command interpreter could not be started", where::kShell);
   }
   CheckCarrier(s);
   // The caller waited for the sysop, not the other way round: as after a

@@ -32,11 +32,11 @@ enum class Step {
   kPrompt,         // from its first step: the retreat bookkeeping
   kAnnouncements,  // the prompt again after Enter alone
   kDispatch,
-  kReaction,      // the monster reaction, then the arrival
+  kReaction,        // the monster reaction, then the arrival
   kArrival,         // nothing to move when the target is here
   kMoveOrBump,      // into the target room, or a beep when there is none
   kGoalAndFatigue,  // the goal, fatigue, the turn's end
-  kReadAgain,     // the next key, the prompt still standing as it was
+  kReadAgain,       // the next key, the prompt still standing as it was
 };
 
 // Keys a flood may type ahead for nothing before the rest is dropped: a
@@ -357,6 +357,36 @@ Step Dispatch(Game& g, char key) {
   return NoCommand(g);
 }
 
+// Into the target room; with none, the key moved nothing: it costs no
+// move, and beeps unless it was one of a flood. `before` is the own record
+// as the key found it.
+Step MoveOrBump(Game& g, const std::string& before) {
+  players::PlayerRecord& me = g.p.Me;
+  if (g.TargetRoom == 0) {
+    me.Moves = g.MovesAtDispatch;
+    g.StepTaken = false;
+    if (ForNothing(g, players::EncodePlayer(me) != before)) return Step::kReadAgain;
+    Beep(g);
+    return Step::kPrompt;
+  }
+  me.CurrentRoom = g.TargetRoom;
+  return Step::kGoalAndFatigue;
+}
+
+// The goal reached wins the game; every turn that gets here tires.
+Step GoalAndFatigue(Game& g) {
+  players::PlayerRecord& me = g.p.Me;
+  // Room 0 is no room: a maze saved without a goal (EndRoom 0) is not won
+  // by a character trapped outside it.
+  if (me.CurrentRoom == g.Maze.EndRoom && me.CurrentRoom != 0) {
+    RoomView(g);
+    DrawMarkers(g);
+    WinGame(g);
+  }
+  Fatigue(g);
+  return Step::kTurnEnd;
+}
+
 }  // namespace
 
 void Beep(Game& g) {
@@ -418,11 +448,10 @@ void CommandLoop(Game& g) {
         }
         [[fallthrough]];
 
-      case Step::kReadAgain:
-        {
-          RedrawDuringAnswer redraw(g);
-          command = door::ReadKey(s);
-        }
+      case Step::kReadAgain: {
+        RedrawDuringAnswer redraw(g);
+        command = door::ReadKey(s);
+      }
         if (!command.empty())
           step = Step::kDispatch;
         else
@@ -446,31 +475,11 @@ void CommandLoop(Game& g) {
         break;
 
       case Step::kMoveOrBump:
-        if (g.TargetRoom == 0) {
-          me.Moves = g.MovesAtDispatch;
-          g.StepTaken = false;
-          if (ForNothing(g, players::EncodePlayer(me) != before)) {
-            step = Step::kReadAgain;
-            break;
-          }
-          Beep(g);
-          step = Step::kPrompt;
-          break;
-        }
-        me.CurrentRoom = g.TargetRoom;
-        step = Step::kGoalAndFatigue;
+        step = MoveOrBump(g, before);
         break;
 
       case Step::kGoalAndFatigue:
-        // Room 0 is no room: a maze saved without a goal (EndRoom 0) is not
-        // won by a character trapped outside it.
-        if (me.CurrentRoom == g.Maze.EndRoom && me.CurrentRoom != 0) {
-          RoomView(g);
-          DrawMarkers(g);
-          WinGame(g);
-        }
-        Fatigue(g);
-        step = Step::kTurnEnd;
+        step = GoalAndFatigue(g);
         break;
     }
   }

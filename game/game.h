@@ -3,8 +3,8 @@
 // door's session and the players' context.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,7 +87,8 @@ struct Game {
   // A flood: keys typed ahead that do nothing, in a row, and when the last
   // beep for one went out.
   int KeysForNothing = 0;
-  door::Moment LastKeyForNothing{std::chrono::seconds{-1000000}};  // when the last of them reached the door
+  door::Moment LastKeyForNothing{
+      std::chrono::seconds{-1000000}};  // when the last of them reached the door
   double LastBeep = -1e9;
 
   // Fights.

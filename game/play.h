@@ -34,7 +34,7 @@ enum class Continue {
   kArrival,         // the pending move, from its start
   kMoveOrBump,      // the move made or refused (after a fight with another player's character)
   kGoalAndFatigue,  // the goal and fatigue (the player ran away, or a fight command ended)
-  kTurnEnd,       // straight to TurnEnd (a monster attacked)
+  kTurnEnd,         // straight to TurnEnd (a monster attacked)
 };
 
 // Monster encounters and fights.

@@ -232,9 +232,7 @@ void GameEntry(Game& g) {
   door::SendPrompt(s, "Loading maze... Please hold");
   door::ErrorStep(s, door::where::kRoomFile);
   mazefile::LoadMaze(
-      g.MazeNumber, g.Maze,
-      [&s] { door::SendProgress(s, "."); },
-      dir);
+      g.MazeNumber, g.Maze, [&s] { door::SendProgress(s, "."); }, dir);
   g.MazeAsLoaded = g.Maze;
   g.MazeLoaded = true;
   p.StartRoomOfMaze = g.Maze.StartRoom;

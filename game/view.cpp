@@ -123,7 +123,10 @@ constexpr PanelValue kPanel[] = {
     {{8, 32}, [](const Game& g) { return Padded6(g.p.Me.WeaponName); }},
     {{8, 47}, [](const Game& g) { return Padded6(g.p.Me.ArmourName); }},
     {{4, 51}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute6); }},
-    {{3, 67}, [](const Game& g) { return PanelNumber(static_cast<double>(g.s.sysop.MinutesShown.count()) + 1); }},
+    {{3, 67},
+     [](const Game& g) {
+       return PanelNumber(static_cast<double>(g.s.sysop.MinutesShown.count()) + 1);
+     }},
     {{2, 67}, [](const Game& g) { return PanelNumber(g.p.Me.Kills); }},
     {{4, 67}, [](const Game& g) { return PanelNumber(g.p.PlayerCount()); }},
     {{5, 67},

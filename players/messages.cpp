@@ -145,7 +145,7 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
 
     for (;;) {
       door::SendColouredLine(s, door::Colour::Blue,
-                         "Enter up to 3 lines of text at 75 characters in length.");
+                             "Enter up to 3 lines of text at 75 characters in length.");
       door::SendColouredLine(s, door::Colour::Red, std::string(78, '='));
       std::array<std::string, 3> lines;
       for (int i = 0; i < 3; ++i) {
@@ -177,12 +177,12 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
     NewScreen(s);
     door::SendColoured(s, door::Colour::Green, "To  : ");
     door::SendColouredLine(s, door::Colour::BrightWhite,
-                       Shown(how.heading) + "     Msg #: " + machine::Digits(m.MessageNumber));
+                           Shown(how.heading) + "     Msg #: " + machine::Digits(m.MessageNumber));
     door::SendColoured(s, door::Colour::Green, "From: ");
     door::SendColouredLine(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
     door::SendColoured(s, door::Colour::Green, "Time: ");
     door::SendColouredLine(s, door::Colour::BrightWhite,
-                       Shown(m.MessageTime) + "/" + Shown(m.MessageDate));
+                           Shown(m.MessageTime) + "/" + Shown(m.MessageDate));
     door::SendColouredLine(s, door::Colour::Blue, std::string(75, '='));
     door::SetColour(s, door::Colour::White);
     door::SendLine(s, Shown(m.MessageLine1));

@@ -125,7 +125,6 @@ class TimedConsole final : public term::Console {
 
 class DoorTest : public ::testing::Test, protected test_support::FakeMachine<TimedConsole> {
  protected:
-
   void SetUp() override {
     char tmpl[] = "/tmp/door_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -14,8 +14,8 @@ class Input : public DoorTest {
   std::string Answer(const std::string& typed, int max_length = 0, bool no_echo = false,
                      bool end_full_line = false) {
     line->Type(typed);
-    return door::ReadAnswer(
-        s, "? ", {.max = max_length, .echo = !no_echo, .end_full_line = end_full_line});
+    return door::ReadAnswer(s, "? ",
+                            {.max = max_length, .echo = !no_echo, .end_full_line = end_full_line});
   }
   // The answers that what was typed ahead makes, read without a key more.
   std::vector<std::string> AnswersTypedAhead() {
@@ -47,12 +47,21 @@ TEST_F(Input, AnswersFromTheCallersLine) {
       {"control characters ignored",
        "a\x01\x1b\x0c"
        "b\r",
-       0, false, "ab", "ab\r\n", {}},
+       0,
+       false,
+       "ab",
+       "ab\r\n",
+       {}},
       {"stacking", "N;E;E\r", 0, false, "N", "N;E;E\r\n", {"E", "E"}},
       {"empty stacked answer", "A;;B\r", 0, false, "A", "A;;B\r\n", {"", "B"}},
       {"no stacking at a full one-key answer", ";", 1, false, ";", ";", {}},
-      {"255 kept, the rest echoed", long_line + "\r", 0, false, std::string(255, 'x'),
-       long_line + "\r\n", {}},
+      {"255 kept, the rest echoed",
+       long_line + "\r",
+       0,
+       false,
+       std::string(255, 'x'),
+       long_line + "\r\n",
+       {}},
       {"high bytes are characters", "\x81\xdb\r", 0, false, "\x81\xdb", "\x81\xdb\r\n", {}},
   };
   for (const Case& c : cases) {

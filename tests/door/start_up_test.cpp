@@ -64,42 +64,12 @@ TEST_F(StartUp, RemoteCallsFromTheDropFile) {
   };
   const Case cases[] = {
       {"COM1 at 2400", {}, "38400", "2400", 2400, false},
-      {"COM2",
-       {{29, "COM2"}, {2, "3"}},
-       "",
-       "9600",
-       9600,
-       false},
-      {"lower-case com1",
-       {{29, "com1"}, {2, "1"}},
-       "",
-       "300",
-       300,
-       false},
-      {"locked at 19200",
-       {{2, "0"}},
-       "19200",
-       "2400",
-       19200,
-       false},
-      {"7 bits even",
-       {{27, "7E1"}, {2, "2"}},
-       "",
-       "1200",
-       1200,
-       true},
-      {"a device path",
-       {{29, "/dev/ttyUSB0"}},
-       "",
-       "2400",
-       2400,
-       false},
-      {"empty speed code is 2400",
-       {{2, ""}},
-       "",
-       "2400",
-       2400,
-       false},
+      {"COM2", {{29, "COM2"}, {2, "3"}}, "", "9600", 9600, false},
+      {"lower-case com1", {{29, "com1"}, {2, "1"}}, "", "300", 300, false},
+      {"locked at 19200", {{2, "0"}}, "19200", "2400", 19200, false},
+      {"7 bits even", {{27, "7E1"}, {2, "2"}}, "", "1200", 1200, true},
+      {"a device path", {{29, "/dev/ttyUSB0"}}, "", "2400", 2400, false},
+      {"empty speed code is 2400", {{2, ""}}, "", "2400", 2400, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,7 +153,8 @@ TEST_F(StartUp, DropFileLinesEndInLfOrCrLfAndLinesPast35AreDropped) {
   EXPECT_EQ(s.start.DropFileLines[6], "MONO");
   EXPECT_EQ(s.start.DropFileLines[35], "");
   EXPECT_FALSE(s.start.LocalMode);
-  for (const std::string& entry : s.start.DropFileLines) EXPECT_EQ(entry.find('\r'), std::string::npos);
+  for (const std::string& entry : s.start.DropFileLines)
+    EXPECT_EQ(entry.find('\r'), std::string::npos);
 }
 
 TEST_F(StartUp, Entry28LocalIsALocalCallWithoutAPort) {

@@ -27,8 +27,8 @@
 #include "tests/support/fake_caller.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
-#include "tests/support/fake_machine.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 
@@ -42,7 +42,8 @@ struct Player {
 
 class MailWorld : public test_support::FakeMachine<> {
  public:
-  explicit MailWorld(bool colour = false) : FakeMachine(test_support::FakeClock{1991, 6, 14, 21, 5, 40}) {
+  explicit MailWorld(bool colour = false)
+      : FakeMachine(test_support::FakeClock{1991, 6, 14, 21, 5, 40}) {
     char pattern[] = "/tmp/vorrel-mail-XXXXXX";
     dir = ::mkdtemp(pattern);
     if (colour)

@@ -36,8 +36,8 @@
 #include "term/screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
-#include "tests/support/fake_machine.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 
