@@ -102,19 +102,24 @@ inline Moment Now(const machine::Clock& clock) {
   return Moment{std::chrono::seconds{clock.Now()}};
 }
 
-// What start-up makes of the command line, the door configuration file and
-// the BBS's drop file: written while the session starts, read from then on.
-struct StartUp {
-  // The command line's options, set before StartSession.
+// What the command line asks of the start, handed to StartSession.
+struct DoorOptions {
+  // The one argument: the door configuration file, or "LOCAL" (or nothing)
+  // for a game at the console.
+  std::string Argument;
   CallerLink Link = CallerLink::FromDropFile;
   std::string ConnectHost = "127.0.0.1";  // with CallerLink::Connect
   int ConnectPort = 0;
   bool Utf8Caller = false;       // the caller's terminal speaks UTF-8, not CP437
   std::string DropFileOverride;  // a drop file path in place of configuration line 4
   bool ThinWanted = false;       // send the caller only what changed on the screen
+};
 
-  std::string Argument;                    // the command line's one argument ("LOCAL" when empty)
-  std::array<std::string, 5> ConfigLines;  // lines 1..5 of the door configuration file at [0..4]
+// What start-up makes of the options (kept as they were given, the
+// argument "LOCAL" when there was none), the door configuration file and
+// the BBS's drop file: written while the session starts, read from then on.
+struct StartUp : DoorOptions {
+  std::array<std::string, 5> ConfigLines;     // lines 1..5 of the door configuration file at [0..4]
   std::array<std::string, 36> DropFileLines;  // entries 1..35; [0] unused
   // What DOOR32.SYS said, when the drop file was one.
   bool Door32 = false;

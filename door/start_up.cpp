@@ -395,10 +395,11 @@ void PrepareBanner(Session& s) {
   s.start.BannerLine2 = plain.substr(kBanner1Length, kBanner2Length);
 }
 
-void StartSession(Session& s, const std::string& argument) {
+void StartSession(Session& s, const DoorOptions& options) {
+  static_cast<DoorOptions&>(s.start) = options;
   PrepareBanner(s);
   s.screen.Clear();
-  s.start.Argument = argument.empty() ? "LOCAL" : argument;
+  if (s.start.Argument.empty()) s.start.Argument = "LOCAL";
   s.random.Seed(s.clock.SecondsSinceMidnight());
   s.screen.SetColour(13, 0);
   ErrorStep(s, where::kStartUp);

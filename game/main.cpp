@@ -245,14 +245,16 @@ int main(int argc, char** argv) {
   nodes::NodeShell node_shell(node_console, shell);
   door::Session s(screen, node_console, clock, random, node_shell);
   s.HangUpSignal = &hang_up;
-  s.start.Link = options.link;
-  s.start.ConnectHost = options.host;
-  s.start.ConnectPort = options.port;
-  s.start.Utf8Caller = options.utf8;
-  s.start.ThinWanted = options.thin || machine::SettingIsOn(".", "THIN", false);
-  s.start.DropFileOverride = options.drop;
+  const door::DoorOptions door_options{
+      .Argument = options.argument,
+      .Link = options.link,
+      .ConnectHost = options.host,
+      .ConnectPort = options.port,
+      .Utf8Caller = options.utf8,
+      .DropFileOverride = options.drop,
+      .ThinWanted = options.thin || machine::SettingIsOn(".", "THIN", false),
+  };
   players::PlayerContext p;
-  const std::string argument = options.argument;
   // Outlives the body: the error trap's SessionEnd still calls the maze-save
   // hook that refers to it after a failure has unwound the body.
   game::Game g(s, p);
@@ -262,7 +264,7 @@ int main(int argc, char** argv) {
   std::string fault;
   try {
     status = door::RunSession(s, [&] {
-      door::StartSession(s, argument);
+      door::StartSession(s, door_options);
       players::CheckDataWritable(s, p.Directory);
       players::LoadRoster(s, p);
       players::SessionStartChecks(s, p);

@@ -163,9 +163,9 @@ class Door32StartUp : public DoorTest {
     };
   }
   // Runs the start-up; the number of the error that ended it, or 0.
-  int Start() {
+  int Start(door::DoorOptions options = {.Argument = "door.cfg"}) {
     try {
-      door::StartSession(s, "door.cfg");
+      door::StartSession(s, options);
     } catch (const machine::FileError& e) {
       return e.number;
     }
@@ -204,9 +204,7 @@ TEST_F(Door32StartUp, TheLineAndTheSessionComeFromItsFields) {
     requests.clear();
     WriteDoorFiles(c.lines);
     CallerAnswers();
-    s.start.Link = c.link;
-    s.start.ConnectPort = 2323;
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start({.Argument = "door.cfg", .Link = c.link, .ConnectPort = 2323}), 0);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, c.kind);
     if (c.kind != Kind::Stdio && c.kind != Kind::Connect) {
@@ -285,7 +283,7 @@ TEST_F(Door32StartUp, ALineThatCannotBeHadIsADeviceErrorWithItsReasonForStandard
     throw machine::FileError(machine::err::kDeviceUnavailable, "descriptor 5 is not open");
   };
   try {
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     FAIL() << "the start went on";
   } catch (const machine::FileError& e) {
     EXPECT_EQ(e.location, door::where::kSerialPort);
@@ -302,6 +300,7 @@ TEST_F(Door32StartUp, AUtf8CallerGetsUtf8WhateverTheLine) {
     SCOPED_TRACE(c.drop);
     Fresh();
     requests.clear();
+    door::DoorOptions options{.Argument = "door.cfg", .Utf8Caller = true};
     if (c.door32) {
       WriteDoorFiles(Good());
     } else {
@@ -309,11 +308,10 @@ TEST_F(Door32StartUp, AUtf8CallerGetsUtf8WhateverTheLine) {
       std::string drop = "JOE\r\n0\r\n\r\n\r\n60\r\nCOLOR\r\n";
       for (int i = 7; i <= 29; ++i) drop += "\r\n";
       WriteFile("DROP.TXT", drop);
-      s.start.Link = door::CallerLink::Stdio;
+      options.Link = door::CallerLink::Stdio;
     }
     CallerAnswers();
-    s.start.Utf8Caller = true;
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(options), 0);
     ASSERT_EQ(requests.size(), 1u);
     const size_t before = line->sent.size();
     s.line->Write("\xdb");

@@ -167,7 +167,7 @@ TEST_F(SessionEnd, AFailureInsideTheTrapsEndLogsAndLeavesWithoutALoop) {
 TEST_F(SessionEnd, AnErrorBeforeThePortIsOpenIsReportedLocallyAndDoesNotHang) {
   console.headless = true;  // as under a BBS: nobody to press a key at the banner's pause
   s.ErrorLocation = door::where::kConfigFile;
-  EXPECT_EQ(door::RunSession(s, [&] { door::StartSession(s, "missing.cfg"); }), 0);
+  EXPECT_EQ(door::RunSession(s, [&] { door::StartSession(s, {.Argument = "missing.cfg"}); }), 0);
   EXPECT_EQ(ReadFile("VORREL.ERR").substr(0, 32), "Vorrel! ERROR 53 at line 110 on ");
   EXPECT_TRUE(ScreenHas("Closing the Vorrel! DOOR . . . Are we having fun YET?"));
 }

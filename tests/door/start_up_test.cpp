@@ -76,7 +76,7 @@ TEST_F(StartUp, RemoteCallsFromTheDropFile) {
     Fresh();
     WriteConfig(DropFile(Caller(c.entries)), c.port_speed);
     CallerWillType(kUsualAnswers);
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     EXPECT_EQ(request.port, c.entries.count(29) ? c.entries.at(29) : "COM1");
     EXPECT_EQ(request.speed, c.speed);
     EXPECT_EQ(request.seven_even, c.seven_even);
@@ -93,7 +93,7 @@ TEST_F(StartUp, RemoteCallsFromTheDropFile) {
 TEST_F(StartUp, TheWireFromTheStatusLineToTheInstructionsQuestion) {
   WriteConfig(DropFile(Caller()));
   CallerWillType(kUsualAnswers);
-  door::StartSession(s, "door.cfg");
+  door::StartSession(s, {.Argument = "door.cfg"});
   const std::string yellow = kEsc + "[0;1;33;40m";
   std::string erase;
   for (int i = 0; i < 27; ++i) erase += "\b \b";
@@ -120,7 +120,7 @@ TEST_F(StartUp, GraphicsModes) {
     Fresh();
     WriteConfig(DropFile(Caller({{6, c.entry}})));
     CallerWillType(kUsualAnswers);
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     EXPECT_EQ(s.caller.AnsiMode, c.ansi);
     EXPECT_EQ(s.caller.ClearSequence, c.clear);
   }
@@ -137,7 +137,7 @@ TEST_F(StartUp, NameRule) {
     Fresh();
     WriteConfig(DropFile(Caller({{1, c.entry}})));
     CallerWillType(kUsualAnswers);
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     EXPECT_EQ(s.PlayerName, c.name);
   }
 }
@@ -148,7 +148,7 @@ TEST_F(StartUp, DropFileLinesEndInLfOrCrLfAndLinesPast35AreDropped) {
   for (int i = 36; i <= 40; ++i) drop += "LOCAL\n";
   WriteConfig(drop);
   CallerWillType(kUsualAnswers);
-  door::StartSession(s, "door.cfg");
+  door::StartSession(s, {.Argument = "door.cfg"});
   EXPECT_EQ(s.PlayerName, "JOE CALLER");
   EXPECT_EQ(s.start.DropFileLines[6], "MONO");
   EXPECT_EQ(s.start.DropFileLines[35], "");
@@ -161,7 +161,7 @@ TEST_F(StartUp, Entry28LocalIsALocalCallWithoutAPort) {
   WriteConfig(DropFile(Caller({{28, "LOCAL"}, {5, "45"}})));
   CallerWillType("");
   console.Type(kUsualAnswers);
-  door::StartSession(s, "door.cfg");
+  door::StartSession(s, {.Argument = "door.cfg"});
   EXPECT_TRUE(s.start.LocalMode);
   EXPECT_EQ(request.opens, 0);
   EXPECT_EQ(s.start.ConnectSpeed, "Local");
@@ -173,7 +173,7 @@ TEST_F(StartUp, Entry28LocalIsALocalCallWithoutAPort) {
 TEST_F(StartUp, ConsoleLocalStartAsksTheName) {
   console.Type("Sam\bm Sysop\r");
   console.Type(kUsualAnswers);
-  door::StartSession(s, "");
+  door::StartSession(s, {.Argument = ""});
   EXPECT_EQ(s.start.Argument, "LOCAL");
   EXPECT_TRUE(s.start.LocalMode);
   EXPECT_EQ(s.PlayerName, "Sam Sysop");
@@ -188,9 +188,9 @@ TEST_F(StartUp, ConsoleLocalStartAsksTheName) {
 TEST_F(StartUp, HeadlessLocalSessionsEndAtOnce) {
   console.headless = true;
   const int64_t start = clock.Now();
-  EXPECT_TRUE(Ends([&] { door::StartSession(s, "LOCAL"); }));
+  EXPECT_TRUE(Ends([&] { door::StartSession(s, {.Argument = "LOCAL"}); }));
   WriteConfig(DropFile(Caller({{28, "LOCAL"}})));
-  EXPECT_TRUE(Ends([&] { door::StartSession(s, "door.cfg"); }));
+  EXPECT_TRUE(Ends([&] { door::StartSession(s, {.Argument = "door.cfg"}); }));
   EXPECT_EQ(clock.Now(), start);  // no wait for keys that cannot come
 }
 
@@ -222,7 +222,7 @@ TEST_F(StartUp, FailuresCarryTheirNumbers) {
     c.set_up();
     CallerWillType(kUsualAnswers);
     try {
-      door::StartSession(s, c.argument);
+      door::StartSession(s, {.Argument = c.argument});
       ADD_FAILURE() << "started";
     } catch (const machine::FileError& e) {
       EXPECT_EQ(e.number, c.number);
@@ -245,7 +245,7 @@ TEST_F(StartUp, GraphicsQuestionN) {
     CallerWillType(c.answer + "xn");
     int stored = 0;
     s.StorePlayer = [&] { ++stored; };
-    EXPECT_EQ(Ends([&] { door::StartSession(s, "door.cfg"); }), c.ends);
+    EXPECT_EQ(Ends([&] { door::StartSession(s, {.Argument = "door.cfg"}); }), c.ends);
     if (c.ends) {
       EXPECT_NE(line->sent.find("Closing the "), std::string::npos);
     }
@@ -258,7 +258,7 @@ TEST_F(StartUp, InstructionsArePagedAndFollowedByAPause) {
   WriteFile("INSTR.VRL", text);
   WriteConfig(DropFile(Caller()));
   CallerWillType("\rxyab");  // "y", then a key after 24 lines and one at the end
-  door::StartSession(s, "door.cfg");
+  door::StartSession(s, {.Argument = "door.cfg"});
   const std::string& sent = line->sent;
   size_t first = sent.find("Instruction 1\r\n");
   ASSERT_NE(first, std::string::npos);
@@ -275,7 +275,7 @@ TEST_F(StartUp, MissingInstructionsAreError53) {
   WriteConfig(DropFile(Caller()));
   CallerWillType("\rxy");
   try {
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     FAIL() << "started";
   } catch (const machine::FileError& e) {
     EXPECT_EQ(e.number, 53);

@@ -200,7 +200,7 @@ struct Call {
       for (unsigned char c : typed) console.keys.push_back(term::Plain(c));
     }
     return door::RunSession(s, [this] {
-      door::StartSession(s, "DOOR.CFG");
+      door::StartSession(s, {.Argument = "DOOR.CFG"});
       players::CheckDataWritable(s, p.Directory);
       players::LoadRoster(s, p);
       players::SessionStartChecks(s, p);
