@@ -120,6 +120,8 @@ bool TurnBookkeeping(Game& g) {
   return false;
 }
 
+}  // namespace
+
 // Who is in the room with the character. Keys that draw no new view come
 // back here, and meanwhile another node may have killed off or moved the
 // character the view found: it is announced only while it still stands
@@ -146,6 +148,8 @@ void AnnounceCompany(Game& g) {
     v.CompanyShown = line.size();
   }
 }
+
+namespace {
 
 void Announce(Game& g) {
   AnnounceCompany(g);

@@ -23,6 +23,9 @@ bool StandsWithPlayer(const Game& g, int room, int maze);
 // Whether the character the last room view found here still stands here as
 // the player file holds it now (read again only when it has changed).
 bool OtherPlayerStillHere(Game& g);
+// Says who is in the room with the character: the monster at 13,3, another
+// player's character at 14,3 while it still stands here.
+void AnnounceCompany(Game& g);
 
 // The command loop.
 [[noreturn]] void CommandLoop(Game& g);

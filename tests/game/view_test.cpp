@@ -33,6 +33,12 @@ class ViewTest : public GameFixture {
     game::RoomView(g);
     game::DrawMarkers(g);
   }
+  // Who the prompt's announcements say stands here with the character (row
+  // 14 of the message area); empty for nobody.
+  std::string Company() {
+    game::AnnounceCompany(g);
+    return machine::TrimRight(ScreenText(14, 3, 27));
+  }
 };
 
 TEST_F(ViewTest, RoomCodeFollowsTheLinksRelativeToTheFacing) {
@@ -164,19 +170,19 @@ TEST_F(ViewTest, MonsterAndOtherPlayerPictures) {
   other.CurrentRoom = 2;
   players::WriteOtherPlayer(s, p, 2, other);
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 2);
   EXPECT_EQ(ScreenText(10, 2, 6), "PLAYER");
+  EXPECT_EQ(Company(), "OTHER is here!");
 
   // Not in another maze, and not in room 0, where trapped characters wait.
   other.MazeInPlay = 2;
   players::WriteOtherPlayer(s, p, 2, other);
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 0);
+  EXPECT_EQ(Company(), "");
   other.MazeInPlay = 1;
   other.CurrentRoom = 0;
   players::WriteOtherPlayer(s, p, 2, other);
   Look(0, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 0);
+  EXPECT_EQ(Company(), "");
 }
 
 // The roster read at the session start is only a hint: other nodes kill off,
@@ -188,7 +194,7 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
   victim.CurrentRoom = 2;
   players::WriteOtherPlayer(s, p, 2, victim);
   Look(2, 2);
-  ASSERT_EQ(g.View.OtherPlayerHere, 2);
+  ASSERT_EQ(Company(), "VICTIM is here!");
 
   // Another node kills it off, and a newcomer is stored in the same room.
   const std::string file = (dir / players::kPlayerFileName).string();
@@ -199,15 +205,15 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
     users.Write(2, players::EncodePlayer(victim));
   }
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 0) << "killed off on another node";
   EXPECT_NE(ScreenText(10, 2, 6), "PLAYER");
+  EXPECT_EQ(Company(), "") << "killed off on another node";
 
   players::PlayerRecord newcomer = Character("NEWCOMER");
   newcomer.CurrentRoom = 2;
   machine::RecordFile(file, players::kPlayerRecordLength).Write(3, players::EncodePlayer(newcomer));
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 3) << "stored by another node since the roster was read";
   EXPECT_EQ(ScreenText(4, 67, 2), "3 ") << "the player count is the file's";
+  EXPECT_EQ(Company(), "NEWCOMER is here!") << "stored by another node since the roster was read";
 
   // The newcomer walks on and the victim, started afresh, walks in: each
   // record rewritten in place, as their own nodes store them.
@@ -217,9 +223,9 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
   users.Write(3, players::EncodePlayer(newcomer));
   users.Write(2, players::EncodePlayer(victim));
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 2) << "moved into the room on another node";
+  EXPECT_EQ(Company(), "VICTIM is here!") << "moved into the room on another node";
   Look(3, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 3) << "and the newcomer found where it went";
+  EXPECT_EQ(Company(), "NEWCOMER is here!") << "and the newcomer found where it went";
 }
 
 TEST_F(ViewTest, PitfallKindSurvivesRoomsWithoutOne) {
