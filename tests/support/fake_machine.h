@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "door/session.h"
+#include "machine/random.h"
 #include "term/screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
@@ -18,9 +19,15 @@ namespace test_support {
 
 // `Console` is FakeConsole, or a console of the test's own; one made from a
 // clock gets this clock (its keys come when the clock reaches them).
-template <class Console = FakeConsole>
+// `Random` is FakeRandom, or a reference to a random source the test keeps
+// for itself (its dice), handed in first.
+template <class Console = FakeConsole, class Random = FakeRandom>
 struct FakeMachine {
-  explicit FakeMachine(FakeClock start = FakeClock()) : clock(start) {}
+  explicit FakeMachine(FakeClock start = FakeClock()) requires(!std::is_reference_v<Random>)
+      : clock(start) {}
+  explicit FakeMachine(Random dice,
+                       FakeClock start = FakeClock()) requires(std::is_reference_v<Random>)
+      : clock(start), random(dice) {}
   FakeMachine(const FakeMachine&) = delete;
   FakeMachine& operator=(const FakeMachine&) = delete;
 
@@ -35,7 +42,7 @@ struct FakeMachine {
   term::Screen screen;
   FakeClock clock;
   Console console = MakeConsole(clock);
-  FakeRandom random;
+  Random random;
   FakeShell shell;
   door::Session s{screen, console, clock, random, shell};
 
