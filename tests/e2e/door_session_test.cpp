@@ -179,7 +179,7 @@ TEST_F(DoorSession, ABadSettingIsNamedAndItsDefaultUsed) {
       "vorrel.cfg line 3: THIN=sometimes is neither on (1) nor off (0); THIN=0 is used";
   const std::string err = h.DoorStderr();
   EXPECT_EQ(err.rfind("vorrel: " + line + "\n", 0), 0u) << err;
-  EXPECT_EQ(err.find("THIN", 20), std::string::npos) << "said once: " << err;
+  EXPECT_EQ(err.find("vorrel.cfg", 20), std::string::npos) << "said once: " << err;
   const std::string log = h.ReadFile("VORREL.ERR").value_or("");
   EXPECT_EQ(log.rfind("Vorrel! settings: " + line + " on ", 0), 0u) << log;
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
