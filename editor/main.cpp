@@ -47,7 +47,7 @@ std::optional<int> Options(int argc, char** argv) {
       break;
   }
   std::optional<int> only;
-  if (line.argument) only = std::stoi(*line.argument);
+  if (line.number) only = static_cast<int>(*line.number);
   return editor::CheckMazes(".", only, std::cout, std::cerr);
 }
 

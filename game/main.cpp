@@ -163,7 +163,7 @@ int RunCommand(const machine::CommandLine& line) {
     case game::Action::kAttach:
       InstallAttachSignals();
       return nodes::AttachToNode(
-          line.argument ? std::optional<int>(std::stoi(*line.argument)) : std::nullopt, &hang_up);
+          line.number ? std::optional<int>(static_cast<int>(*line.number)) : std::nullopt, &hang_up);
     default:
       break;
   }

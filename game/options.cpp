@@ -1,7 +1,7 @@
 // vorrel's table of options (see options.h).
 #include "game/options.h"
 
-#include <iterator>
+#include "nodes/node_socket.h"
 
 namespace game {
 namespace {
@@ -74,7 +74,7 @@ constexpr CommandOption kTable[] = {
              "running door's when NODE is left out)",
      .action = static_cast<int>(Action::kAttach),
      .lowest = 1,
-     .highest = 9999},
+     .highest = nodes::kMaxNode},
     {.name = "--help",
      .short_form = "-h",
      .help = "this text",

@@ -41,7 +41,7 @@ CommandLine ReadCommand(const CommandLineProgram& program, const CommandOption& 
     line.error = args[0] + " needs " + std::string(o.argument) + ": " + std::string(program.name) +
                  " " + shown;
   } else if (line.argument && o.highest > 0 &&
-             !WholeNumber(*line.argument, o.lowest, o.highest)) {
+             !(line.number = WholeNumber(*line.argument, o.lowest, o.highest))) {
     std::string_view name = o.argument;
     if (Optional(o)) name = name.substr(1, name.size() - 2);
     line.error = args[0] + " " + std::string(name) + ": \"" + *line.argument +

@@ -60,6 +60,7 @@ struct CommandLineProgram {
 struct CommandLine {
   const CommandOption* command = nullptr;  // the command given, if any
   std::optional<std::string> argument;     // the command's argument
+  std::optional<int64_t> number;           // that argument, when it is a number
   bool flag = false;                       // the command's flag was given
   struct Given {
     const CommandOption* option;

@@ -62,6 +62,8 @@ TEST(CommandLine, ReadsCommandsAndTheOptionsBeforeTheFile) {
 
   l = machine::ParseCommandLine(kWithoutFile, {"--show"});
   EXPECT_TRUE(l.error.empty() && !l.argument);
+  l = machine::ParseCommandLine(kWithoutFile, {"--show", "07"});
+  EXPECT_EQ(l.number, 7);
   l = machine::ParseCommandLine(kWithoutFile, {"-h"});
   EXPECT_EQ(l.command->name, "--help");
 }
