@@ -22,7 +22,6 @@
 #include "machine/random.h"
 #include "machine/settings.h"
 #include "term/screen.h"
-#include "machine/version.h"
 
 namespace {
 
@@ -36,16 +35,10 @@ std::optional<int> Options(int argc, char** argv) {
     return 2;
   }
   if (!line.command) return std::nullopt;
-  switch (editor::ActionOf(*line.command)) {
-    case editor::Action::kHelp:
-      std::cout << machine::HelpText(editor::kCommandLine);
-      return 0;
-    case editor::Action::kVersion:
-      std::cout << "roomwright " << machine::kReleaseVersion << "\n";
-      return 0;
-    case editor::Action::kCheck:
-      break;
-  }
+  if (std::optional<int> status =
+          machine::AnswerHelpOrVersion(editor::kCommandLine, line, std::cout))
+    return *status;
+  // --check, the one option left.
   std::optional<int> only;
   if (line.number) only = static_cast<int>(*line.number);
   return editor::CheckMazes(".", only, std::cout, std::cerr);

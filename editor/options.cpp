@@ -13,16 +13,15 @@ constexpr CommandOption kTable[] = {
              "whether the goal can be reached from the start, how many\n"
              "rooms can be reached, marked rooms that never can, holes\n"
              "without a hole back; exit status 1 when one cannot be won",
-     .action = static_cast<int>(Action::kCheck),
      .lowest = 1,
      .highest = 32767},
     {.name = "--version",
      .help = "the program's version",
-     .action = static_cast<int>(Action::kVersion)},
+     .action = machine::kPrintVersion},
     {.name = "--help",
      .short_form = "-h",
      .help = "this text",
-     .action = static_cast<int>(Action::kHelp)},
+     .action = machine::kPrintHelp},
 };
 
 }  // namespace
@@ -43,9 +42,5 @@ const machine::CommandLineProgram kCommandLine{
     .help_column = 14,
     .options = kTable,
 };
-
-Action ActionOf(const CommandOption& option) {
-  return static_cast<Action>(option.action);
-}
 
 }  // namespace editor

@@ -8,12 +8,9 @@
 
 namespace editor {
 
-// What an option of the table does (CommandOption's `action`).
-enum class Action { kCheck, kVersion, kHelp };
-
+// --check, --version and --help: one command alone on the line, or none
+// for the editor.
 extern const std::span<const machine::CommandOption> kOptions;
 extern const machine::CommandLineProgram kCommandLine;
-
-Action ActionOf(const machine::CommandOption& option);
 
 }  // namespace editor

@@ -33,7 +33,6 @@
 #include "term/screen.h"
 #include "machine/settings.h"
 #include "machine/shell.h"
-#include "machine/version.h"
 #include "nodes/attach_client.h"
 #include "players/data_access.h"
 #include "players/messages.h"
@@ -134,14 +133,10 @@ bool SessionOptions(const machine::CommandLine& line, Options& o) {
 
 // One of the sysop's commands, alone on the line: its exit status.
 int RunCommand(const machine::CommandLine& line) {
+  if (std::optional<int> status = machine::AnswerHelpOrVersion(game::kCommandLine, line, std::cout))
+    return *status;
   const std::string argument = line.argument.value_or("");
   switch (game::ActionOf(*line.command)) {
-    case game::Action::kHelp:
-      std::cout << machine::HelpText(game::kCommandLine);
-      return 0;
-    case game::Action::kVersion:
-      std::cout << "vorrel " << machine::kReleaseVersion << "\n";
-      return 0;
     case game::Action::kInit:
       return game::InitDataDirectoryCommand(argument);
     case game::Action::kLeagueKey:

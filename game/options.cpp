@@ -78,10 +78,10 @@ constexpr CommandOption kTable[] = {
     {.name = "--help",
      .short_form = "-h",
      .help = "this text",
-     .action = static_cast<int>(Action::kHelp)},
+     .action = machine::kPrintHelp},
     {.name = "--version",
      .help = "the program's version",
-     .action = static_cast<int>(Action::kVersion)},
+     .action = machine::kPrintVersion},
 };
 
 }  // namespace

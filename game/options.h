@@ -9,7 +9,7 @@
 namespace game {
 
 // What an option of the table does, for main's dispatch (CommandOption's
-// `action`).
+// `action`; --help and --version are machine's).
 enum class Action {
   kStdio,
   kSocket,
@@ -24,8 +24,6 @@ enum class Action {
   kBulletins,
   kNodes,
   kAttach,
-  kHelp,
-  kVersion,
 };
 
 extern const std::span<const machine::CommandOption> kOptions;

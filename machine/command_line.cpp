@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "machine/version.h"
+
 namespace machine {
 namespace {
 
@@ -148,6 +150,20 @@ std::string HelpText(const CommandLineProgram& program) {
   AddRows(out, program, OptionUse::kAlone, program.alone_heading);
   out += program.help_tail;
   return out;
+}
+
+std::optional<int> AnswerHelpOrVersion(const CommandLineProgram& program, const CommandLine& line,
+                                       std::ostream& out) {
+  if (!line.command) return std::nullopt;
+  if (line.command->action == kPrintHelp) {
+    out << HelpText(program);
+    return 0;
+  }
+  if (line.command->action == kPrintVersion) {
+    out << program.name << " " << kReleaseVersion << "\n";
+    return 0;
+  }
+  return std::nullopt;
 }
 
 std::optional<int64_t> WholeNumber(std::string_view text, int64_t lowest, int64_t highest) {

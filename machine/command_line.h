@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,13 +34,18 @@ struct CommandOption {
   // The text beside it in --help; each "\n" starts a line under the last.
   std::string_view help = {};
   OptionUse use = OptionUse::kAlone;
-  // What the option does, in the program's own numbering, for its dispatch.
+  // What the option does, in the program's own numbering (0 and up), for
+  // its dispatch; or one of the two every program answers alike.
   int action = 0;
   // When `highest` is above 0 the argument is a whole number in
   // [lowest, highest].
   int64_t lowest = 0;
   int64_t highest = 0;
 };
+
+// The actions of --help and --version (see AnswerHelpOrVersion).
+inline constexpr int kPrintHelp = -1;
+inline constexpr int kPrintVersion = -2;
 
 struct CommandLineProgram {
   std::string_view name = {};        // "vorrel"
@@ -82,6 +88,11 @@ std::string Synopsis(const CommandOption& option);
 
 // --help as printed: the head, each group of options, the tail.
 std::string HelpText(const CommandLineProgram& program);
+
+// For a LINE that asks for the help or the version: prints it on OUT and
+// gives the exit status (0); nothing for any other line.
+std::optional<int> AnswerHelpOrVersion(const CommandLineProgram& program, const CommandLine& line,
+                                       std::ostream& out);
 
 // TEXT as a whole number of LOWEST to HIGHEST, decimal digits and nothing
 // else (no sign, no blanks); nothing when it is not one.
