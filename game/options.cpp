@@ -75,13 +75,8 @@ constexpr CommandOption kTable[] = {
      .action = static_cast<int>(Action::kAttach),
      .lowest = 1,
      .highest = nodes::kMaxNode},
-    {.name = "--help",
-     .short_form = "-h",
-     .help = "this text",
-     .action = machine::kPrintHelp},
-    {.name = "--version",
-     .help = "the program's version",
-     .action = machine::kPrintVersion},
+    {.name = "--help", .short_form = "-h", .help = "this text", .action = machine::kPrintHelp},
+    {.name = "--version", .help = "the program's version", .action = machine::kPrintVersion},
 };
 
 }  // namespace
@@ -92,12 +87,14 @@ const machine::CommandLineProgram kCommandLine{
     .name = "vorrel",
     .usage_line =
         "usage: vorrel [options] <door configuration file>   (vorrel --help lists the options)\n",
-    .help_head = "usage: vorrel [options] <door configuration file>\n"
-                 "       vorrel LOCAL          a game at the console (also with no argument)\n"
-                 "\n"
-                 "The last argument is always the door configuration file, used exactly as given.\n",
-    .help_tail = "Without --stdio or --socket the drop file says where the caller is: the\n"
-                 "serial port of a classic drop file, or DOOR32.SYS's inherited socket or line.\n",
+    .help_head =
+        "usage: vorrel [options] <door configuration file>\n"
+        "       vorrel LOCAL          a game at the console (also with no argument)\n"
+        "\n"
+        "The last argument is always the door configuration file, used exactly as given.\n",
+    .help_tail =
+        "Without --stdio or --socket the drop file says where the caller is: the\n"
+        "serial port of a classic drop file, or DOOR32.SYS's inherited socket or line.\n",
     .before_file_heading = "Options (before it):",
     .alone_heading = "The sysop's own commands, each alone on the line:",
     .help_column = 21,

@@ -63,8 +63,8 @@ CommandLine ReadBeforeFile(const CommandLineProgram& program,
   // still reached as ./-name.)
   if (args.size() == 1 && LooksLikeOption(args[0])) {
     const CommandOption* o = Find(program, args[0]);
-    line.error = o ? args[0] + " goes before the door configuration file"
-                   : args[0] + ": no such option";
+    line.error =
+        o ? args[0] + " goes before the door configuration file" : args[0] + ": no such option";
     return line;
   }
   for (size_t i = 0; i < last; ++i) {
@@ -75,8 +75,8 @@ CommandLine ReadBeforeFile(const CommandLineProgram& program,
       if (!o->argument.empty()) {
         // A value may not be the last argument: that is the configuration file.
         if (i + 1 == last) {
-          line.error = word + " needs " + std::string(o->argument) +
-                       " before the door configuration file";
+          line.error =
+              word + " needs " + std::string(o->argument) + " before the door configuration file";
           return line;
         }
         given.value = args[++i];
@@ -126,10 +126,9 @@ CommandLine ParseCommandLine(const CommandLineProgram& program,
   if (first && first->use == OptionUse::kAlone) return ReadCommand(program, *first, args);
   if (program.takes_file) return ReadBeforeFile(program, args);
   CommandLine line;
-  line.error = LooksLikeOption(args[0])
-                   ? args[0] + ": no such option"
-                   : "\"" + args[0] + "\" is no option; " + std::string(program.name) +
-                         " takes no file name";
+  line.error = LooksLikeOption(args[0]) ? args[0] + ": no such option"
+                                        : "\"" + args[0] + "\" is no option; " +
+                                              std::string(program.name) + " takes no file name";
   return line;
 }
 
@@ -143,9 +142,8 @@ std::string Synopsis(const CommandOption& o) {
 
 std::string HelpText(const CommandLineProgram& program) {
   std::string out(program.help_head);
-  const bool both = std::any_of(program.options.begin(), program.options.end(), [](const auto& o) {
-    return o.use == OptionUse::kBeforeFile;
-  });
+  const bool both = std::any_of(program.options.begin(), program.options.end(),
+                                [](const auto& o) { return o.use == OptionUse::kBeforeFile; });
   if (both) AddRows(out, program, OptionUse::kBeforeFile, program.before_file_heading);
   AddRows(out, program, OptionUse::kAlone, program.alone_heading);
   out += program.help_tail;

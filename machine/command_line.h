@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,7 +72,7 @@ struct CommandLine {
     const CommandOption* option;
     std::string value;  // its argument, when it takes one
   };
-  std::vector<Given> before_file;  // in the order given
+  std::vector<Given> before_file;   // in the order given
   std::optional<std::string> file;  // the door configuration file
   std::string error;                // what is wrong with the line, or empty
 };

@@ -73,7 +73,8 @@ TEST_F(RoomwrightOptions, WrongOptionsGetTheUsageLine) {
   };
   const Case cases[] = {
       {"--bogus", 2,
-       "roomwright: --bogus: no such option\nusage: roomwright [--check [N] | --version | --help]\n"},
+       "roomwright: --bogus: no such option\nusage: roomwright [--check [N] | --version | "
+       "--help]\n"},
       {"--check 0", 2, "roomwright: --check N: \"0\" is not a number from 1 to 32767\n"},
       {"--check two", 2, "roomwright: --check N: \"two\" is not a number from 1 to 32767\n"},
       {"--check 1 2", 2, "roomwright: --check [N] stands alone: \"2\" is one argument too many\n"},

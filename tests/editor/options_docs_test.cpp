@@ -28,7 +28,8 @@ TEST(OptionsDocs, TheReadmeShowsEveryOption) {
   for (const std::string& line : test_support::Lines(readme))
     if (line.rfind("/usr/games/roomwright ", 0) == 0)
       for (const std::string& word : test_support::OptionWords(line)) shown.insert(word);
-  EXPECT_EQ(Described(shown), Described(test_support::AllForms(test_support::FormsOf(editor::kOptions))));
+  EXPECT_EQ(Described(shown),
+            Described(test_support::AllForms(test_support::FormsOf(editor::kOptions))));
 }
 
 }  // namespace

@@ -45,13 +45,15 @@ TEST(OptionsDocs, TheReadmeNamesEveryOptionOnTheCommandLine) {
   std::set<std::string> named;
   for (const std::string& span : test_support::CodeSpans(section))
     for (const std::string& word : test_support::OptionWords(span)) named.insert(word);
-  EXPECT_EQ(Described(named), Described(test_support::AllForms(test_support::FormsOf(game::kOptions))));
+  EXPECT_EQ(Described(named),
+            Described(test_support::AllForms(test_support::FormsOf(game::kOptions))));
 }
 
 TEST(OptionsDocs, TheManualPageAndTheReadmeListEverySetting) {
   const std::string keys = Described(TableSettings());
   EXPECT_EQ(Described(test_support::ManSettings(kPage)), keys) << "the manual page's SETTINGS";
-  EXPECT_EQ(Described(test_support::ReadmeSettings(kReadme)), keys) << "the README's settings tables";
+  EXPECT_EQ(Described(test_support::ReadmeSettings(kReadme)), keys)
+      << "the README's settings tables";
 }
 
 }  // namespace

@@ -496,7 +496,7 @@ TEST(LeagueSettings, NamesWhatIsWrongWithoutShowingTheSecret) {
   // A days count that is no number is the settings file's problem, not the
   // league's: the default counts.
   machine::ReplaceFile(w.dir + "/vorrel.cfg",
-                        "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_EXPIRE_DAYS=soon\n");
+                       "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_EXPIRE_DAYS=soon\n");
   s = league::ReadLeagueSettings(w.dir, problem);
   ASSERT_TRUE(s && problem.empty()) << problem;
   EXPECT_EQ(s->ExpireDays, 60);
@@ -585,7 +585,8 @@ TEST(LeagueCommand, AnUnreadableSettingsFileIsAnErrorNotACrash) {
     ASSERT_EQ(::chown(w.dir.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chown((w.dir + "/vorrel.cfg").c_str(), kNobody, kNobody), 0);
   }
-  for (league::LeagueCommand command : {league::LeagueCommand::kExport, league::LeagueCommand::kRun}) {
+  for (league::LeagueCommand command :
+       {league::LeagueCommand::kExport, league::LeagueCommand::kRun}) {
     SCOPED_TRACE(static_cast<int>(command));
     pid_t pid = ::fork();
     if (pid == 0) {

@@ -40,8 +40,7 @@ TEST(Settings, ValuesAreReadByTheirKeysType) {
   EXPECT_FALSE(s.On(key::kConsole));
   EXPECT_EQ(s.Number(key::kLeagueExpireDays), 7);
   EXPECT_EQ(s.Text(key::kCoSysop), "SECOND  CALLER") << "the last line wins";
-  EXPECT_EQ(s.Lines(key::kLeagueLink),
-            (std::vector<std::string>{"a /o/a /i/a", "b /o/b /i/b"}));
+  EXPECT_EQ(s.Lines(key::kLeagueLink), (std::vector<std::string>{"a /o/a /i/a", "b /o/b /i/b"}));
   EXPECT_TRUE(s.Given(key::kLeagueBbsName)) << "set, to nothing";
   EXPECT_EQ(s.Text(key::kLeagueBbsName), "");
   EXPECT_TRUE(s.Problems().empty()) << "unknown keys and lower-case ones are ignored";
@@ -62,9 +61,11 @@ TEST(Settings, ABadValueIsNamedWithItsLineAndTheDefaultIsUsed) {
     const char* problem;
   };
   const Case cases[] = {
-      {"CONSOLE=maybe\n", "vorrel.cfg line 1: CONSOLE=maybe is neither on (1) nor off (0); "
-                          "CONSOLE=1 is used"},
-      {"THIN=1\n\nTHIN=\n", "vorrel.cfg line 3: THIN= is neither on (1) nor off (0); THIN=0 is used"},
+      {"CONSOLE=maybe\n",
+       "vorrel.cfg line 1: CONSOLE=maybe is neither on (1) nor off (0); "
+       "CONSOLE=1 is used"},
+      {"THIN=1\n\nTHIN=\n",
+       "vorrel.cfg line 3: THIN= is neither on (1) nor off (0); THIN=0 is used"},
       {"LEAGUE_EXPIRE_DAYS=soon\n",
        "vorrel.cfg line 1: LEAGUE_EXPIRE_DAYS=soon is not a number from 1 to 3650; "
        "LEAGUE_EXPIRE_DAYS=60 is used"},
@@ -154,9 +155,9 @@ TEST(Settings, TheSeedIsAWholeNumberOrNothing) {
     const char* value;
     std::optional<uint64_t> seed;
   };
-  for (const Case& c : {Case{"42", 42}, Case{"0", 0}, Case{"", std::nullopt},
-                        Case{"12abc", std::nullopt}, Case{"-1", std::nullopt},
-                        Case{" 7", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"42", 42}, Case{"0", 0}, Case{"", std::nullopt}, Case{"12abc", std::nullopt},
+        Case{"-1", std::nullopt}, Case{" 7", std::nullopt}}) {
     SCOPED_TRACE(c.value);
     ::setenv("VORREL_SEED", c.value, 1);
     EXPECT_EQ(machine::FixedSeed(), c.seed);
