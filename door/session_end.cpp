@@ -125,13 +125,21 @@ void ShowClosingBanner(Session& s) {
 
 }  // namespace
 
+bool StandardErrorIsCallers(CallerLink link) {
+  return link == CallerLink::Stdio && ::isatty(STDERR_FILENO);
+}
+
 bool StandardErrorIsCallers(const Session& s) {
-  return s.start.Link == CallerLink::Stdio && ::isatty(STDERR_FILENO);
+  return StandardErrorIsCallers(s.start.Link);
+}
+
+void TellSysop(CallerLink link, const std::string& text) {
+  if (text.empty() || StandardErrorIsCallers(link)) return;
+  std::cerr << "vorrel: " << text << "\n";
 }
 
 void TellSysop(const Session& s, const std::string& text) {
-  if (text.empty() || StandardErrorIsCallers(s)) return;
-  std::cerr << "vorrel: " << text << "\n";
+  TellSysop(s.start.Link, text);
 }
 
 void LogFinding(Session& s, const std::string& text) {
