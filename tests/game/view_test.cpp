@@ -134,7 +134,6 @@ TEST_F(ViewTest, MarkersLandOnTheirCells) {
 TEST_F(ViewTest, StartMarkerOnlyFacingAWall) {
   Look(kStart, 4);  // west of room 1 is a wall
   EXPECT_EQ(ScreenText(5, 6, 9), "S T A R T");
-  EXPECT_TRUE(g.View.StartHere);
 
   Look(kStart, 2);  // east is open
   EXPECT_EQ(ScreenText(5, 6, 9), std::string(9, ' '));
@@ -229,14 +228,23 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
 }
 
 TEST_F(ViewTest, PitfallKindSurvivesRoomsWithoutOne) {
+  // What the pitfall the views leave pending does when it strikes.
+  auto strikes = [&] {
+    Sent();
+    Keys(" ");  // for its pause
+    game::PitfallCheck(g);
+    return Sent();
+  };
   g.Maze.Contents[2] = 8;  // plague
   Look(2, 2);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kPlague);
   Look(3, 2);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kPlague);
-  g.Maze.Contents[4] = 6;  // teleporter replaces it
+  EXPECT_NE(strikes().find("You've caught a plague!"), std::string::npos);
+  Look(2, 2);
+  g.Maze.Contents[4] = 6;  // a teleporter replaces it
   Look(4, 2);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kTeleporter);
+  const std::string teleported = strikes();
+  EXPECT_NE(teleported.find("You feel disoriented..."), std::string::npos);
+  EXPECT_EQ(teleported.find("plague"), std::string::npos);
 }
 
 TEST_F(ViewTest, StatusPanelValues) {
