@@ -36,8 +36,16 @@ void WriteAll(int fd, std::string_view data, off_t offset, const std::string& pa
       if (errno == EINTR) continue;
       ThrowErrno(errno, path);
     }
+    // A write that takes nothing would be tried for ever.
+    if (n == 0) ThrowErrno(ENOSPC, path);
     done += static_cast<size_t>(n);
   }
+}
+
+// All of `contents` into the open file, and on the disk before the return.
+void WriteSynced(int fd, std::string_view contents, const std::string& path) {
+  WriteAll(fd, contents, -1, path);
+  if (::fsync(fd) != 0) ThrowErrno(errno, path);
 }
 
 }  // namespace
@@ -228,8 +236,7 @@ void ReplaceFile(const std::string& link_or_file, std::string_view contents) {
   UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd) ThrowErrno(errno, path);
   try {
-    WriteAll(fd.Get(), contents, -1, path);
-    if (::fsync(fd.Get()) != 0) ThrowErrno(errno, path);
+    WriteSynced(fd.Get(), contents, path);
   } catch (...) {
     fd.Reset();
     ::unlink(tmp.c_str());
@@ -250,6 +257,13 @@ void ReplaceFile(const std::string& link_or_file, std::string_view contents) {
     ::unlink(tmp.c_str());
     ThrowErrno(e, path);
   }
+}
+
+void WriteWholeFile(const std::string& path, std::string_view contents, mode_t mode) {
+  CheckFault(path);
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (!fd) ThrowErrno(errno, path);
+  WriteSynced(fd.Get(), contents, path);
 }
 
 void CheckReplaceable(const std::string& link_or_file) {

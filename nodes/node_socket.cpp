@@ -53,27 +53,27 @@ bool DoorAllowed(int fd) {
   return uid && (*uid == geteuid() || *uid == 0 || geteuid() == 0);
 }
 
-int Connect(int node) {
+machine::UniqueFd Connect(int node) {
   const std::string path = SocketPath(node);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
     errno = ENAMETOOLONG;
-    return -1;
+    return {};
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    int e = errno;
-    close(fd);
+  machine::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return {};
+  if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int e = errno;
+    fd.Reset();
     errno = e;
-    return -1;
+    return {};
   }
-  if (!DoorAllowed(fd)) {
-    close(fd);
+  if (!DoorAllowed(fd.Get())) {
+    fd.Reset();
     errno = EPERM;
-    return -1;
+    return {};
   }
   return fd;
 }
@@ -133,17 +133,12 @@ std::optional<attach::Message> Receive(int fd, attach::FrameReader& reader, int 
   }
 }
 
-std::optional<attach::NodeStatus> QueryStatus(int node, int timeout_ms) {
-  int fd = Connect(node);
-  if (fd < 0) return std::nullopt;
-  std::optional<attach::NodeStatus> status;
+std::optional<attach::NodeStatus> QueryStatus(int fd, int timeout_ms) {
   attach::FrameReader reader;
-  if (SendAll(fd, attach::HelloFrame(attach::Mode::Status), timeout_ms)) {
-    if (std::optional<attach::Message> m = Receive(fd, reader, timeout_ms))
-      status = attach::ParseStatus(*m);
-  }
-  close(fd);
-  return status;
+  if (!SendAll(fd, attach::HelloFrame(attach::Mode::Status), timeout_ms)) return std::nullopt;
+  std::optional<attach::Message> m = Receive(fd, reader, timeout_ms);
+  if (!m) return std::nullopt;
+  return attach::ParseStatus(*m);
 }
 
 }  // namespace nodes

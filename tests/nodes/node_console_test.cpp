@@ -50,7 +50,7 @@ class NodeConsoleTest : public ::testing::Test {
 
   // Connects a raw client to `node` and says hello.
   int Client(int node, attach::Mode mode = attach::Mode::Attach) {
-    int fd = nodes::Connect(node);
+    int fd = nodes::Connect(node).Release();
     EXPECT_GE(fd, 0);
     if (fd >= 0) Send(fd, attach::HelloFrame(mode));
     return fd;
@@ -247,7 +247,7 @@ TEST_F(NodeConsoleTest, AConnectionThatBreaksTheProtocolIsDropped) {
   NodeConsole c(local, nullptr);
   ASSERT_EQ(Publish(c, 1), 1);
   for (const auto& [name, bytes] : cases) {
-    int fd = nodes::Connect(1);
+    int fd = nodes::Connect(1).Release();
     ASSERT_GE(fd, 0);
     Send(fd, bytes);
     attach::FrameReader r;
