@@ -18,7 +18,6 @@ struct CellPos {
 
 void IdleTurn(Editor& e) {
   if (e.console.Gone()) throw TerminalGone{};
-  if (e.end_when_keys_run_out) throw ScriptEnded{};
   e.console.Present(e.screen);
   const int fd = e.console.PollFd();
   e.clock.WaitReadable(std::span<const int>(&fd, 1), kIdleWaitMs);

@@ -11,20 +11,13 @@
 #include <filesystem>
 
 #include "machine/errors.h"
+#include "machine/write_fault.h"
 
 namespace machine {
 namespace {
 
-WriteFault& Fault() {
-  static WriteFault fault;
-  return fault;
-}
-
 void CheckFault(const std::string& path) {
-  if (Fault()) {
-    int e = Fault()(path);
-    if (e != 0) ThrowErrno(e, path);
-  }
+  if (const int e = InjectedWriteFault(path); e != 0) ThrowErrno(e, path);
 }
 
 void WriteAll(int fd, std::string_view data, off_t offset, const std::string& path) {
@@ -89,8 +82,8 @@ void PutText(std::string& rec, size_t offset, size_t width, std::string_view tex
   for (size_t i = 0; i < width; ++i) rec[offset + i] = i < text.size() ? text[i] : ' ';
 }
 
-void SetWriteFault(WriteFault fault) {
-  Fault() = std::move(fault);
+__attribute__((weak)) int InjectedWriteFault(const std::string&) {
+  return 0;
 }
 
 RecordFile::RecordFile(std::string path, size_t length)

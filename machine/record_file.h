@@ -9,7 +9,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +27,6 @@ void PutSingle(std::string& rec, size_t offset, float v);
 std::string GetText(std::string_view rec, size_t offset, size_t width);
 // Pads with blanks or cuts to the width.
 void PutText(std::string& rec, size_t offset, size_t width, std::string_view text);
-
-// A test seam: when set, it is asked before every write to a data file and
-// may return an errno value to make that write fail.
-using WriteFault = std::function<int(const std::string& path)>;
-void SetWriteFault(WriteFault fault);
 
 class RecordFile {
  public:
