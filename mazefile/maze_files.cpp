@@ -82,7 +82,7 @@ uint64_t WordOf(int16_t a, int16_t b, int16_t c, int16_t d) {
 }
 
 int Link(int v) {
-  return static_cast<unsigned>(v) <= kRoomCount ? v : 0;  // negative is out of range too
+  return IsStoredRoom(v) ? v : 0;
 }
 
 // A whole record: the file's length is checked once before any record is
