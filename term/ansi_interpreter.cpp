@@ -110,10 +110,6 @@ constexpr std::array<StateTable, kStateCount> BuildTables() {
 
 constexpr std::array<StateTable, kStateCount> kTables = BuildTables();
 
-// ANSI colour numbers (red, green, yellow, blue, ...) onto PC colour numbers
-// (blue, green, cyan, red, ...): the two orders swap bits 0 and 2.
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 }  // namespace
 
 AnsiInterpreter::AnsiInterpreter(Screen& screen, int rows)
@@ -271,9 +267,9 @@ void AnsiInterpreter::Sgr() {
     } else if (p == 7) {
       reverse_ = true;
     } else if (p >= 30 && p <= 37) {
-      fg_ = kAnsiToPc[p - 30];
+      fg_ = PcColour(p - 30);
     } else if (p >= 40 && p <= 47) {
-      bg_ = kAnsiToPc[p - 40];
+      bg_ = PcColour(p - 40);
     }
   }
   ApplyAttribute();
