@@ -48,7 +48,7 @@ std::string LineInput(Editor& e, std::string_view prompt) {
     const term::Key key = WaitKey(e);
     if (key.extended) continue;
     if (key.code == kEnter) break;
-    if (key.code == kBackspace || key.code == 127) {
+    if (key.code == kBackspace || key.code == term::plain::kRubOut) {
       if (line.empty()) continue;
       line.pop_back();
       const CellPos p = echoed.back();
