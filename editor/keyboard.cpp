@@ -3,16 +3,14 @@
 
 #include <vector>
 
+#include "term/screen_pos.h"
+
 namespace editor {
 namespace {
 
 // A line input takes no more than this, as the line input of old did.
 constexpr size_t kMaxLineLength = 255;
 constexpr int kIdleWaitMs = 250;
-
-struct CellPos {
-  int row, column;
-};
 
 }  // namespace
 
@@ -43,7 +41,7 @@ std::string LineInput(Editor& e, std::string_view prompt) {
   std::string line;
   // Where each echoed character went, so that Backspace can also take back a
   // character that wrapped onto the next row.
-  std::vector<CellPos> echoed;
+  std::vector<term::ScreenPos> echoed;
   for (;;) {
     const term::Key key = WaitKey(e);
     if (key.extended) continue;
@@ -51,11 +49,11 @@ std::string LineInput(Editor& e, std::string_view prompt) {
     if (key.code == kBackspace || key.code == term::plain::kRubOut) {
       if (line.empty()) continue;
       line.pop_back();
-      const CellPos p = echoed.back();
+      const term::ScreenPos p = echoed.back();
       echoed.pop_back();
-      s.MoveTo(p.row, p.column);
+      s.MoveTo(p.Row, p.Column);
       s.PutGlyph(' ');
-      s.MoveTo(p.row, p.column);
+      s.MoveTo(p.Row, p.Column);
       continue;
     }
     if (key.code < 32 || line.size() >= kMaxLineLength) continue;
@@ -64,10 +62,10 @@ std::string LineInput(Editor& e, std::string_view prompt) {
     const bool wraps = s.Column() > term::kColumns;
     const bool scrolls = wraps && s.Row() == s.WindowBottom();
     if (scrolls) {
-      for (CellPos& p : echoed) --p.row;
+      for (term::ScreenPos& p : echoed) --p.Row;
     }
-    const CellPos at =
-        wraps ? CellPos{scrolls ? s.Row() : s.Row() + 1, 1} : CellPos{s.Row(), s.Column()};
+    const term::ScreenPos at =
+        wraps ? term::ScreenPos{scrolls ? s.Row() : s.Row() + 1, 1} : term::ScreenPos{s.Row(), s.Column()};
     s.PutGlyph(key.code);
     echoed.push_back(at);
     line.push_back(static_cast<char>(key.code));

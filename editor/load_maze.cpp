@@ -150,7 +150,7 @@ void PutMazeOnGrid(Editor& e, int number, const mazefile::RoomTable& rooms) {
 
   const mazefile::RoomTable& t = e.rooms;
   auto open = [&s](ScreenPos cell) {
-    s.MoveTo(cell.row, cell.column);
+    s.MoveTo(cell.Row, cell.Column);
     s.PutGlyph(' ');
   };
   auto mark = [&](GridPos p, char m, int colour) {

@@ -38,7 +38,7 @@ bool Storable(const std::string& password) {
 }
 
 bool Open(const term::Screen& s, ScreenPos cell) {
-  return s.CharAt(cell.row, cell.column) == ' ';
+  return s.CharAt(cell.Row, cell.Column) == ' ';
 }
 
 std::string AskName(Editor& e) {

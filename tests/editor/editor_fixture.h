@@ -125,7 +125,7 @@ class EditorRun : public ::testing::Test {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
 
-  uint8_t At(editor::ScreenPos p) const { return screen.CharAt(p.row, p.column); }
+  uint8_t At(editor::ScreenPos p) const { return screen.CharAt(p.Row, p.Column); }
   uint8_t RoomChar(int room) const {
     const editor::GridPos p = editor::PosOfRoom(room);
     return screen.CharAt(p.ScreenRow(), p.ScreenColumn());
