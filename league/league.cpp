@@ -163,11 +163,9 @@ bool ParsePacketName(const std::string& name, std::string& id, uint64_t& seq) {
   size_t dash = base.rfind('-');
   if (dash == std::string::npos) return false;
   id = base.substr(0, dash);
-  std::string digits = base.substr(dash + 1);
-  if (!ValidBbsId(id) || digits.empty() || digits.size() > 16 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  seq = std::stoull(digits);
+  const std::optional<uint64_t> digits = machine::ParseDigits(base.substr(dash + 1), 16);
+  if (!ValidBbsId(id) || !digits) return false;
+  seq = *digits;
   return true;
 }
 

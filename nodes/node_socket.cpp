@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "machine/basic_text.h"
+
 namespace nodes {
 namespace {
 
@@ -86,11 +88,9 @@ std::vector<int> Listed() {
     std::string_view name = entry->d_name;
     if (name.size() < 6 || name.size() > 9 || name.substr(name.size() - 5) != ".sock") continue;
     std::string_view digits = name.substr(0, name.size() - 5);
-    if (digits[0] == '0' ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    int node = std::stoi(std::string(digits));
-    if (node <= kMaxNode) found.push_back(node);
+    if (digits[0] == '0') continue;
+    const std::optional<uint64_t> node = machine::ParseDigits(digits, 4);
+    if (node && *node <= kMaxNode) found.push_back(static_cast<int>(*node));
   }
   closedir(dir);
   std::sort(found.begin(), found.end());
