@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "machine/basic_text.h"
 
@@ -82,9 +83,9 @@ machine::UniqueFd Connect(int node) {
 
 std::vector<int> Listed() {
   std::vector<int> found;
-  DIR* dir = opendir(kFolder);
-  if (dir == nullptr) return found;
-  while (dirent* entry = readdir(dir)) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(kFolder), closedir);
+  if (!dir) return found;
+  while (dirent* entry = readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name.size() < 6 || name.size() > 9 || name.substr(name.size() - 5) != ".sock") continue;
     std::string_view digits = name.substr(0, name.size() - 5);
@@ -92,7 +93,6 @@ std::vector<int> Listed() {
     const std::optional<uint64_t> node = machine::ParseDigits(digits, 4);
     if (node && *node <= kMaxNode) found.push_back(static_cast<int>(*node));
   }
-  closedir(dir);
   std::sort(found.begin(), found.end());
   return found;
 }
