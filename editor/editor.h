@@ -8,10 +8,10 @@
 #include <array>
 #include <string>
 
-#include "mazefile/maze_files.h"
 #include "machine/clock.h"
-#include "term/console.h"
 #include "machine/random.h"
+#include "mazefile/maze_files.h"
+#include "term/console.h"
 #include "term/screen.h"
 
 namespace editor {

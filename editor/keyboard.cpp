@@ -64,8 +64,8 @@ std::string LineInput(Editor& e, std::string_view prompt) {
     if (scrolls) {
       for (term::ScreenPos& p : echoed) --p.Row;
     }
-    const term::ScreenPos at =
-        wraps ? term::ScreenPos{scrolls ? s.Row() : s.Row() + 1, 1} : term::ScreenPos{s.Row(), s.Column()};
+    const term::ScreenPos at = wraps ? term::ScreenPos{scrolls ? s.Row() : s.Row() + 1, 1}
+                                     : term::ScreenPos{s.Row(), s.Column()};
     s.PutGlyph(key.code);
     echoed.push_back(at);
     line.push_back(static_cast<char>(key.code));

@@ -46,8 +46,8 @@ void AddName(Editor& e) {
     const std::string name = LineInput(e, "What is the name of this maze? (Q)uit (30 Chars Max): ");
     if (IsQuit(name)) return;
     if (name.empty() || name.size() > mazefile::kMazeNameLength) continue;
-    mazefile::AppendMazeName(
-        machine::PadRight(machine::UpperCase(name), mazefile::kMazeNameLength), e.dir);
+    mazefile::AppendMazeName(machine::PadRight(machine::UpperCase(name), mazefile::kMazeNameLength),
+                             e.dir);
     return;
   }
 }

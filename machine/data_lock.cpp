@@ -76,7 +76,6 @@ DataLock::DataLock(const std::string& dir, std::chrono::milliseconds wait) {
   lock_ = TakeDataLock(dir, waiter);
 }
 
-DataLock::DataLock(const std::string& dir, LockWaiter& waiter)
-    : lock_(TakeDataLock(dir, waiter)) {}
+DataLock::DataLock(const std::string& dir, LockWaiter& waiter) : lock_(TakeDataLock(dir, waiter)) {}
 
 }  // namespace machine

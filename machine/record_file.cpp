@@ -281,7 +281,8 @@ void AppendToFile(const std::string& path, std::string_view text) {
     fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     made = static_cast<bool>(fd);
     // Another process made it meanwhile: append to theirs.
-    if (!fd && errno == EEXIST) fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!fd && errno == EEXIST)
+      fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   }
   if (!fd) ThrowErrno(errno, path);
   try {

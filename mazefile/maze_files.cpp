@@ -119,7 +119,7 @@ std::string RoomRecords(const RoomTable& t, bool keep_reserved) {
     PutWord(rec, WordOf(Stored(t.NorthRoom[r]), Stored(t.SouthRoom[r]), Stored(t.EastRoom[r]),
                         Stored(t.WestRoom[r])));
     PutWord(rec + kUp, WordOf(Stored(t.UpRoom[r]), Stored(t.DownRoom[r]), Stored(t.Contents[r]),
-                            keep_reserved ? Stored(t.Reserved[r]) : int16_t{0}));
+                              keep_reserved ? Stored(t.Reserved[r]) : int16_t{0}));
   }
   return out;
 }

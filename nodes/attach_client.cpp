@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "nodes/node_socket.h"
+#include "machine/shell.h"
 #include "nodes/attach_protocol.h"
+#include "nodes/node_socket.h"
 #include "term/console.h"
 #include "term/cp437.h"
 #include "term/screen.h"
-#include "machine/shell.h"
 
 namespace nodes {
 namespace {
@@ -108,9 +108,8 @@ void PrintColumns(const std::vector<Listing>& live) {
     }
     const attach::NodeStatus& s = *l.status;
     // The caller's name is padded by its CP437 length, which is its width on screen.
-    std::cout << term::Cp437ToUtf8(Padded(s.caller, 20, false)) << "  "
-              << Padded(s.line, 13, false) << Padded(std::to_string(s.maze), 6, true)
-              << Padded(std::to_string(s.room), 6, true)
+    std::cout << term::Cp437ToUtf8(Padded(s.caller, 20, false)) << "  " << Padded(s.line, 13, false)
+              << Padded(std::to_string(s.maze), 6, true) << Padded(std::to_string(s.room), 6, true)
               << Padded(std::to_string(s.minutes_left), 9, true)
               << Padded(std::to_string(s.idle_seconds), 6, true) << "  "
               << (s.attached ? "attached" : "-") << "\n";
@@ -338,7 +337,7 @@ void Watch::Draw() {
       const int start = (term::kColumns - static_cast<int>(hint_.size())) / 2 + 1;
       if (hint && r == 24 && c >= start && c < start + static_cast<int>(hint_.size()))
         want = term::Cell{static_cast<uint8_t>(hint_[static_cast<size_t>(c - start)]),
-                              term::Attribute{0, 7, false}};
+                          term::Attribute{0, 7, false}};
       if (!(display_.At(r, c) == want)) display_.SetCell(r, c, want);
     }
   }

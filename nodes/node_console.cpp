@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "nodes/node_socket.h"
 #include "machine/errors.h"
 #include "machine/file_lock.h"
 #include "machine/settings.h"
+#include "nodes/node_socket.h"
 
 namespace nodes {
 namespace {
@@ -223,7 +223,8 @@ void NodeConsole::Service() {
       Accept();
       continue;
     }
-    auto it = std::find_if(peers_.begin(), peers_.end(), [&](auto& p) { return p->fd.Get() == fd; });
+    auto it =
+        std::find_if(peers_.begin(), peers_.end(), [&](auto& p) { return p->fd.Get() == fd; });
     if (it == peers_.end()) continue;
     Peer& peer = **it;
     if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) Read(peer);
@@ -377,9 +378,8 @@ void NodeConsole::Sweep() {
   for (auto& p : peers_) {
     if (p->fd && p.get() != controller_ && now > p->deadline) Drop(*p);
   }
-  peers_.erase(
-      std::remove_if(peers_.begin(), peers_.end(), [](const auto& p) { return !p->fd; }),
-      peers_.end());
+  peers_.erase(std::remove_if(peers_.begin(), peers_.end(), [](const auto& p) { return !p->fd; }),
+               peers_.end());
 }
 
 void NodeConsole::Present(const term::Screen& screen) {
@@ -438,9 +438,9 @@ bool NodeConsole::RunAttachedShell() {
     if (hang_up_ != nullptr && *hang_up_ != 0) break;
     // Not the epoll descriptor: the local keyboard's keys wait unread
     // meanwhile and would keep it readable.
-    pollfd p[2] = {
-        {controller_->fd.Get(), static_cast<short>(POLLIN | (controller_->out.empty() ? 0 : POLLOUT)), 0},
-        {listen_.Get(), POLLIN, 0}};
+    pollfd p[2] = {{controller_->fd.Get(),
+                    static_cast<short>(POLLIN | (controller_->out.empty() ? 0 : POLLOUT)), 0},
+                   {listen_.Get(), POLLIN, 0}};
     poll(p, 2, 1000);
     Service();
   }

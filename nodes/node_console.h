@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "nodes/attach_protocol.h"
-#include "term/console.h"
 #include "machine/shell.h"
 #include "machine/unique_fd.h"
+#include "nodes/attach_protocol.h"
+#include "term/console.h"
 
 namespace nodes {
 

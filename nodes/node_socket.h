@@ -48,7 +48,7 @@ bool SendAll(int fd, std::string_view bytes, int timeout_ms);
 // The next whole frame within the time; nothing when the peer has gone,
 // broke the protocol or said nothing in time.
 std::optional<nodes::attach::Message> Receive(int fd, nodes::attach::FrameReader& reader,
-                                                 int timeout_ms);
+                                              int timeout_ms);
 
 // Asks the door on a connected socket for its status line; nothing when it
 // does not answer in time.

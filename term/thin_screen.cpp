@@ -160,8 +160,7 @@ Sequence SgrText(const Pen& pen, Attribute to) {
     if (to.blink && !from.blink) AddParam(changes, first, '5');
     if ((to.foreground & 7) != (from.foreground & 7))
       AddParam(changes, first, '3', AnsiColour(to.foreground));
-    if (to.background != from.background)
-      AddParam(changes, first, '4', AnsiColour(to.background));
+    if (to.background != from.background) AddParam(changes, first, '4', AnsiColour(to.background));
     changes.Add('m');
     Shorter(best, changes);
   }
@@ -464,8 +463,7 @@ std::string ThinScreen::Repaint() {
 
 std::string ThinScreen::Encode(bool whole) {
   std::array<bool, kRows> unchanged{};
-  for (int r = 1; r <= kThinRows; ++r)
-    unchanged[r - 1] = matched_[r - 1] == wanted_.RowVersion(r);
+  for (int r = 1; r <= kThinRows; ++r) unchanged[r - 1] = matched_[r - 1] == wanted_.RowVersion(r);
   const uint64_t scrolls = wanted_.Scrolls() - scrolls_;
   scrolls_ = wanted_.Scrolls();
   // Built before the changes alone, which change shown_ in place.

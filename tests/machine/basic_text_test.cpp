@@ -67,12 +67,11 @@ TEST(BasicText, ParseDigitsTakesDigitsOnlyWithinTheLength) {
     size_t max_length;
     std::optional<uint64_t> value;
   };
-  for (const Case& c : {Case{"0", 5, 0}, Case{"00042", 5, 42}, Case{"99999", 5, 99999},
-                        Case{"100000", 5, std::nullopt}, Case{"", 5, std::nullopt},
-                        Case{"+1", 5, std::nullopt}, Case{"-1", 5, std::nullopt},
-                        Case{" 1", 5, std::nullopt}, Case{"2.5", 5, std::nullopt},
-                        Case{"2x", 5, std::nullopt},
-                        Case{"9999999999999999999", 19, 9999999999999999999ull}}) {
+  for (const Case& c :
+       {Case{"0", 5, 0}, Case{"00042", 5, 42}, Case{"99999", 5, 99999},
+        Case{"100000", 5, std::nullopt}, Case{"", 5, std::nullopt}, Case{"+1", 5, std::nullopt},
+        Case{"-1", 5, std::nullopt}, Case{" 1", 5, std::nullopt}, Case{"2.5", 5, std::nullopt},
+        Case{"2x", 5, std::nullopt}, Case{"9999999999999999999", 19, 9999999999999999999ull}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseDigits(c.text, c.max_length), c.value);
   }

@@ -2,6 +2,7 @@
 // programs' weak one, which never fails a write.
 
 #include "machine/write_fault.h"
+
 #include "tests/support/write_fault.h"
 
 namespace test_support {
