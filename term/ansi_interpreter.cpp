@@ -42,7 +42,7 @@ constexpr StateTable EscapeTable(State self) {
   Set(t, 0x20, 0x2F, Action::kIgnore, State::kEscapeIntermediate);
   Set(t, 0x30, 0x7E, Action::kIgnore, State::kGround);  // no two-byte escapes are acted on
   Set(t, '[', '[', Action::kClear, State::kCsiEntry);
-  for (int b : {']', 'P', 'X', '^', '_'}) Set(t, b, b, Action::kIgnore, State::kString);
+  for (unsigned char b : {']', 'P', 'X', '^', '_'}) Set(t, b, b, Action::kIgnore, State::kString);
   // A stray ESC before a PC glyph is dropped; the glyph is not.
   Set(t, 0x80, 0xFF, Action::kPrint, State::kGround);
   return t;
