@@ -13,6 +13,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "door/session_end.h"
 #include "door/terminal.h"
 #include "league/bulletin_files.h"
 #include "machine/basic_text.h"
@@ -28,8 +29,8 @@
 namespace league {
 namespace {
 
-constexpr const char* kGameControl = "Game Control";
-constexpr const char* kErrorLog = "VORREL.ERR";
+using door::kErrorLogName;
+using players::kGameControl;
 // Packets taken in one commit of the league file: few enough that the data
 // lock is held briefly, many enough that a large league is not rewritten
 // for every packet.
@@ -171,7 +172,7 @@ bool ParsePacketName(const std::string& name, std::string& id, uint64_t& seq) {
 
 void Log(const std::string& dir, const std::string& text, const machine::Clock& clock) {
   try {
-    machine::AppendToFile(dir + "/" + kErrorLog, "Vorrel! league " + CleanText(text, 200) +
+    machine::AppendToFile(dir + "/" + kErrorLogName, "Vorrel! league " + CleanText(text, 200) +
                                                       " on " + clock.DateText() + " at " +
                                                       clock.TimeText() + "\r\n");
   } catch (const std::exception&) {
