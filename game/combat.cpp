@@ -56,7 +56,7 @@ void Closing(Game& g) {
 // prompt shown before the next view neither announces nor fights the dead.
 void EmptyRoom(Game& g, int slot) {
   int room = g.p.Me.CurrentRoom;
-  if (room >= 1 && room <= mazefile::kRoomCount) g.Maze.Contents[room] = 0;
+  if (mazefile::IsMazeRoom(room)) g.Maze.Contents[room] = 0;
   // A chest stays in view only as the mimic a carried pitfall makes of it.
   const bool chest = g.View.ChestHere() && g.View.PitfallKind == mazefile::Pitfall::kMimic;
   g.View.Here = {};
@@ -260,7 +260,7 @@ void LongPause(Game& g) {
 Continue MonsterReaction(Game& g) {
   // One draw decides all three tests.
   double r = g.s.random.Rnd();
-  if (g.View.Here.Monster >= 1 && g.View.Here.Monster <= 5) {
+  if (mazefile::IsMonsterKind(g.View.Here.Monster)) {
     int slot = g.View.Here.Monster;
     const MonsterSlot& m = g.MonsterTable[slot];
     if (r > m.HitPoints * 1.25 / 100) {
@@ -298,7 +298,7 @@ Continue MonsterReaction(Game& g) {
 }
 
 bool FightCommand(Game& g) {
-  if (g.View.Here.Monster >= 1 && g.View.Here.Monster <= 5) {
+  if (mazefile::IsMonsterKind(g.View.Here.Monster)) {
     FightMonster(g, g.View.Here.Monster);
     return true;
   }

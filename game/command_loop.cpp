@@ -128,7 +128,7 @@ bool TurnBookkeeping(Game& g) {
 // here. Who else stands here now is found by the next view.
 void AnnounceCompany(Game& g) {
   ViewFlags& v = g.View;
-  if (v.Here.Monster >= 1 && v.Here.Monster <= 6)
+  if (mazefile::IsMonsterKind(v.Here.Monster))
     door::SendAt(g.s, 13, 3,
                  "There is a " + WithoutFirstWord(g.MonsterTable[v.Here.Monster].Name) + " here!");
   const bool fresh = std::exchange(v.CompanyFresh, false);
@@ -400,7 +400,7 @@ void Beep(Game& g) {
 void CommandLoop(Game& g) {
   door::Session& s = g.s;
   players::PlayerRecord& me = g.p.Me;
-  if (!mazefile::ValidRoom(me.CurrentRoom)) me.CurrentRoom = 0;
+  if (!mazefile::IsStoredRoom(me.CurrentRoom)) me.CurrentRoom = 0;
   if (me.CurrentRoom == 0) me.CurrentRoom = g.Maze.StartRoom;
   RoomView(g);
 

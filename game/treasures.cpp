@@ -158,7 +158,7 @@ bool TakeChest(Game& g) {
   if (!g.View.ChestHere()) return false;
   int room = g.p.Me.CurrentRoom;
   // The chest is gone whatever it held.
-  if (room >= 1 && room <= mazefile::kRoomCount) g.Maze.Contents[room] = 0;
+  if (mazefile::IsMazeRoom(room)) g.Maze.Contents[room] = 0;
   const int kind = std::exchange(g.View.Here.Treasure, 0);
   g.View.Here.Trap = Pitfall::kNone;  // a mimic's chest is gone too
   if (g.View.PitfallKind == Pitfall::kMimic) {

@@ -95,6 +95,9 @@ class Nodes : public ::testing::Test {
         int status = 0;
         try {
           Node me(dir, name(k));
+          // The nodes wait for the data lock in real time, as real doors
+          // do, or a wait would give up while another still held it.
+          me.clock.real_sleeps = true;
           before(k, me);
           char c;
           while (::read(gate[0], &c, 1) > 0) {
