@@ -27,14 +27,14 @@ void NoteToCaller(Session& s, const std::string& note) {
 
 bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
   if (waited_.count() == 0) started_ = Now(s_.clock);
-  if (s_.LockGaveUp && waited_ >= kWaitAfterGivingUp) return false;
-  if (!s_.LockGaveUp && Now(s_.clock) - started_ >= kIdleLimit) {
-    s_.LockGaveUp = true;
+  if (s_.lockWait.LockGaveUp && waited_ >= kWaitAfterGivingUp) return false;
+  if (!s_.lockWait.LockGaveUp && Now(s_.clock) - started_ >= kIdleLimit) {
+    s_.lockWait.LockGaveUp = true;
     return false;
   }
   // After giving up once, the short wait is not worth a word either.
-  if (waited_ >= kQuietWait && !s_.BusyNoteShown && !s_.LockGaveUp) {
-    s_.BusyNoteShown = true;
+  if (waited_ >= kQuietWait && !s_.lockWait.BusyNoteShown && !s_.lockWait.LockGaveUp) {
+    s_.lockWait.BusyNoteShown = true;
     DrawStatusNote(s_, kBusyNodeNote);
     NoteToCaller(s_, kBusyNodeNote);
     UpdateCaller(s_);
@@ -46,7 +46,7 @@ bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
   // sysop's are read, so the hot keys act.
   PollSysopKeys(s_);
   // A drop to the shell meanwhile draws the status line anew.
-  if (s_.BusyNoteShown) DrawStatusNote(s_, kBusyNodeNote);
+  if (s_.lockWait.BusyNoteShown) DrawStatusNote(s_, kBusyNodeNote);
   CheckCarrier(s_);
   CheckTimeLimit(s_);
   return true;
@@ -57,8 +57,8 @@ void BusyNodeWait::Finished() {
 }
 
 void TakeAwayBusyNote(Session& s) {
-  if (!s.BusyNoteShown) return;
-  s.BusyNoteShown = false;
+  if (!s.lockWait.BusyNoteShown) return;
+  s.lockWait.BusyNoteShown = false;
   DrawStatusNote(s, "");
   NoteToCaller(s, "");
   UpdateCaller(s);

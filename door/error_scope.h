@@ -19,12 +19,12 @@ namespace door {
 
 class [[nodiscard]] ErrorScope {
  public:
-  ErrorScope(Session& s, int location) : ErrorScope(s) { s.ErrorLocation = location; }
+  ErrorScope(Session& s, int location) : ErrorScope(s) { s.end.ErrorLocation = location; }
   // Keeps the place as it stands: steps taken inside do not outlast the scope.
   explicit ErrorScope(Session& s)
-      : s_(s), saved_(s.ErrorLocation), exceptions_(std::uncaught_exceptions()) {}
+      : s_(s), saved_(s.end.ErrorLocation), exceptions_(std::uncaught_exceptions()) {}
   ~ErrorScope() {
-    if (!kept_ && std::uncaught_exceptions() == exceptions_) s_.ErrorLocation = saved_;
+    if (!kept_ && std::uncaught_exceptions() == exceptions_) s_.end.ErrorLocation = saved_;
   }
   // The place now set outlasts the scope, as a step would.
   void Keep() { kept_ = true; }
@@ -39,7 +39,7 @@ class [[nodiscard]] ErrorScope {
 };
 
 inline void ErrorStep(Session& s, int location) {
-  s.ErrorLocation = location;
+  s.end.ErrorLocation = location;
 }
 
 }  // namespace door

@@ -82,7 +82,7 @@ std::string ReadAnswer(Session& s, std::string_view prompt, AnswerOptions option
     // minutes even before its line is open, and a start that failed does
     // whatever started it (entry 28 "LOCAL" or a DOOR32.SYS of comm type 0
     // too): its pause at an unwatched console must not hold the node.
-    const bool waits_for_ever = s.start.LocalMode && s.StartFailure.empty();
+    const bool waits_for_ever = s.start.LocalMode && s.end.StartFailure.empty();
     if (!waits_for_ever && Now(s.clock) > s.answers.IdleDeadline) {
       ShowNotice(s, "No input in " + machine::Digits(static_cast<double>(kIdleLimit.count())) +
                         " minutes! You will now be returned to the BBS.");

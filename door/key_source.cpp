@@ -21,7 +21,7 @@ void ConsoleLost(Session& s) {
   if (s.keys.ConsoleLost || !s.console.Gone()) return;
   s.keys.ConsoleLost = true;
   s.keys.LocalKeys.clear();
-  if (!s.start.LocalMode || s.Ending) return;
+  if (!s.start.LocalMode || s.end.Ending) return;
   if (!s.sysop.HotKeysOn) ReturnToBbs(s);  // still starting: nothing to keep yet
   SessionEnd(s);
 }

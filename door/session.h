@@ -206,7 +206,35 @@ struct SysopControls {
   HotKeyHandlers Handlers;
 };
 
+// Waiting for the data lock while another node holds it (door/busy_node.h).
+struct LockWait {
+  bool BusyNoteShown = false;  // the caller is being told to wait
+  // A wait has run out once: the node that holds the lock is stuck, so the
+  // session's later waits (the error trap's store above all) are short.
+  bool LockGaveUp = false;
+};
+
+// The error trap and the end (door/session_end.cpp, door/error_scope.h):
+// where the program is, what the trap and the end have done so far, and
+// why the start failed.
+struct EndState {
+  int ErrorLocation = where::kNone;
+  bool Ending = false;  // SessionEnd has begun at least once
+  // The local maze save was tried: a failed one is reported once by the
+  // trap, whose own end then goes on to the banner without asking again.
+  bool MazeSaveTried = false;
+  bool Trapping = false;
+  // Why the start failed, said once on standard error by main when the run
+  // is over (what is wrong and what to do); empty when the start went well.
+  std::string StartFailure;
+};
+
 struct Session {
+ private:
+  StartUp start_;
+  friend StartUp& WriteStartUp(Session& s);
+
+ public:
   Session(term::Screen& screen, term::Console& console, machine::Clock& clock,
           machine::Random& random, machine::Shell& shell)
       : screen(screen),
@@ -238,7 +266,9 @@ struct Session {
   // terminal closing in a remote call (the caller plays on).
   volatile std::sig_atomic_t* HangUpSignal = nullptr;
 
-  StartUp start;
+  // Start-up's findings: written while the session starts, through
+  // WriteStartUp (door/start_up.h) alone, and only read from then on.
+  const StartUp& start = start_;
   CallerTerminal caller;
   AnswerReader answers;
   KeySource keys;
@@ -247,23 +277,11 @@ struct Session {
   // The caller's name: start-up's, then the stored record's once it is read.
   std::string PlayerName;
 
-  // Waiting for the data lock while another node holds it (door/busy_node.h).
-  bool BusyNoteShown = false;  // the caller is being told to wait
-  // A wait has run out once: the node that holds the lock is stuck, so the
-  // session's later waits (the error trap's store above all) are short.
-  bool LockGaveUp = false;
-
-  // The error trap and the end.
-  int ErrorLocation = where::kNone;
-  bool Ending = false;  // SessionEnd has begun at least once
-  // The local maze save was tried: a failed one is reported once by the
-  // trap, whose own end then goes on to the banner without asking again.
-  bool MazeSaveTried = false;
-  bool Trapping = false;
+  // Whether the caller's line is open: the end drops it (DTR) only then.
   bool PortOpen = false;
-  // Why the start failed, said once on standard error by main when the run
-  // is over (what is wrong and what to do); empty when the start went well.
-  std::string StartFailure;
+
+  LockWait lockWait;
+  EndState end;
 
   // Hooks that the layers above hand the door, so that no call points up.
   // SessionEnd step 1: store the player record (set once it is loaded).

@@ -150,10 +150,10 @@ void LogFinding(Session& s, const std::string& text) {
 
 void SessionEnd(Session& s) {
   TakeAwayBusyNote(s);
-  s.Ending = true;
+  s.end.Ending = true;
   if (s.StorePlayer) s.StorePlayer();
 
-  if (s.start.LocalMode && s.SaveMazeState && !s.MazeSaveTried) {
+  if (s.start.LocalMode && s.SaveMazeState && !s.end.MazeSaveTried) {
     // The question is the sysop's alone. Once it is answered the play area
     // is put back as it was: Enter's new line would otherwise scroll the
     // picture up a row, and the question would show behind the banner's
@@ -164,7 +164,7 @@ void SessionEnd(Session& s) {
         s, "Do you wish to save the maze in the condition you left it? (y/N) ", {.max = 1});
     if (machine::UpperCase(answer) == "Y") {
       // Tried once: should it fail, the trap's end does not ask again.
-      s.MazeSaveTried = true;
+      s.end.MazeSaveTried = true;
       s.SaveMazeState();
     }
     RestorePlayArea(s.screen, before);
@@ -176,13 +176,13 @@ void SessionEnd(Session& s) {
 
 void TrapError(Session& s, const machine::FileError& e) {
   const int number = e.number;
-  const int location = e.location >= 0 ? e.location : s.ErrorLocation;
-  if (s.Trapping) {
+  const int location = e.location >= 0 ? e.location : s.end.ErrorLocation;
+  if (s.end.Trapping) {
     // A failure inside the end the trap began: log it and leave, no loop.
     AppendLog(s, number, location, LogReason(e));
     ReturnToBbs(s);
   }
-  s.Trapping = true;
+  s.end.Trapping = true;
   bool logged = false;
   try {
     // On a line of its own, not glued to an answer or a half-drawn prompt,
@@ -217,7 +217,7 @@ void TrapError(Session& s, const machine::FileError& e) {
     SessionEnd(s);
   } catch (const machine::FileError& again) {
     if (!logged) AppendLog(s, number, location, LogReason(e));
-    AppendLog(s, again.number, again.location >= 0 ? again.location : s.ErrorLocation,
+    AppendLog(s, again.number, again.location >= 0 ? again.location : s.end.ErrorLocation,
               LogReason(again));
     ReturnToBbs(s);
   }
@@ -237,7 +237,7 @@ int RunSession(Session& s, const std::function<void()>& body) {
 }
 
 void LogInternalError(Session& s) {
-  AppendLog(s, machine::err::kInternalError, s.ErrorLocation);
+  AppendLog(s, machine::err::kInternalError, s.end.ErrorLocation);
 }
 
 }  // namespace door

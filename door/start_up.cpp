@@ -25,6 +25,10 @@
 #include "term/utf8_line.h"
 
 namespace door {
+
+StartUp& WriteStartUp(Session& s) {
+  return s.start_;
+}
 namespace {
 
 // "A multi-player maze adventure for the BBS" and "Vanterro, 1990", stored
@@ -89,7 +93,7 @@ std::chrono::seconds Allowance(double minutes) {
 // The start cannot go on: `why` becomes the line main prints on standard
 // error once the terminal is handed back, and the run ends at once.
 [[noreturn]] void RefuseStart(Session& s, const std::string& why) {
-  if (s.StartFailure.empty()) s.StartFailure = why;
+  if (s.end.StartFailure.empty()) s.end.StartFailure = why;
   ReturnToBbs(s);
 }
 
@@ -147,8 +151,8 @@ void StartThinLine(Session& s) {
 // Nothing can go on: the reason goes to standard error for the sysop and,
 // through the error trap, into the error log, and the session ends.
 [[noreturn]] void StartUpFailure(Session& s, int number, const std::string& why) {
-  if (s.StartFailure.empty()) s.StartFailure = why;
-  throw machine::FileError(number, why, s.ErrorLocation);
+  if (s.end.StartFailure.empty()) s.end.StartFailure = why;
+  throw machine::FileError(number, why, s.end.ErrorLocation);
 }
 
 std::string DropFilePath(const Session& s) {
@@ -190,21 +194,21 @@ void OpenOptionLine(Session& s) {
   LineRequest r;
   if (s.start.Link == CallerLink::Stdio) {
     r.kind = LineRequest::Kind::Stdio;
-    s.start.ComPortName = "stdio";
-    s.start.ConnectSpeed = "Stdio";
+    WriteStartUp(s).ComPortName = "stdio";
+    WriteStartUp(s).ConnectSpeed = "Stdio";
   } else {
     r.kind = LineRequest::Kind::Connect;
     r.host = s.start.ConnectHost;
     r.port = s.start.ConnectPort;
-    s.start.ComPortName = s.start.ConnectHost + ":" + std::to_string(s.start.ConnectPort);
-    s.start.ConnectSpeed = "Socket";
+    WriteStartUp(s).ComPortName = s.start.ConnectHost + ":" + std::to_string(s.start.ConnectPort);
+    WriteStartUp(s).ConnectSpeed = "Socket";
   }
   OpenLinkLine(s, r);
 }
 
 void RemoteSetUp(Session& s) {
-  s.start.TimeAllowance = Allowance(kRemoteMinutes);
-  s.start.ComPortName = s.start.DropFileLines[29];
+  WriteStartUp(s).TimeAllowance = Allowance(kRemoteMinutes);
+  WriteStartUp(s).ComPortName = s.start.DropFileLines[29];
   static constexpr int kSpeeds[4] = {2400, 300, 1200, 9600};
   double code = machine::Val(s.start.DropFileLines[2]);
   if (code != 0 && code != 1 && code != 2 && code != 3) {
@@ -222,7 +226,7 @@ void RemoteSetUp(Session& s) {
   }
   s.caller.SendLineFeed = true;
   const bool seven_even = !s.start.DropFileLines[27].empty() && s.start.DropFileLines[27][0] == '7';
-  s.start.ConnectSpeed = std::to_string(speed);
+  WriteStartUp(s).ConnectSpeed = std::to_string(speed);
   ErrorScope at(s, where::kSerialPort);
   if (s.start.Link != CallerLink::FromDropFile) {
     OpenOptionLine(s);
@@ -238,8 +242,8 @@ void RemoteSetUp(Session& s) {
 // line the BBS handed over (or the one the command line names instead).
 void Door32SetUp(Session& s, std::string_view text) {
   const Door32 d = ParseDoor32(text);
-  s.start.Door32 = true;
-  s.start.Node = d.node;
+  WriteStartUp(s).Door32 = true;
+  WriteStartUp(s).Node = d.node;
   for (const std::string& note : d.notes) Note(s, note);
   if (!d.comm_type) {
     StartUpFailure(s, machine::err::kPastEnd,
@@ -248,14 +252,14 @@ void Door32SetUp(Session& s, std::string_view text) {
                        "write 0 (local), 1 (serial) or 2 (telnet) there");
   }
   s.PlayerName = d.caller_name;
-  s.start.DropFileLines[1] = d.caller_name;
+  WriteStartUp(s).DropFileLines[1] = d.caller_name;
 
   const bool on_option_line = s.start.Link != CallerLink::FromDropFile;
   if (*d.comm_type == CommType::Local && !on_option_line) {
-    s.start.LocalMode = true;
-    s.start.ConnectSpeed = "Local";
+    WriteStartUp(s).LocalMode = true;
+    WriteStartUp(s).ConnectSpeed = "Local";
     const long long minutes = d.time_left.value_or(0);
-    s.start.TimeAllowance =
+    WriteStartUp(s).TimeAllowance =
         Allowance(static_cast<double>(minutes > 0 && minutes < 999 ? minutes : 999));
     RequireConsole(s);
     return;
@@ -273,7 +277,7 @@ void Door32SetUp(Session& s, std::string_view text) {
                    "DOOR32.SYS has no caller name (lines 6 and 7 are empty or missing); the "
                    "BBS must write the caller's real name or handle there");
   }
-  s.start.TimeAllowance = Allowance(static_cast<double>(RemoteAllowance(d)));
+  WriteStartUp(s).TimeAllowance = Allowance(static_cast<double>(RemoteAllowance(d)));
   if (WantsColour(d)) {
     SetColourMode(s);
   } else {
@@ -289,12 +293,12 @@ void Door32SetUp(Session& s, std::string_view text) {
     r.kind = *d.comm_type == CommType::Serial ? LineRequest::Kind::SerialDescriptor
                                               : LineRequest::Kind::TelnetSocket;
     r.fd = d.handle;
-    s.start.ComPortName =
+    WriteStartUp(s).ComPortName =
         (*d.comm_type == CommType::Serial ? "serial " : "socket ") + std::to_string(d.handle);
-    s.start.ConnectSpeed = *d.comm_type == CommType::Serial ? "Serial" : "Telnet";
+    WriteStartUp(s).ConnectSpeed = *d.comm_type == CommType::Serial ? "Serial" : "Telnet";
     OpenLinkLine(s, r);
   }
-  if (baud && *baud > 0 && *baud < 10000000) s.start.ConnectSpeed = std::to_string(*baud);
+  if (baud && *baud > 0 && *baud < 10000000) WriteStartUp(s).ConnectSpeed = std::to_string(*baud);
 }
 
 void ApplyNameRule(Session& s) {
@@ -317,8 +321,8 @@ void Instructions(Session& s) {
 // A door start: the door configuration file, then the drop file it names.
 void DoorFileStart(Session& s) {
   ErrorScope config(s, where::kConfigFile);
-  s.start.ConfigLines = ParseDoorConfig(ReadText(s.start.Argument, where::kConfigFile));
-  s.start.BbsName = s.start.ConfigLines[0];
+  WriteStartUp(s).ConfigLines = ParseDoorConfig(ReadText(s.start.Argument, where::kConfigFile));
+  WriteStartUp(s).BbsName = s.start.ConfigLines[0];
 
   ErrorScope drop_file(s, where::kDropFile);
   const std::string drop_path = DropFilePath(s);
@@ -328,14 +332,14 @@ void DoorFileStart(Session& s) {
     return;
   }
   // Lines past entry 35 are read and dropped; no used entry sees them.
-  s.start.DropFileLines = ParseDropFile(drop);
+  WriteStartUp(s).DropFileLines = ParseDropFile(drop);
   s.PlayerName = s.start.DropFileLines[1];
   // A line named on the command line makes the call remote whatever
   // entry 28 says: the sysop has said where the caller is.
   if (s.start.DropFileLines[28] == "LOCAL" && s.start.Link == CallerLink::FromDropFile) {
-    s.start.LocalMode = true;
-    s.start.ConnectSpeed = "Local";
-    s.start.TimeAllowance = Allowance(machine::Val(s.start.DropFileLines[5]));
+    WriteStartUp(s).LocalMode = true;
+    WriteStartUp(s).ConnectSpeed = "Local";
+    WriteStartUp(s).TimeAllowance = Allowance(machine::Val(s.start.DropFileLines[5]));
     RequireConsole(s);
   } else {
     RemoteSetUp(s);
@@ -346,7 +350,7 @@ void DoorFileStart(Session& s) {
 // is wrong and what to do about it.
 std::string StartFailureText(const Session& s, const machine::FileError& e) {
   const bool missing = e.number == machine::err::kFileNotFound;
-  switch (e.location >= 0 ? e.location : s.ErrorLocation) {
+  switch (e.location >= 0 ? e.location : s.end.ErrorLocation) {
     case where::kConfigFile:
       if (missing) {
         return "the door configuration file " + s.start.Argument +
@@ -391,15 +395,15 @@ void PrepareBanner(Session& s) {
   const uint8_t key = static_cast<uint8_t>(stored[0]);
   std::string plain;
   for (char c : stored.substr(1)) plain.push_back(static_cast<char>(static_cast<uint8_t>(c) - key));
-  s.start.BannerLine1 = plain.substr(0, kBanner1Length);
-  s.start.BannerLine2 = plain.substr(kBanner1Length, kBanner2Length);
+  WriteStartUp(s).BannerLine1 = plain.substr(0, kBanner1Length);
+  WriteStartUp(s).BannerLine2 = plain.substr(kBanner1Length, kBanner2Length);
 }
 
 void StartSession(Session& s, const DoorOptions& options) {
-  static_cast<DoorOptions&>(s.start) = options;
+  static_cast<DoorOptions&>(WriteStartUp(s)) = options;
   PrepareBanner(s);
   s.screen.Clear();
-  if (s.start.Argument.empty()) s.start.Argument = "LOCAL";
+  if (s.start.Argument.empty()) WriteStartUp(s).Argument = "LOCAL";
   s.random.Seed(s.clock.SecondsSinceMidnight());
   s.screen.SetColour(13, 0);
   ErrorStep(s, where::kStartUp);
@@ -409,17 +413,17 @@ void StartSession(Session& s, const DoorOptions& options) {
       DoorFileStart(s);
       StartThinLine(s);
     } catch (const machine::FileError& e) {
-      if (s.StartFailure.empty()) s.StartFailure = StartFailureText(s, e);
+      if (s.end.StartFailure.empty()) s.end.StartFailure = StartFailureText(s, e);
       throw;
     }
   } else {
-    s.start.LocalMode = true;
+    WriteStartUp(s).LocalMode = true;
     RequireConsole(s);
     s.PlayerName = ReadLocalName(s);
     SetLocalStartMode(s);
-    s.start.ConnectSpeed = "Local";
-    s.start.TimeAllowance = Allowance(999);
-    s.start.BbsName = "DOS";
+    WriteStartUp(s).ConnectSpeed = "Local";
+    WriteStartUp(s).TimeAllowance = Allowance(999);
+    WriteStartUp(s).BbsName = "DOS";
   }
 
   s.keys.LastCallerKey = Now(s.clock);

@@ -8,6 +8,10 @@
 
 namespace door {
 
+// Start-up's findings to fill in: the one way to write Session::start,
+// for start-up here and for tests that set a session up as start-up would.
+StartUp& WriteStartUp(Session& s);
+
 // Decodes the two banner lines the program carries scrambled.
 void PrepareBanner(Session& s);
 

@@ -246,10 +246,10 @@ int main(int argc, char** argv) {
   }
   // The closing banner is out and the caller's line closed before the
   // bulletins are written, so the caller waits for none of it.
-  if (s.StartFailure.empty() && fault.empty()) league::RefreshBulletins(p.Directory, clock);
+  if (s.end.StartFailure.empty() && fault.empty()) league::RefreshBulletins(p.Directory, clock);
   // The terminal is handed back before anything is said on it.
   console.reset();
-  door::TellSysop(s, s.StartFailure);
+  door::TellSysop(s, s.end.StartFailure);
   door::TellSysop(s, fault);
-  return s.StartFailure.empty() && fault.empty() ? status : 1;
+  return s.end.StartFailure.empty() && fault.empty() ? status : 1;
 }

@@ -88,13 +88,13 @@ void CheckDataWritable(door::Session& s, const std::string& dir) {
 
   // Said on standard error by main once the terminal is handed back (and
   // not where standard error is the caller's screen).
-  if (s.StartFailure.empty()) {
-    s.StartFailure = problem->held
-                         ? problem->why
-                         : "no game can be kept, since " + problem->file + " cannot be written (" +
-                               problem->why +
-                               "); the BBS's user needs write access to the data directory and its "
-                               "files";
+  if (s.end.StartFailure.empty()) {
+    s.end.StartFailure =
+        problem->held ? problem->why
+                      : "no game can be kept, since " + problem->file + " cannot be written (" +
+                            problem->why +
+                            "); the BBS's user needs write access to the data directory and its "
+                            "files";
   }
   // A screen of its own, the trap's report below the line, all of it clear
   // of the closing banner's rows.

@@ -185,11 +185,11 @@ void WritePlayer(door::Session& s, PlayerContext& p, int n) {
     // The end's store waited out a stuck node: the record waits beside the
     // player file for the next node that takes the lock. Said as an error
     // once; within the error trap's own end it is simply kept.
-    if (!own || !s.Ending) throw;
+    if (!own || !s.end.Ending) throw;
     StampRecord(s, p.Me);
     SetAside(p.Directory, n, p.OwnRecordAsStored.value_or(p.Me), p.Me);
     p.StoredAside = true;
-    if (!s.Trapping) throw;
+    if (!s.end.Trapping) throw;
     return;
   }
   p.OwnRecordAsStored = p.Me;

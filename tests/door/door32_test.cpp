@@ -271,7 +271,7 @@ TEST_F(Door32StartUp, WhatNothingCanGoOnWithEndsTheStartClearly) {
     const int number = Start();
     EXPECT_EQ(number, c.number);
     EXPECT_TRUE(requests.empty());
-    EXPECT_FALSE(s.StartFailure.empty()) << "main says why on standard error";
+    EXPECT_FALSE(s.end.StartFailure.empty()) << "main says why on standard error";
     // A nameless remote caller never becomes SYSOP.
     EXPECT_NE(s.PlayerName, "SYSOP");
   }
@@ -288,7 +288,8 @@ TEST_F(Door32StartUp, ALineThatCannotBeHadIsADeviceErrorWithItsReasonForStandard
   } catch (const machine::FileError& e) {
     EXPECT_EQ(e.location, door::where::kSerialPort);
   }
-  EXPECT_NE(s.StartFailure.find("descriptor 5 is not open"), std::string::npos) << s.StartFailure;
+  EXPECT_NE(s.end.StartFailure.find("descriptor 5 is not open"), std::string::npos)
+      << s.end.StartFailure;
 }
 
 TEST_F(Door32StartUp, AUtf8CallerGetsUtf8WhateverTheLine) {

@@ -154,11 +154,11 @@ class DoorTest : public ::testing::Test, protected test_support::FakeMachine<Tim
     taken_ = 0;
     s.line = std::move(l);
     s.PortOpen = true;
-    s.start.LocalMode = false;
+    door::WriteStartUp(s).LocalMode = false;
     s.caller.SendLineFeed = true;
-    s.start.BbsName = "MyBBS";
+    door::WriteStartUp(s).BbsName = "MyBBS";
     s.PlayerName = "JOE CALLER";
-    s.start.ConnectSpeed = "2400";
+    door::WriteStartUp(s).ConnectSpeed = "2400";
     if (colour) {
       door::SetColourMode(s);
     } else {

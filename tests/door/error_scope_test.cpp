@@ -22,22 +22,22 @@ TEST_F(ErrorPlace, ScopesGiveThePlaceBackOnANormalReturnAndStepsStay) {
     ErrorScope files(s, where::kDisplayFiles);
     {
       ErrorScope mail(s, where::kMessageFile);
-      EXPECT_EQ(s.ErrorLocation, where::kMessageFile);
+      EXPECT_EQ(s.end.ErrorLocation, where::kMessageFile);
     }
-    EXPECT_EQ(s.ErrorLocation, where::kDisplayFiles);
+    EXPECT_EQ(s.end.ErrorLocation, where::kDisplayFiles);
     {
       // A step taken inside a holding scope does not outlast it.
       ErrorScope held(s);
       ErrorStep(s, where::kPlayerFile);
     }
-    EXPECT_EQ(s.ErrorLocation, where::kDisplayFiles);
+    EXPECT_EQ(s.end.ErrorLocation, where::kDisplayFiles);
     {
       ErrorScope kept(s, where::kRoomFile);
       kept.Keep();
     }
-    EXPECT_EQ(s.ErrorLocation, where::kRoomFile);
+    EXPECT_EQ(s.end.ErrorLocation, where::kRoomFile);
   }
-  EXPECT_EQ(s.ErrorLocation, where::kGame);
+  EXPECT_EQ(s.end.ErrorLocation, where::kGame);
 }
 
 TEST_F(ErrorPlace, AFailureLeavesThePlaceWhereItArose) {
@@ -49,7 +49,7 @@ TEST_F(ErrorPlace, AFailureLeavesThePlaceWhereItArose) {
     throw machine::FileError(61, "disk full");
   } catch (const machine::FileError&) {
     // What the trap reports for a failure that carries no place of its own.
-    EXPECT_EQ(s.ErrorLocation, where::kPlayerFile);
+    EXPECT_EQ(s.end.ErrorLocation, where::kPlayerFile);
   }
   // A scope that ends normally while a failure is being handled still
   // gives its place back.
@@ -57,7 +57,7 @@ TEST_F(ErrorPlace, AFailureLeavesThePlaceWhereItArose) {
     throw machine::FileError(53, "missing");
   } catch (const machine::FileError&) {
     { ErrorScope files(s, where::kDisplayFiles); }
-    EXPECT_EQ(s.ErrorLocation, where::kPlayerFile);
+    EXPECT_EQ(s.end.ErrorLocation, where::kPlayerFile);
   }
 }
 

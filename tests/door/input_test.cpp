@@ -2,6 +2,7 @@
 // carrier watch and the way back to the BBS.
 #include <gtest/gtest.h>
 
+#include "door/start_up.h"
 #include "door_fixture.h"
 #include "tests/support/fake_clock.h"
 
@@ -170,7 +171,7 @@ TEST_F(Input, WaitsArePollsOfASecondNotSpins) {
 }
 
 TEST_F(Input, LocalSessionsNeverTimeOutNorReadTheLine) {
-  s.start.LocalMode = true;
+  door::WriteStartUp(s).LocalMode = true;
   s.sysop.HotKeysOn = true;
   console.PressAt(clock.Now() + 3600, term::Plain('k'));
   EXPECT_EQ(door::ReadAnswer(s, "? ", {.max = 1}), "k");
@@ -180,7 +181,7 @@ TEST_F(Input, CarrierLossEndsWithTheLocalMessageOnly) {
   for (bool by_signal : {false, true}) {
     SCOPED_TRACE(by_signal ? "signal" : "carrier");
     Remote();
-    s.start.BbsName = "The Board";
+    door::WriteStartUp(s).BbsName = "The Board";
     volatile std::sig_atomic_t flag = 0;
     s.HangUpSignal = &flag;
     line->TypeAt(clock.Now() + 10, "late\r");

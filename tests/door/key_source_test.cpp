@@ -4,6 +4,7 @@
 // local game (and only a local game).
 #include <gtest/gtest.h>
 
+#include "door/start_up.h"
 #include "door_fixture.h"
 #include "tests/support/fake_console.h"
 
@@ -16,14 +17,14 @@ class KeySource : public DoorTest {
  protected:
   // A door start that failed before its line was open: the trap's pause.
   void FailedDoorStart() {
-    s.start.LocalMode = false;
+    door::WriteStartUp(s).LocalMode = false;
     s.sysop.HotKeysOn = false;
   }
   // A local game under way, its record stored by the hook.
   void LocalGame() {
-    s.start.LocalMode = true;
+    door::WriteStartUp(s).LocalMode = true;
     s.sysop.HotKeysOn = true;
-    s.start.BbsName = "DOS";
+    door::WriteStartUp(s).BbsName = "DOS";
     s.StorePlayer = [&] { ++stored; };
     s.SaveMazeState = [&] { maze_saved = true; };
   }
@@ -75,7 +76,7 @@ TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
   door::AddSysopKeyboard(s, second);
   second.gone = true;
   second.keys = {term::Plain('x')};
-  s.start.LocalMode = true;
+  door::WriteStartUp(s).LocalMode = true;
   console.Type("y");
   door::PollSysopKeys(s);
   EXPECT_EQ(door::TakeSysopKey(s), term::Plain('y'));

@@ -2,6 +2,7 @@
 // banner) and the error trap with its log line.
 #include <gtest/gtest.h>
 
+#include "door/start_up.h"
 #include "door_fixture.h"
 
 namespace door_test {
@@ -11,7 +12,7 @@ class SessionEnd : public DoorTest {
  protected:
   void StartRemote() {
     Remote();
-    s.start.TimeAllowance = std::chrono::minutes{35};
+    door::WriteStartUp(s).TimeAllowance = std::chrono::minutes{35};
     door::StartClock(s);
     Sent();
     stored = 0;
@@ -59,9 +60,9 @@ TEST_F(SessionEnd, LocalMazeQuestion) {
   for (Case c : {Case{"y", true}, Case{"Y", true}, Case{"n", false}, Case{"\r", false}}) {
     SCOPED_TRACE(c.answer);
     Fresh();
-    s.start.LocalMode = true;
+    door::WriteStartUp(s).LocalMode = true;
     s.sysop.HotKeysOn = true;
-    s.start.BbsName = "DOS";
+    door::WriteStartUp(s).BbsName = "DOS";
     // The play area as a game leaves it: the scrolling window above the
     // status rows, a picture down to row 21.
     screen.SetWindow(1, 23);
@@ -118,7 +119,7 @@ TEST_F(SessionEnd, TrappedErrorsReportLogAndEnd) {
     Fresh();
     StartRemote();
     line->Type("x");
-    s.ErrorLocation = 0;
+    s.end.ErrorLocation = 0;
     EXPECT_EQ(door::RunSession(s, [&] { throw machine::FileError(c.number, "boom"); }), 0);
     std::string report = std::string(c.extra ? std::string(c.extra) + "\r\n" : "") + "Error  " +
                          std::to_string(c.number) + " in line  0\r\n\r\n";
@@ -133,7 +134,7 @@ TEST_F(SessionEnd, TheLocalReportIsWhiteOnGreenAndTheLogGrows) {
   StartRemote();
   line->Type("x");
   WriteFile("VORREL.ERR", "earlier line\r\n");
-  s.ErrorLocation = door::where::kDisplayFiles;
+  s.end.ErrorLocation = door::where::kDisplayFiles;
   // Caught before the banner scrolls the report away.
   s.StorePlayer = [&] {
     EXPECT_TRUE(ScreenHas("File not found"));
@@ -166,7 +167,7 @@ TEST_F(SessionEnd, AFailureInsideTheTrapsEndLogsAndLeavesWithoutALoop) {
 
 TEST_F(SessionEnd, AnErrorBeforeThePortIsOpenIsReportedLocallyAndDoesNotHang) {
   console.headless = true;  // as under a BBS: nobody to press a key at the banner's pause
-  s.ErrorLocation = door::where::kConfigFile;
+  s.end.ErrorLocation = door::where::kConfigFile;
   EXPECT_EQ(door::RunSession(s, [&] { door::StartSession(s, {.Argument = "missing.cfg"}); }), 0);
   EXPECT_EQ(ReadFile("VORREL.ERR").substr(0, 32), "Vorrel! ERROR 53 at line 110 on ");
   EXPECT_TRUE(ScreenHas("Closing the Vorrel! DOOR . . . Are we having fun YET?"));

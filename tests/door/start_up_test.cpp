@@ -226,7 +226,7 @@ TEST_F(StartUp, FailuresCarryTheirNumbers) {
       ADD_FAILURE() << "started";
     } catch (const machine::FileError& e) {
       EXPECT_EQ(e.number, c.number);
-      EXPECT_EQ(e.location >= 0 ? e.location : s.ErrorLocation, c.location);
+      EXPECT_EQ(e.location >= 0 ? e.location : s.end.ErrorLocation, c.location);
     }
     EXPECT_EQ(request.opens, 0);
   }

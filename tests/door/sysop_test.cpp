@@ -2,6 +2,7 @@
 // (read only from the sysop's keyboard) with their handlers.
 #include <gtest/gtest.h>
 
+#include "door/start_up.h"
 #include "door_fixture.h"
 
 namespace door_test {
@@ -16,7 +17,7 @@ class Sysop : public DoorTest {
  protected:
   void StartRemote(std::chrono::minutes allowance = std::chrono::minutes{35}) {
     Remote();
-    s.start.TimeAllowance = allowance;
+    door::WriteStartUp(s).TimeAllowance = allowance;
     door::StartClock(s);
     Sent();
   }
@@ -30,7 +31,7 @@ class Sysop : public DoorTest {
 
 TEST_F(Sysop, StatusLineRowsAndTheBlankLineToTheCaller) {
   Remote();
-  s.start.TimeAllowance = std::chrono::minutes{35};
+  door::WriteStartUp(s).TimeAllowance = std::chrono::minutes{35};
   door::StartClock(s);
   EXPECT_EQ(Sent(), kEsc + "[0;1;33;40m" + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(ScreenText(24, 1, 80),
@@ -52,7 +53,7 @@ TEST_F(Sysop, StatusLineRowsAndTheBlankLineToTheCaller) {
 TEST_F(Sysop, ALongNamePushesTheTitleRightAndNothingWraps) {
   Remote();
   s.PlayerName = std::string(40, 'N');
-  s.start.TimeAllowance = std::chrono::minutes{35};
+  door::WriteStartUp(s).TimeAllowance = std::chrono::minutes{35};
   door::StartClock(s);
   EXPECT_EQ(ScreenText(24, 42, 8), " Vorrel!");
   s.PlayerName = std::string(120, 'M');
@@ -79,7 +80,7 @@ TEST_F(Sysop, AnAllowanceOfNothingEndsAtTheFirstLine) {
   for (std::chrono::seconds allowance : {std::chrono::seconds{0}, std::chrono::seconds{59}}) {
     SCOPED_TRACE(allowance.count());
     Remote();
-    s.start.TimeAllowance = allowance;
+    door::WriteStartUp(s).TimeAllowance = allowance;
     EXPECT_TRUE(Ends([&] { door::StartClock(s); }));
     EXPECT_TRUE(ScreenHas("TIME LIMIT EXCEEDED!"));
   }
@@ -170,7 +171,7 @@ TEST_F(Sysop, F7DuringAChatIsHeldUntilItEnds) {
 }
 
 TEST_F(Sysop, F7InALocalSessionIsAnOrdinaryIgnoredKey) {
-  s.start.LocalMode = true;
+  door::WriteStartUp(s).LocalMode = true;
   s.sysop.HotKeysOn = true;
   console.Press(Extended(kF7));
   console.Type("y");

@@ -2,6 +2,7 @@
 // output operation, in colour, plain and local sessions.
 #include <gtest/gtest.h>
 
+#include "door/start_up.h"
 #include "door_fixture.h"
 
 namespace door_test {
@@ -157,7 +158,7 @@ TEST_F(Terminal, APromptAsTheTwentyFourthLineGetsThePauseBehindIt) {
 
 TEST_F(Terminal, MinutesLeftFigureIsRewrittenOnlyWhenItChanges) {
   Remote();
-  s.start.TimeAllowance = std::chrono::minutes{6};  // 5 usable minutes
+  door::WriteStartUp(s).TimeAllowance = std::chrono::minutes{6};  // 5 usable minutes
   door::StartClock(s);
   EXPECT_EQ(ScreenText(24, 76, 4), " 5  ");
 
@@ -185,7 +186,7 @@ TEST_F(Terminal, MinutesLeftRoundsDownAndShowsMinusSign) {
 }
 
 TEST_F(Terminal, LocalSessionWritesOnlyTheLocalScreen) {
-  s.start.LocalMode = true;
+  door::WriteStartUp(s).LocalMode = true;
   door::SetColourMode(s);
   door::SendColoured(s, Colour::Yellow, "local");
   door::SendLine(s, "");

@@ -66,14 +66,14 @@ class GameFixture : public ::testing::Test, protected test_support::FakeMachine<
     console.headless = true;
     screen.SetWindow(1, 23);
     door::SetColourMode(s);
-    s.start.LocalMode = false;
+    door::WriteStartUp(s).LocalMode = false;
     s.caller.SendLineFeed = true;
     auto fake = std::make_unique<test_support::FakeLine>();
     line = fake.get();
     s.line = std::move(fake);
     s.PortOpen = true;
     s.PlayerName = "TEST PLAYER";
-    s.start.BbsName = "TEST BBS";
+    door::WriteStartUp(s).BbsName = "TEST BBS";
     s.sysop.TimeLimitEnd = door::Now(clock) + std::chrono::hours{10};
     s.StorePlayer = [this] { ++stores; };
 
@@ -237,8 +237,8 @@ class GameFixture : public ::testing::Test, protected test_support::FakeMachine<
     SetUpView();
     // A run that ended before closed the line and began the end.
     s.PortOpen = true;
-    s.Ending = false;
-    s.Trapping = false;
+    s.end.Ending = false;
+    s.end.Trapping = false;
     Keys(keys);
     try {
       game::CommandLoop(g);

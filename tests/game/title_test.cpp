@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/start_up.h"
 #include "game/play.h"
 #include "machine/record_file.h"
 #include "players/player_file.h"
@@ -35,14 +36,14 @@ class TitleTest : public GameFixture {
     p.Me.Facing = 0;
     players::WritePlayer(s, p, 1);
     g.MazeLoaded = false;
-    s.start.BannerLine1 = "Our banner line one";
-    s.start.BannerLine2 = "and two";
+    door::WriteStartUp(s).BannerLine1 = "Our banner line one";
+    door::WriteStartUp(s).BannerLine2 = "and two";
   }
 
   // Runs the game from its entry on `keys` (the title's pause comes first).
   std::string Enter(const std::string& keys) {
     s.PortOpen = true;
-    s.Ending = false;
+    s.end.Ending = false;
     Keys(keys);
     try {
       game::GameEntry(g);

@@ -36,7 +36,7 @@ struct Call {
       : clock(clock) {
     door::SetPlainMode(s);
     s.PlayerName = name;
-    s.start.BbsName = "TEST BBS";
+    door::WriteStartUp(s).BbsName = "TEST BBS";
     line = test_support::AttachFakeCaller(s);
     p.Directory = dir;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "door/session.h"
+#include "door/start_up.h"
 #include "machine/caller_line.h"
 #include "tests/support/fake_line.h"
 
@@ -14,7 +15,7 @@ namespace test_support {
 // returned line is the caller. A script that runs out hangs up, so a test
 // ends instead of waiting for keys that never come.
 inline test_support::FakeLine* AttachFakeCaller(door::Session& s) {
-  s.start.LocalMode = false;
+  door::WriteStartUp(s).LocalMode = false;
   s.PortOpen = true;
   s.caller.SendLineFeed = true;
   s.sysop.TimeLimitEnd = door::Now(s.clock) + std::chrono::hours{10};
