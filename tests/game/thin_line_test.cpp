@@ -27,8 +27,8 @@
 #include "term/thin_screen.h"
 #include "tests/game/whole_session.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
-#include "tests/support/fake_shell.h"
 
 namespace {
 
@@ -130,14 +130,12 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
     rec.marks.push_back({line->sent.size(), ms});
     if (ms == 0) line->Waited();
   });
-  test_support::FakeRandom random;
-  random.fallback = dice;
-  term::Screen screen;
-  ScriptedConsole console(clock);
+  test_support::FakeMachine<ScriptedConsole, test_support::FakeRandom, MarkingClock&> m(clock);
+  m.random.fallback = dice;
+  ScriptedConsole& console = m.console;
   // A sysop at the console, for the chats.
   console.headless = keys.find(kSysopChats) == std::string::npos;
-  test_support::FakeShell shell;
-  door::Session s(screen, console, clock, random, shell);
+  door::Session& s = m.s;
   s.OpenLine = [&](const std::string&, int, bool) {
     auto caller = std::make_unique<TypingCaller>(keys, console.keys);
     line = caller.get();

@@ -11,29 +11,23 @@
 #include "door/session.h"
 #include "door/start_up.h"
 #include "machine/caller_line.h"
-#include "machine/clock.h"
-#include "machine/random.h"
-#include "machine/shell.h"
 #include "player_bytes.h"
 #include "players/messages.h"
 #include "players/players.h"
-#include "term/console.h"
-#include "term/screen.h"
 #include "tests/support/fake_caller.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/fake_console.h"
 #include "tests/support/fake_line.h"
-#include "tests/support/fake_random.h"
-#include "tests/support/fake_shell.h"
+#include "tests/support/fake_machine.h"
 
 namespace {
 
 using namespace player_test;
 
 // One door session of a remote caller on the shared clock and data directory.
-struct Call {
+struct Call : test_support::FakeMachine<test_support::FakeConsole, test_support::FakeRandom,
+                                        test_support::FakeClock&> {
   Call(test_support::FakeClock& clock, const std::string& dir, const std::string& name)
-      : clock(clock) {
+      : FakeMachine(clock) {
     door::SetPlainMode(s);
     s.PlayerName = name;
     door::WriteStartUp(s).BbsName = "TEST BBS";
@@ -55,12 +49,6 @@ struct Call {
   // The orderly end's first step.
   void End() { s.StorePlayer(); }
 
-  test_support::FakeClock& clock;
-  term::Screen screen;
-  test_support::FakeConsole console;
-  test_support::FakeRandom random;
-  test_support::FakeShell shell;
-  door::Session s{screen, console, clock, random, shell};
   test_support::FakeLine* line = nullptr;
   players::PlayerContext p;
 };

@@ -21,12 +21,13 @@ namespace test_support {
 // clock gets this clock (its keys come when the clock reaches them).
 // `Random` is FakeRandom, or a reference to a random source the test keeps
 // for itself (its dice), handed in first.
-template <class Console = FakeConsole, class Random = FakeRandom>
+// `Clock` is FakeClock, or a reference to a clock the test keeps: one that
+// several calls share, or a clock of the test's own kind, handed in last.
+template <class Console = FakeConsole, class Random = FakeRandom, class Clock = FakeClock>
 struct FakeMachine {
-  explicit FakeMachine(FakeClock start = FakeClock()) requires(!std::is_reference_v<Random>)
+  explicit FakeMachine(Clock start = Clock()) requires(!std::is_reference_v<Random>)
       : clock(start) {}
-  explicit FakeMachine(Random dice,
-                       FakeClock start = FakeClock()) requires(std::is_reference_v<Random>)
+  explicit FakeMachine(Random dice, Clock start = Clock()) requires(std::is_reference_v<Random>)
       : clock(start), random(dice) {}
   FakeMachine(const FakeMachine&) = delete;
   FakeMachine& operator=(const FakeMachine&) = delete;
@@ -40,7 +41,7 @@ struct FakeMachine {
   }
 
   term::Screen screen;
-  FakeClock clock;
+  Clock clock;
   Console console = MakeConsole(clock);
   Random random;
   FakeShell shell;
