@@ -180,6 +180,24 @@ class DoorTest : public ::testing::Test, protected test_support::FakeMachine<Tim
     return out;
   }
 
+  // How many more lines the caller gets before the page pause: lines are
+  // sent until its "ANY KEY" prompt comes (a key waits for it). What was
+  // sent before is taken, and the count starts over behind the pause.
+  int LinesToPause() {
+    line->Type("x");
+    Sent();
+    for (int n = 1; n <= 30; ++n) {
+      door::SendLine(s, ".");
+      if (Sent().find("ANY KEY") != std::string::npos) return n;
+    }
+    return -1;
+  }
+  // Sends `n` lines and takes them, as a screen of that many lines would.
+  void SendLines(int n) {
+    for (int i = 0; i < n; ++i) door::SendLine(s, ".");
+    Sent();
+  }
+
   // Runs f and reports whether it ended the session.
   static bool Ends(const std::function<void()>& f) {
     try {

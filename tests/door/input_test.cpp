@@ -68,11 +68,12 @@ TEST_F(Input, AnswersFromTheCallersLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Remote();
-    s.caller.LineCount = 7;
+    SendLines(7);
     EXPECT_EQ(Answer(c.typed, c.max_length, c.no_echo), c.answer);
     EXPECT_EQ(Sent(), "? " + c.echo);
-    EXPECT_EQ(s.caller.LineCount, c.echo.find('\n') == std::string::npos ? 0 : 1);
     EXPECT_EQ(AnswersTypedAhead(), c.typed_ahead);
+    // An answer starts the count over; its line break counts.
+    EXPECT_EQ(LinesToPause(), c.echo.find('\n') == std::string::npos ? 24 : 23);
   }
 }
 

@@ -17,17 +17,14 @@ TEST_F(Terminal, SendLineIsTextCrLfInOneWrite) {
   door::SendLine(s, "Hello");
   EXPECT_EQ(Sent(), "Hello\r\n");
   EXPECT_EQ(line->writes, 1);
-  EXPECT_EQ(s.caller.LineCount, 1);
   EXPECT_EQ(ScreenText(1, 1, 6), "Hello ");
   EXPECT_EQ(screen.Row(), 2);
 
   door::SendLine(s, "");  // an empty line still counts
   EXPECT_EQ(Sent(), "\r\n");
-  EXPECT_EQ(s.caller.LineCount, 2);
 
   door::SendPrompt(s, "Name? ");
   EXPECT_EQ(Sent(), "Name? ");
-  EXPECT_EQ(s.caller.LineCount, 3);
   door::SendLine(s, "next");  // the prompt left nothing behind for the next line
   EXPECT_EQ(Sent(), "next\r\n");
 
@@ -68,7 +65,39 @@ TEST_F(Terminal, ColoursOnTheWireAndOnTheLocalScreen) {
     EXPECT_EQ(a.background, c.bg);
     EXPECT_EQ(a.blink, c.blink);
   }
-  EXPECT_EQ(s.caller.LineCount, 0);  // fragments are not counted
+}
+
+// What each operation adds to the count of lines the page pause comes
+// after: the lines the caller gets before it, the pause taking the 24th.
+TEST_F(Terminal, WhatCountsTowardsThePagePause) {
+  struct Case {
+    const char* what;
+    bool colour;
+    std::function<void()> op;
+    int to_pause;
+  };
+  const Case cases[] = {
+      {"a line", true, [&] { door::SendLine(s, "Hello"); }, 23},
+      {"an empty line", true, [&] { door::SendLine(s, ""); }, 23},
+      {"a prompt", true, [&] { door::SendPrompt(s, "Name? "); }, 23},
+      {"three lines", true, [&] { SendLines(3); }, 21},
+      {"fragments", true,
+       [&] {
+         door::SendColoured(s, Colour::Green, "ab");
+         door::SendColoured(s, Colour::Red, "cd");
+       },
+       24},
+      {"a move to row 20, colour", true, [&] { door::SendAt(s, 20, 1, "here"); }, 4},
+      {"a move to row 20, plain", false, [&] { door::SendAt(s, 20, 1, "here"); }, 4},
+      {"a picture", false, [&] { door::SendPicture(s, kEsc + "[5;10HAB", true); }, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Remote(c.colour);
+    c.op();
+    EXPECT_EQ(LinesToPause(), c.to_pause);
+  }
 }
 
 TEST_F(Terminal, ALineCarryingItsOwnColoursIsInterpretedLocally) {
@@ -95,7 +124,6 @@ TEST_F(Terminal, SendAtSendsTheCursorPositionInEveryMode) {
     door::SendAt(s, 20, 1, "here");
     EXPECT_EQ(Sent(), kEsc + "[20;1Hhere");
     EXPECT_EQ(ScreenText(20, 1, 4), "here");
-    EXPECT_EQ(s.caller.LineCount, 20);
   }
 }
 
@@ -118,13 +146,13 @@ TEST_F(Terminal, ClearScreenByMode) {
     s.caller.LocalColours = false;
     s.caller.ClearSequence.clear();
     c.set_up();
+    SendLines(9);
     screen.MoveTo(5, 5);
     screen.Print("old");
-    s.caller.LineCount = 9;
     door::ClearScreen(s, "x");
     EXPECT_EQ(Sent(), c.sent);
-    EXPECT_EQ(s.caller.LineCount, 0);
     EXPECT_EQ(ScreenText(5, 5, 3) == "old", !c.local_cleared);
+    EXPECT_EQ(LinesToPause(), 24) << "the count starts over";
   }
 }
 
@@ -143,17 +171,17 @@ TEST_F(Terminal, TheTwentyFourthLinePausesForAKey) {
   EXPECT_EQ(Sent(), "24th\r\n" + kEsc + "[0;1;33;40mPress " + kEsc + "[0;30;47mANY KEY" + kEsc +
                         "[0;1;33;40m to continue: " + erase);
   EXPECT_EQ(line->BytesWaiting(), 0);  // the key was taken, and not echoed
-  EXPECT_EQ(s.caller.LineCount, 0);
+  EXPECT_EQ(LinesToPause(), 24) << "the count starts over";
 }
 
 TEST_F(Terminal, APromptAsTheTwentyFourthLineGetsThePauseBehindIt) {
   Remote();
+  SendLines(23);
   line->Type("x");
-  s.caller.LineCount = 23;
   door::SendPrompt(s, "Your Command: ");
   std::string sent = Sent();
   EXPECT_EQ(sent.rfind("Your Command: " + kEsc + "[0;1;33;40mPress ", 0), 0u) << sent;
-  EXPECT_EQ(s.caller.LineCount, 0);
+  EXPECT_EQ(LinesToPause(), 24) << "the count starts over";
 }
 
 TEST_F(Terminal, MinutesLeftFigureIsRewrittenOnlyWhenItChanges) {
@@ -203,7 +231,6 @@ TEST_F(Terminal, PicturesGoOutUnchangedAndAreDrawnByTheInterpreter) {
   EXPECT_EQ(line->writes, 1);
   EXPECT_EQ(ScreenText(5, 10, 3), "AB\xdb");
   EXPECT_EQ(screen.At(5, 10).attr.foreground, 14);
-  EXPECT_EQ(s.caller.LineCount, 0);
 }
 
 TEST_F(Terminal, AWriteIntoAHungUpLineIsCarrierLossNotAnError) {
