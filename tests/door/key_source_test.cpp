@@ -55,7 +55,9 @@ TEST_F(KeySource, AFailedDoorStartsPauseEndsAtTheIdleLimitWithoutALine) {
 TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
   SecondKeyboard second;
   door::AddSysopKeyboard(s, second);
-  door::AddSysopKeyboard(s, second);  // once is enough
+  door::AddSysopKeyboard(s, second);
+  // Listed once however often it is added: read twice a poll would show
+  // nowhere, so the list is what to look at.
   EXPECT_EQ(s.keys.SysopKeyboards.size(), 2u);
   Remote();
   second.keys = {term::Plain('h'), term::Plain('i'), term::Plain('\r')};
@@ -68,7 +70,9 @@ TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
   EXPECT_NE(line->sent.find("has requested that you "), std::string::npos);
 
   door::RemoveSysopKeyboard(s, second);
-  EXPECT_EQ(s.keys.SysopKeyboards.size(), 1u);
+  second.keys = {term::Plain('z')};
+  console.PressAt(clock.Now() + 5, term::Plain('\r'));
+  EXPECT_EQ(door::ReadAnswer(s, "? "), "") << "the keyboard removed is no longer read";
 }
 
 TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
