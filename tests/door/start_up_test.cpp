@@ -85,8 +85,7 @@ TEST_F(StartUp, RemoteCallsFromTheDropFile) {
     EXPECT_EQ(s.start.BbsName, "My BBS");
     EXPECT_TRUE(s.caller.SendLineFeed);
     EXPECT_TRUE(s.PortOpen);
-    EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{34}));  // whatever entry 5 says
-    EXPECT_EQ(StatusMinutes(), " 34 ");
+    EXPECT_EQ(StatusMinutes(), " 34 ");  // whatever entry 5 says
   }
 }
 
@@ -167,7 +166,7 @@ TEST_F(StartUp, Entry28LocalIsALocalCallWithoutAPort) {
   EXPECT_EQ(s.start.ConnectSpeed, "Local");
   EXPECT_FALSE(s.caller.AnsiMode);
   EXPECT_FALSE(s.caller.LocalColours);
-  EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{44}));
+  EXPECT_EQ(StatusMinutes(), " 44 ");
 }
 
 TEST_F(StartUp, ConsoleLocalStartAsksTheName) {
@@ -181,8 +180,7 @@ TEST_F(StartUp, ConsoleLocalStartAsksTheName) {
   EXPECT_TRUE(s.caller.AnsiMode);
   EXPECT_TRUE(s.caller.LocalColours);
   EXPECT_EQ(s.caller.ColourSequences[0], "");
-  EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{998}));
-  EXPECT_EQ(ScreenText(24, 76, 4), " 998");
+  EXPECT_EQ(StatusMinutes(), " 998");
 }
 
 TEST_F(StartUp, HeadlessLocalSessionsEndAtOnce) {

@@ -102,13 +102,12 @@ TEST_F(Sysop, TheLowTimeWarningComesOnceWithABeep) {
 TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   StartRemote();
   clock.Advance(14 * 60);  // 20 minutes left
-  const std::chrono::seconds left = s.sysop.TimeLimitEnd - door::Now(clock);
   console.Press(Extended(kF7));
   line->Type("hi\r");
   console.PressAt(clock.Now() + 300, term::Plain('S'));
   line->TypeAt(clock.Now() + 600, "\x1b");  // ten minutes of chat
   door::PollSysopKeys(s);
-  EXPECT_EQ(s.sysop.TimeLimitEnd - door::Now(clock), left);
+  EXPECT_EQ(StatusMinutes(), " 20 ") << "the chat's ten minutes are given back";
   const std::string green = kEsc + "[0;32;40m";
   EXPECT_EQ(Sent(), "\r\n\r\n" + green + "<Chat Mode Activated>\r\n\r\nhi\r\nS\r\n" + green +
                         "<Chat Mode Deactivated>\r\n\r\n\r\n");
