@@ -148,8 +148,7 @@ TEST_F(CombatTest, BlockAndAnotherPlayersAttackInOneTurnEndInAKillOff) {
   EXPECT_EQ(p.Me.Kills, 1);
   EXPECT_EQ(p.Me.Points, 50 * 9);
   EXPECT_EQ(g.Maze.Contents[kRoom], 0) << "the kill empties the room, the Ogre with it";
-  EXPECT_EQ(g.View.Here.Monster, 0);
-  EXPECT_EQ(g.View.OtherPlayerHere, 0);
+  EXPECT_FALSE(game::FightCommand(g)) << "neither the Ogre nor the player is left to fight";
 
   players::PlayerRecord victim = players::ReadOtherPlayer(s, p, kOther);
   EXPECT_EQ(victim.MazeInPlay, 0);
@@ -315,7 +314,7 @@ TEST_F(CombatTest, ACharacterTakenAwayOnAnotherNodeIsNotFought) {
     EXPECT_EQ(random.draws, c.attacked ? 1 : 0) << c.what;
     EXPECT_EQ(p.Me.Gold, 0) << c.what;
     EXPECT_EQ(p.Me.Kills, 0) << c.what;
-    EXPECT_EQ(g.View.OtherPlayerHere, 0) << c.what;
+    EXPECT_FALSE(game::FightCommand(g)) << c.what << ": nobody is left here to fight";
     EXPECT_EQ(players::ReadOtherPlayer(s, p, kOther).Gold, them.Gold) << c.what;
     EXPECT_TRUE(Messages().empty()) << c.what;
   }
