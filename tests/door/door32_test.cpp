@@ -221,10 +221,10 @@ TEST_F(Door32StartUp, TheLineAndTheSessionComeFromItsFields) {
     // The status line shows the allowance less the door's own last minute.
     EXPECT_EQ(std::stoi(StatusMinutes()), std::stoi(c.allowance) - 1);
     EXPECT_EQ(s.start.ConnectSpeed, c.connect);
-    EXPECT_EQ(s.caller.AnsiMode, c.ansi);
-    EXPECT_TRUE(s.caller.SendLineFeed);
-    EXPECT_TRUE(s.PortOpen);
     EXPECT_NE(line->sent.find("Would you like instructions? (y/N) n"), std::string::npos);
+    EXPECT_EQ(ModeBytes(), c.ansi ? kEsc + "[0;1;33;40mab\r\n" + kEsc + "[2J" + kEsc + "[Hc"
+                                  : "ab\r\n\r\n\r\nc");
+    EXPECT_TRUE(DroppedAtReturn());
   }
 }
 

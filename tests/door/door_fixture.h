@@ -198,6 +198,22 @@ class DoorTest : public ::testing::Test, protected test_support::FakeMachine<Tim
     Sent();
   }
 
+  // The bytes the caller's terminal mode makes of a yellow "a", a line "b"
+  // and a cleared screen before "c".
+  std::string ModeBytes() {
+    Sent();
+    door::SendColoured(s, door::Colour::Yellow, "a");
+    door::SendLine(s, "b");
+    door::ClearScreen(s, "c");
+    return Sent();
+  }
+  // Returns to the BBS and tells whether the caller's line was dropped
+  // (DTR) on the way: only an open port is.
+  bool DroppedAtReturn() {
+    EXPECT_TRUE(Ends([&] { door::ReturnToBbs(s); }));
+    return line->dtr_raised;
+  }
+
   // Runs f and reports whether it ended the session.
   static bool Ends(const std::function<void()>& f) {
     try {

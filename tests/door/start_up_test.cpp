@@ -83,9 +83,9 @@ TEST_F(StartUp, RemoteCallsFromTheDropFile) {
     EXPECT_EQ(s.start.ConnectSpeed, c.connect);
     EXPECT_FALSE(s.start.LocalMode);
     EXPECT_EQ(s.start.BbsName, "My BBS");
-    EXPECT_TRUE(s.caller.SendLineFeed);
-    EXPECT_TRUE(s.PortOpen);
     EXPECT_EQ(StatusMinutes(), " 34 ");  // whatever entry 5 says
+    EXPECT_EQ(ModeBytes(), kEsc + "[0;1;33;40mab\r\n" + kEsc + "[2J" + kEsc + "[Hc");
+    EXPECT_TRUE(DroppedAtReturn());
   }
 }
 
@@ -120,8 +120,7 @@ TEST_F(StartUp, GraphicsModes) {
     WriteConfig(DropFile(Caller({{6, c.entry}})));
     CallerWillType(kUsualAnswers);
     door::StartSession(s, {.Argument = "door.cfg"});
-    EXPECT_EQ(s.caller.AnsiMode, c.ansi);
-    EXPECT_EQ(s.caller.ClearSequence, c.clear);
+    EXPECT_EQ(ModeBytes(), (c.ansi ? kEsc + "[0;1;33;40m" : "") + "ab\r\n" + c.clear + "c");
   }
 }
 
