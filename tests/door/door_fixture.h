@@ -207,6 +207,12 @@ class DoorTest : public ::testing::Test, protected test_support::FakeMachine<Tim
     door::ClearScreen(s, "c");
     return Sent();
   }
+  // Whether a yellow text shows in yellow on the sysop's screen.
+  bool LocalColourShown() {
+    screen.SetColour(7, 0);
+    door::SendColoured(s, door::Colour::Yellow, "a");
+    return screen.CurrentAttribute().foreground == 14;
+  }
   // Returns to the BBS and tells whether the caller's line was dropped
   // (DTR) on the way: only an open port is.
   bool DroppedAtReturn() {

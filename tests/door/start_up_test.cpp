@@ -164,7 +164,7 @@ TEST_F(StartUp, Entry28LocalIsALocalCallWithoutAPort) {
   EXPECT_EQ(request.opens, 0);
   EXPECT_EQ(s.start.ConnectSpeed, "Local");
   EXPECT_FALSE(s.caller.AnsiMode);
-  EXPECT_FALSE(s.caller.LocalColours);
+  EXPECT_FALSE(LocalColourShown());
   EXPECT_EQ(StatusMinutes(), " 44 ");
 }
 
@@ -177,7 +177,7 @@ TEST_F(StartUp, ConsoleLocalStartAsksTheName) {
   EXPECT_EQ(s.PlayerName, "Sam Sysop");
   EXPECT_EQ(s.start.BbsName, "DOS");
   EXPECT_TRUE(s.caller.AnsiMode);
-  EXPECT_TRUE(s.caller.LocalColours);
+  EXPECT_TRUE(LocalColourShown());
   EXPECT_EQ(s.caller.ColourSequences[0], "");
   EXPECT_EQ(StatusMinutes(), " 998");
 }
