@@ -218,13 +218,13 @@ TEST_F(StartUp, FailuresCarryTheirNumbers) {
     Fresh();
     c.set_up();
     CallerWillType(kUsualAnswers);
-    try {
-      door::StartSession(s, {.Argument = c.argument});
-      ADD_FAILURE() << "started";
-    } catch (const machine::FileError& e) {
-      EXPECT_EQ(e.number, c.number);
-      EXPECT_EQ(e.location >= 0 ? e.location : s.end.ErrorLocation, c.location);
-    }
+    door::RunSession(s, [&] { door::StartSession(s, {.Argument = c.argument}); });
+    const std::string log = ReadFile("VORREL.ERR");
+    EXPECT_EQ(log.rfind("Vorrel! ERROR " + std::to_string(c.number) + " at line " +
+                            std::to_string(c.location) + " on ",
+                        0),
+              0u)
+        << log;
     EXPECT_EQ(request.opens, 0);
   }
 }
