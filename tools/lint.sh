@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The two source checks, each failing on any finding: clang-format over
-# every C++ source and test (the layout in .clang-format), and clang-tidy
-# over every program source and header (the checks in .clang-tidy), with the
-# compile commands of the build folder given.
+# The source checks, each failing on any finding: clang-format over every
+# C++ source and test (the layout in .clang-format), clang-tidy over every
+# program source and header (the checks in .clang-tidy), with the compile
+# commands of the build folder given, and the layers: no program folder
+# includes a header of a folder above it.
 # Usage: lint.sh BUILD_FOLDER JOBS
 #
 # Files named in tools/lint-pending are left out of the check they are
@@ -42,6 +43,32 @@ printf '%s\n' "${tidy_files[@]}" |
     out=$(clang-tidy -p "$1" --quiet "$2" 2>&1) && exit 0
     printf "%s\n" "$out" | grep -v "^[0-9]* warnings\{0,1\} \(and [0-9]* errors\{0,1\} \)\{0,1\}generated\.$"
     exit 1' sh "$build" {} || status=1
+
+# What each program folder may include besides its own headers: the layers
+# below it (README.md, "Layout").
+declare -A below=(
+  [machine]=""
+  [term]="machine"
+  [nodes]="machine term"
+  [mazefile]="machine"
+  [door]="machine term"
+  [players]="machine term mazefile door"
+  [league]="machine term mazefile door players"
+  [game]="machine term nodes mazefile door players league"
+  [editor]="machine term mazefile"
+  [fuzz]="machine term nodes mazefile door players league tests"
+)
+layers=0
+for f in "${program_folders[@]}"; do
+  [ -n "${below[$f]+set}" ] || { echo "layers: $f/ is not in tools/lint.sh's table"; layers=1; continue; }
+  while IFS=: read -r file line include; do
+    used=${include#*\"}; used=${used%%/*}
+    case " $f ${below[$f]} " in *" $used "*) ;; *)
+      echo "$file:$line: $f/ includes $used/, a layer above it or beside it"; layers=1 ;; esac
+  done < <(grep -rnE '^#include "[a-z_]+/' "$f" --include='*.cpp' --include='*.h' || true)
+done
+echo "layers: ${#program_folders[@]} folders"
+[ "$layers" = 0 ] || status=1
 
 [ "$status" = 0 ] && echo "lint: clean"
 exit "$status"
