@@ -14,7 +14,7 @@
 
 #include "machine/record_file.h"
 #include "tests/e2e/pty_harness.h"
-#include "tests/e2e/room_file_bytes.h"
+#include "tests/support/room_file.h"
 
 namespace e2e {
 namespace {
@@ -25,7 +25,6 @@ using machine::GetText;
 
 constexpr size_t kPlayerLength = 88;
 constexpr size_t kMessageLength = 287;
-constexpr int kRooms = 429;
 
 // Room contents codes.
 constexpr int kDemon = 5;
@@ -33,22 +32,25 @@ constexpr int kTeleporter = 6, kMimic = 7, kPlague = 8, kPit = 9, kHoleToNowhere
 
 constexpr int kEast = 2;  // facing
 
-// A maze in the room file's own terms: eight 16-bit fields a room, north,
-// south, east, west, up, down, contents, reserved.
+// Maze 1, the only one of the list.
 struct Maze {
-  std::array<std::array<int, 8>, kRooms + 1> rooms{};
-  int start = 1, end = 0;
+  mazefile::RoomTable rooms = Start();
 
   // A passage from `a` east into `b`, both ways.
   void East(int a, int b) {
-    rooms[a][2] = b;
-    rooms[b][3] = a;
+    rooms.EastRoom[a] = b;
+    rooms.WestRoom[b] = a;
   }
-  void Put(int room, int contents) { rooms[room][6] = contents; }
+  void Put(int room, int contents) { rooms.Contents[room] = contents; }
 
   void WriteTo(const PtyHarness& h) const {
     h.WriteFile("MAZES.DAT", std::string("TEST MAZE") + std::string(21, ' '));
-    h.WriteFile("1.MAZ", RoomFileBytes(rooms, start, end));
+    h.WriteFile("1.MAZ", test_support::RoomFileBytes(rooms));
+  }
+  static mazefile::RoomTable Start() {
+    mazefile::RoomTable t;
+    t.StartRoom = 1;
+    return t;
   }
 };
 
@@ -107,7 +109,7 @@ class GamePlay : public ::testing::Test {
     h.WriteDoorFiles();
     maze.East(1, 2);
     maze.East(2, 3);
-    maze.end = 3;
+    maze.rooms.EndRoom = 3;
   }
 
   void Players(const std::vector<Character>& characters) {
@@ -336,7 +338,7 @@ TEST_F(GamePlay, TheShopSellsASword) {
 // room before.
 TEST_F(GamePlay, RetreatAndRunAway) {
   maze.Put(3, kDemon);
-  maze.end = 0;
+  maze.rooms.EndRoom = 0;
   Players({Character{.hit_points = 500}});
   ASSERT_NO_FATAL_FAILURE(EnterTheGame());
   // A turn records room 1, so that R has somewhere to go.

@@ -22,6 +22,7 @@
 #include "machine/record_file.h"
 #include "tests/e2e/data_check.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/support/room_file.h"
 
 namespace e2e {
 namespace {
@@ -69,19 +70,7 @@ void PrepareData(const PtyHarness& h) {
   for (const char* f : kDisplayFiles) h.CopyFromSource(std::string("data/") + f, f);
   h.WriteDoorFiles();
   h.WriteFile("MAZES.DAT", machine::PadRight("LITTLE ROW", 30));
-  std::string rooms;
-  for (int r = 1; r <= 429; ++r) {
-    std::string rec(16, '\0');
-    if (r <= 3) machine::PutInt16(rec, 4, static_cast<int16_t>(r + 1));
-    if (r >= 2 && r <= 4) machine::PutInt16(rec, 6, static_cast<int16_t>(r - 1));
-    rooms += rec;
-  }
-  std::string header(16, '\0');
-  machine::PutInt16(header, 0, 1);
-  machine::PutInt16(header, 2, 4);
-  machine::PutInt16(header, 4, 1);
-  for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;
-  h.WriteFile("1.MAZ", rooms + header);
+  h.WriteFile("1.MAZ", test_support::RoomFileBytes(test_support::RoomsInARow(4)));
 
   std::string old(88, ' ');
   machine::PutText(old, 0, 20, "OLD TIMER");

@@ -11,14 +11,13 @@
 
 #include "machine/record_file.h"
 #include "tests/e2e/pty_harness.h"
-#include "tests/e2e/room_file_bytes.h"
+#include "tests/support/room_file.h"
 
 namespace e2e {
 namespace nodes {
 
 constexpr size_t kPlayerLength = 88;
 constexpr size_t kMessageLength = 287;
-constexpr int kRooms = 429;
 constexpr int kWait = 20000;  // ms; eight doors share the machine
 
 inline std::string Trimmed(std::string s) {
@@ -31,18 +30,20 @@ inline std::string Trimmed(std::string s) {
 // caller has a maze of its own, so that no two characters meet and fight:
 // what the test shares between the nodes is the player and message files.
 inline void WriteMazes(const PtyHarness& h, int count) {
-  std::vector<std::array<int, 8>> rooms(kRooms + 1);
+  mazefile::RoomTable rooms;
   auto east = [&](int a, int b) {
-    rooms[a][2] = b;
-    rooms[b][3] = a;
+    rooms.EastRoom[a] = b;
+    rooms.WestRoom[b] = a;
   };
   auto south = [&](int a, int b) {
-    rooms[a][1] = b;
-    rooms[b][0] = a;
+    rooms.SouthRoom[a] = b;
+    rooms.NorthRoom[b] = a;
   };
   east(1, 2), east(2, 3), east(40, 41), east(41, 42);
   south(1, 40), south(2, 41), south(3, 42);
-  const std::string file = RoomFileBytes(rooms, 1, kRooms);
+  rooms.StartRoom = 1;
+  rooms.EndRoom = mazefile::kRoomCount;
+  const std::string file = test_support::RoomFileBytes(rooms);
   std::string list;
   for (int n = 1; n <= count; ++n) {
     h.WriteFile(std::to_string(n) + ".MAZ", file);
