@@ -27,6 +27,7 @@
 #include "term/cp437.h"
 #include "term/screen.h"
 #include "pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace e2e {
 namespace {
@@ -246,15 +247,7 @@ void Answer(PtyHarness& h, const std::string& keys, const std::string& next) {
 }
 
 // The start-up questions, the mailbox and title pauses and maze 1.
-void IntoMaze(PtyHarness& h) {
-  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
-  Answer(h, "\r", " to continue: ");
-  Answer(h, " ", "Would you like instructions? (y/N) ");
-  Answer(h, "n", " to continue: ");
-  Answer(h, " ", " to continue: ");
-  Answer(h, " ", "Maze # to run: ");
-  Answer(h, "1\r", "Your Command: ");
-}
+void IntoMaze(PtyHarness& h) { ASSERT_TRUE(PlayToRoomPrompt(h)); }
 
 // A raw connection to a node's socket, as a program of the test's own.
 int ConnectRaw(const std::string& dir, int node) {

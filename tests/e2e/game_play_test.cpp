@@ -14,6 +14,7 @@
 
 #include "machine/record_file.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/way_in.h"
 #include "tests/support/room_file.h"
 
 namespace e2e {
@@ -124,12 +125,7 @@ class GamePlay : public ::testing::Test {
   void EnterTheGame(const std::string& first = "Your Command: ") {
     maze.WriteTo(h);
     h.Start("DOOR.CFG", {}, {{"VORREL_SEED", "1991"}});
-    ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();
-    Answer("\r", " to continue: ");
-    Answer(" ", "Would you like instructions? (y/N) ");
-    Answer("n", " to continue: ");  // the mailbox
-    Answer(" ", " to continue: ");  // the title screen
-    Answer(" ", first);
+    ASSERT_TRUE(PlayToRoomPrompt(h, {.maze = "", .first_turn = first}));
   }
 
   // Types `keys` and waits until `next` arrives in what the door sends after them.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace e2e {
 namespace {
@@ -251,14 +252,7 @@ TEST_F(Installed, ACallerPlaysThroughStandardIoInTheDirectoryInitMade) {
     h.SendKeys(keys);
     ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
   };
-  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
-  answer("\r", " to continue: ");
-  answer(" ", "Would you like instructions? (y/N) ");
-  answer("n", "Checking your mailbox...");
-  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
-  answer(" ", " to continue: ");  // the title screen
-  answer(" ", "Maze # to run: ");
-  answer("1\r", "Your Command: ");
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   answer("6", "Your Command: ");  // a turn to the right
   answer("Q", " to continue: ");
   answer(" ", "reloads . . .");
@@ -309,15 +303,7 @@ void PlayToTheMailbox(PtyHarness& h, DoorStart how, const std::string& caller) {
   how.wrapper = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin"};
   how.stdio_on_pty = true;
   h.StartDoor(how);
-  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
-  for (const auto& [keys, next] : std::vector<std::pair<std::string, std::string>>{
-           {"\r", " to continue: "},
-           {" ", "Would you like instructions? (y/N) "},
-           {"n", "Checking your mailbox..."}}) {
-    h.Mark();
-    h.SendKeys(keys);
-    ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
-  }
+  ASSERT_TRUE(PlayTo(h, Prompt::kMailbox));
   EXPECT_EQ(h.ReadFile("VORREL.USR").value_or("").rfind(caller, 0), 0u)
       << "the caller of the drop file the BBS wrote";
 }

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "machine/record_file.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/way_in.h"
 #include "tests/support/room_file.h"
 
 namespace e2e {
@@ -79,29 +79,21 @@ class Caller {
 
   // Through the start-up, the mailbox and the title into maze `maze`, up to
   // the first command prompt; BytesSinceMark() then holds the first view.
+  // The mailbox holds whatever the other nodes have sent so far; a
+  // character still in its maze plays on there.
   std::string Enter(int maze) {
-    if (std::string failed = Begin(); !failed.empty()) return failed;
-    // The mailbox holds whatever the other nodes have sent so far: each
-    // message is passed by, each pause answered, until the maze list.
-    for (;;) {
-      int got = WaitForAny(
-          {"Maze # to run: ", "(N/r/a): ", "(N/d/r/a): ", " to continue: ", "Your Command: "});
-      if (got < 0) return Failed("the mailbox and the title");
-      if (got == 0) break;
-      if (got == 4) return "";  // a character still in its maze plays on there
-      h_.Mark();
-      h_.SendKeys(got == 3 ? " " : "N");
-    }
-    if (!Send(std::to_string(maze) + "\r", "Your Command: ")) return Failed("the maze choice");
-    return "";
+    auto in = PlayToRoomPrompt(
+        h_, {.maze = std::to_string(maze) + "\r", .may_resume = true, .timeout_ms = kWait});
+    return in ? "" : name_ + ": " + in.message();
   }
 
   // The start-up up to the instructions question, answered "n": the player
   // checks come next.
   std::string Begin() {
-    if (!Expect("\r", "Continue anyway? (Y/n) ")) return Failed("the start");
-    if (!Expect(" ", " to continue: ")) return Failed("the start-up pause");
-    if (!Expect("n", "Would you like instructions? (y/N) ")) return Failed("the instructions");
+    auto in = PlayTo(h_, Prompt::kInstructions, {.timeout_ms = kWait});
+    if (!in) return name_ + ": " + in.message();
+    h_.Mark();
+    h_.SendKeys("n");
     return "";
   }
 
@@ -187,23 +179,9 @@ class Caller {
   }
 
  private:
-  // Waits for `prompt` since the last keys, then types `keys`.
-  bool Expect(const std::string& keys, const std::string& prompt) {
-    if (!h_.WaitForBytes(prompt, kWait)) return false;
-    h_.Mark();
-    h_.SendKeys(keys);
-    return true;
-  }
   // Which of `prompts` has arrived since the mark; -1 on a time-out.
   int WaitForAny(const std::vector<std::string>& prompts) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (size_t i = 0; i < prompts.size(); ++i)
-        if (h_.BytesSinceMark().find(prompts[i]) != std::string::npos) return static_cast<int>(i);
-      if (!h_.Running()) return -1;
-      h_.WaitForBytes(prompts[0], 50);
-    }
-    return -1;
+    return h_.WaitForAnyBytes(prompts, kWait);
   }
 
   int k_;

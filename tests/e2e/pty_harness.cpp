@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "term/cp437.h"
 
@@ -358,7 +361,69 @@ bool PtyHarness::WaitForBytes(const std::string& bytes, int timeout_ms) {
   }
 }
 
+int PtyHarness::WaitForAnyBytes(const std::vector<std::string>& texts, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto arrived = [&] {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (raw_.find(texts[i], mark_) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  for (;;) {
+    if (int got = arrived(); got >= 0) return got;
+    if (MsLeft(deadline) == 0) return -1;
+    if (!Pump(std::min(MsLeft(deadline), 50))) {
+      Reap(false);
+      if (status_) {
+        Pump(0);
+        return arrived();
+      }
+    }
+  }
+}
+
+long PtyHarness::Sleeps() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+bool PtyHarness::InPoll() const {
+  std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where == "do_sys_poll";
+}
+
+bool PtyHarness::WaitUntilIdle(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  if (sleeps_at_keys_ < 0) {
+    // No /proc to ask: the door has had a fair while.
+    const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(300));
+    while (MsLeft(until) > 0) Pump(std::min(MsLeft(until), 20));
+    return true;
+  }
+  // Asleep in poll() twice in a row with no wake-up between: it is waiting
+  // for keys, not passing through.
+  for (int settled = 0; settled < 2;) {
+    if (MsLeft(deadline) == 0) return false;
+    Reap(false);
+    if (status_) break;
+    const long before = Sleeps();
+    const bool waiting = before > sleeps_at_keys_ && InPoll();
+    Pump(std::min(MsLeft(deadline), 5));
+    settled = waiting && InPoll() && Sleeps() == before ? settled + 1 : 0;
+  }
+  // The pseudo-terminal hands on what the door wrote a moment later.
+  while (Pump(10)) {
+  }
+  return true;
+}
+
 void PtyHarness::SendKeys(const std::string& bytes) {
+  sleeps_at_keys_ = pid_ > 0 && !status_ ? Sleeps() : -1;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);

@@ -24,6 +24,7 @@
 #include "tests/e2e/data_check.h"
 #include "tests/e2e/drained_terminal.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace e2e {
 namespace {
@@ -95,13 +96,7 @@ TEST_F(Security, HostileBytesNeverReachTheSysopsTerminalAndNamesStayInTheirField
   // controlling terminal; its standard error stays in the harness's file.
   h.Start("DOOR.CFG", {"/bin/sh", "-c", "exec \"$0\" \"$@\" <>\"$SYSOP_TTY\" >&0"},
           {{"SYSOP_TTY", sysop.Path()}, {"TERM", "xterm"}, {"VORREL_SEED", "3"}});
-  ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();
-  Answer("\r", " to continue: ");
-  Answer(" ", "Would you like instructions? (y/N) ");
-  Answer("n", " to continue: ");  // the empty mailbox
-  Answer(" ", " to continue: ");  // the title
-  Answer(" ", "Maze # to run: ");
-  Answer("1\r", "Your Command: ");
+  ASSERT_TRUE(PlayToRoomPrompt(h));
 
   // Every hostile byte as a command of its own, then once more inside a
   // message to everyone, with a text of paths, formats and quotes.
