@@ -337,7 +337,7 @@ TEST(Attach, TheAttachedScreenIsTheDoorsScreenModelCellForCell) {
   Answer(h, "6", "Your Command: ");
   Answer(h, "4", "Your Command: ");
 
-  h.WaitForBytes("(the last of the turn)", 300);
+  ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();  // the turn drawn whole
   const term::Screen model = DoorModel(h.Dir(), 3);
   Terminal t(h.Dir(), {"--attach", "3"});
   // Row 24 carries the detach hint for a few seconds; every other cell is the model's.
@@ -433,13 +433,13 @@ TEST(Attach, DetachAndReattachLeaveTheCallerAsItWas) {
     ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
     ASSERT_TRUE(t.WaitForText("detaches from node 2\n")) << t.Screen();
     EXPECT_NE(t.Row(26).find("Ctrl+] detaches from node 2"), std::string::npos) << t.Screen();
-    h.WaitForBytes("(the prompt's last bytes)", 200);
+    ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();  // the prompt's last bytes read
     h.Mark();
     t.SendKeys("\x1d");  // Ctrl+]
     EXPECT_EQ(t.WaitForExit(), std::optional<int>(0));
     EXPECT_NE(t.Screen().find("detached from node 2"), std::string::npos) << t.Screen();
   }
-  h.WaitForBytes("(nothing comes)", 300);
+  ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();  // the detach handled
   EXPECT_EQ(h.BytesSinceMark(), "") << "the caller sees nothing of a detach";
   Answer(h, "6", "Your Command: ");
   // Closing the attached terminal is a detach too, with a hang-up signal or without.

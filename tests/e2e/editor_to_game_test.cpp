@@ -119,19 +119,6 @@ const std::vector<std::string> kWalkEast = {"8", "6", "8", "6", "8", "6", "8"};
   return ::testing::AssertionFailure() << "the walk east ended outside the goal";
 }
 
-// Presses a key at every pause after the win until the door has ended.
-std::optional<int> AnswerUntilExit(e2e::PtyHarness& door) {
-  for (int turn = 0; turn < 40; ++turn) {
-    if (std::optional<int> status = door.WaitForExit(200)) return status;
-    if (door.BytesSinceMark().find("ANY KEY") != std::string::npos ||
-        door.WaitForBytes("ANY KEY", 300)) {
-      door.Mark();
-      door.SendKeys(" ");
-    }
-  }
-  return std::nullopt;
-}
-
 TEST(EditorToGame, AMazeMadeInTheEditorIsPlayedToItsGoal) {
   e2e::PtyHarness door;
   for (const char* file : {"INSTR.VRL", "RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL",
@@ -158,7 +145,7 @@ TEST(EditorToGame, AMazeMadeInTheEditorIsPlayedToItsGoal) {
   door.WriteDoorFiles();
   door.Start();
   ASSERT_TRUE(PlayToTheGoal(door)) << door.Describe();
-  EXPECT_EQ(AnswerUntilExit(door), 0) << door.Describe();
+  EXPECT_EQ(e2e::AnswerPausesUntilExit(door), 0) << door.Describe();
 }
 
 // A save past a file-size limit of 4 KB (a room file is 6,880 bytes) fails

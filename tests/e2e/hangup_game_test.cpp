@@ -185,8 +185,7 @@ class HangUpGame : public ::testing::Test {
     ASSERT_TRUE(PlayToRoomPrompt(next, {.maze = ""}));
     next.Mark();
     next.SendKeys("Q");
-    for (int i = 0; i < 10 && !next.WaitForExit(150); ++i) next.SendKeys(" ");
-    EXPECT_EQ(next.WaitForExit(), 0) << next.Describe();
+    EXPECT_EQ(AnswerPausesUntilExit(next), 0) << next.Describe();
     std::optional<Position> resumed = CallerRecord(next);
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->maze, stored->maze);

@@ -122,14 +122,7 @@ class Caller {
 
   // The door's end after whatever ended it: a key at every pause until the
   // door has ended; its exit status.
-  std::optional<int> Ended() {
-    for (int pause = 0; pause < 5 && h_.Running(); ++pause) {
-      if (WaitForAny({" to continue: "}) < 0) break;
-      h_.Mark();
-      h_.SendKeys(" ");
-    }
-    return h_.WaitForExit(kWait);
-  }
+  std::optional<int> Ended() { return AnswerPausesUntilExit(h_, kWait); }
 
   PtyHarness& Harness() { return h_; }
 
@@ -137,12 +130,7 @@ class Caller {
   // the door has ended.
   std::string Quit() {
     if (!Send("Q", " to continue: ")) return Failed("quitting");
-    for (int pause = 0; pause < 5; ++pause) {
-      h_.Mark();
-      h_.SendKeys(" ");
-      if (WaitForAny({" to continue: "}) < 0) break;
-    }
-    std::optional<int> status = h_.WaitForExit(kWait);
+    std::optional<int> status = AnswerPausesUntilExit(h_, kWait);
     if (status != 0) return Failed("the end (status " + std::to_string(status.value_or(-1)) + ")");
     return "";
   }

@@ -103,7 +103,7 @@ TEST_F(Security, HostileBytesNeverReachTheSysopsTerminalAndNamesStayInTheirField
   for (char c : kHostile) {
     h.Mark();
     h.SendKeys(std::string(1, c));
-    h.WaitForBytes("Your Command: ", 300);
+    ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();
   }
   Answer("M", "for ALL): ");
   Answer("A\r", "1> ");
@@ -113,10 +113,7 @@ TEST_F(Security, HostileBytesNeverReachTheSysopsTerminalAndNamesStayInTheirField
   Answer("\r", "(Y/n/Abort): ");
   Answer("y", "Your Command: ");
   Answer("Q", " to continue: ");
-  h.Mark();
-  h.SendKeys(" ");
-  for (int i = 0; i < 10 && !h.WaitForExit(200); ++i) h.SendKeys(" ");
-  EXPECT_EQ(h.WaitForExit(), 0) << h.Describe();
+  EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
 
   const std::string terminal = sysop.Bytes();
   ASSERT_FALSE(terminal.empty()) << "the console was not live";

@@ -132,4 +132,17 @@ class Walk {
   return done();
 }
 
+std::optional<int> AnswerPausesUntilExit(PtyHarness& h, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (h.WaitForAnyBytes({"ANY KEY"}, 100) == 0) {
+      h.Mark();
+      h.SendKeys(" ");
+    } else if (std::optional<int> status = h.WaitForExit(0)) {
+      return status;
+    }
+  }
+  return h.WaitForExit(0);
+}
+
 }  // namespace e2e

@@ -56,4 +56,8 @@ inline ::testing::AssertionResult PlayToRoomPrompt(PtyHarness& h, const WayIn& w
   return PlayTo(h, Prompt::kRoomPrompt, way);
 }
 
+// The way out: a key at every "ANY KEY" pause until the door has ended; its
+// exit status, or std::nullopt when it still runs when the time is up.
+std::optional<int> AnswerPausesUntilExit(PtyHarness& h, int timeout_ms = 10000);
+
 }  // namespace e2e
