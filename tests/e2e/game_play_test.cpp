@@ -135,24 +135,11 @@ class GamePlay : public ::testing::Test {
     ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
   }
 
-  // A key at every pause until the door ends; its exit status.
-  std::optional<int> AnswerUntilExit() {
-    for (int turn = 0; turn < 40; ++turn) {
-      if (std::optional<int> status = h.WaitForExit(200)) return status;
-      if (h.BytesSinceMark().find("ANY KEY") != std::string::npos ||
-          h.WaitForBytes("ANY KEY", 300)) {
-        h.Mark();
-        h.SendKeys(" ");
-      }
-    }
-    return std::nullopt;
-  }
-
   // Quits at the command prompt and lets the session end.
   void Quit() {
     h.Mark();
     h.SendKeys("Q");
-    EXPECT_EQ(AnswerUntilExit(), 0) << h.Describe();
+    EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
   }
 
   Stored Player(int n) const {
@@ -198,7 +185,7 @@ TEST_F(GamePlay, StepIntoTheGoalWinsAndIsAnnounced) {
   Players({Character{.room = 2, .points = 7}});
   ASSERT_NO_FATAL_FAILURE(EnterTheGame());
   Answer("8", "Congradulations - You WON!");
-  EXPECT_EQ(AnswerUntilExit(), 0) << h.Describe();
+  EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
   EXPECT_NE(h.Raw().find(FirstLineOf("WINNER.VRL")), std::string::npos);
 
   Stored me = Player(1);
@@ -222,7 +209,7 @@ TEST_F(GamePlay, KilledByAMonster) {
   ASSERT_NO_FATAL_FAILURE(EnterTheGame());
   EXPECT_NE(h.Raw().find("There is a Demon here!"), std::string::npos);
   Answer("z", "The Demon killed you!");
-  EXPECT_EQ(AnswerUntilExit(), 0) << h.Describe();
+  EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
   EXPECT_NE(h.Raw().find("The Demon attacks!      "), std::string::npos);
   EXPECT_NE(h.Raw().find(FirstLineOf("LOSER.VRL")), std::string::npos);
 
@@ -238,7 +225,7 @@ TEST_F(GamePlay, TheMimicEatsTheCaller) {
   ASSERT_NO_FATAL_FAILURE(EnterTheGame());
   EXPECT_NE(h.Raw().find("There is a Chest here!"), std::string::npos);
   Answer("G", "...and eats you whole!");
-  EXPECT_EQ(AnswerUntilExit(), 0) << h.Describe();
+  EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
   EXPECT_NE(h.Raw().find(FirstLineOf("LOSER.VRL")), std::string::npos);
 
   Stored me = Player(1);

@@ -105,8 +105,7 @@ TEST(ReadOnlyData, TheDoorSaysSoBeforeTheCallerPlaysAndEndsCleanly) {
     h.Mark();
     h.SendKeys("n");
     ASSERT_TRUE(h.WaitForBytes("reloads . . .", 10000)) << h.Describe();
-    for (int i = 0; i < 10 && h.Running() && !h.WaitForExit(300); ++i) h.SendKeys(" ");
-    EXPECT_EQ(h.WaitForExit(10000), std::optional<int>(1)) << h.Describe();
+    EXPECT_EQ(AnswerPausesUntilExit(h), std::optional<int>(1)) << h.Describe();
 
     const std::string said = "Sorry, no game can be played now: VORREL.LCK cannot be written.";
     const std::string shown = h.Screen();
