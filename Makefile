@@ -1,6 +1,9 @@
 # The two set-up commands: `make play` plays the sample mazes at the console,
 # `make test` runs every test. Both install what they need on a fresh Debian
 # 12 machine when run as root, and otherwise say what to install.
+#
+# Compiler warnings stop the build only with WERROR=ON (CI gives it), so a
+# newer compiler's new warning does not stop a sysop's `make play`.
 
 BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -15,6 +18,13 @@ PACKAGES      = $(PLAY_PACKAGES) $(TEST_PACKAGES)
 # What `deps` makes sure of: everything, unless the target asks for less.
 NEED          = $(PACKAGES)
 
+# WERROR=ON or OFF, when given, is passed on to CMake; when not, a build
+# folder keeps what it was configured with (off in a new one).
+WERROR ?=
+WERROR_FLAG   = $(if $(WERROR),-DWERROR=$(WERROR))
+# True when $(BUILD) was configured with the WERROR given (or none was given).
+WERROR_CACHED = $(if $(WERROR),&& grep -qsx 'WERROR:BOOL=$(WERROR)' $(BUILD)/CMakeCache.txt)
+
 # What the fuzz targets need beyond the above.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD    ?= build-fuzz
@@ -25,7 +35,15 @@ FUZZ_TARGETS   = $(notdir $(basename $(wildcard fuzz/*_fuzz.cpp)))
 PREFIX  ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build programs test play call clean asan fuzz-check fuzz soak install uninstall deb
+# The programs built with clang, warnings stopping the build, and the
+# source checks (clang-format and clang-tidy, see tools/lint.sh), which
+# take their compile commands from the same folder.
+CLANG_BUILD    ?= build-clang
+CLANG_PACKAGES = $(PLAY_PACKAGES) clang
+LINT_PACKAGES  = $(CLANG_PACKAGES) clang-tidy clang-format
+
+.PHONY: all deps build programs test play call clean asan fuzz-check fuzz soak install uninstall deb \
+        clang lint
 
 all: build
 
@@ -49,15 +67,16 @@ deps:
 # `make play` and the install targets configure without the tests, so they
 # need none of the test packages; `make build` and `make test` switch the
 # tests on in the same build folder.
-CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+            $(WERROR_FLAG)
 
 build: deps
-	@grep -qs '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DBUILD_TESTING=ON
+	@grep -qs '^BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt $(WERROR_CACHED) || $(CONFIGURE) -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The two programs alone.
 programs: deps
-	@test -f $(BUILD)/build.ninja || $(CONFIGURE) -DBUILD_TESTING=OFF
+	@test -f $(BUILD)/build.ninja $(WERROR_CACHED) || $(CONFIGURE) -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target vorrel roomwright
 
 test: build
@@ -65,7 +84,7 @@ test: build
 
 # The tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORREL_SANITIZE=ON
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORREL_SANITIZE=ON $(WERROR_FLAG)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
@@ -73,7 +92,8 @@ asan: deps
 # `fuzz-check` runs each once over its committed seeds; `fuzz` fuzzes each
 # for FUZZ_SECONDS (default 60) and prints executions and crashes.
 fuzz-check fuzz: PACKAGES += $(FUZZ_PACKAGES)
-FUZZ_CONFIGURE = cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVORREL_FUZZ=ON >/dev/null && \
+FUZZ_CONFIGURE = cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVORREL_FUZZ=ON \
+	$(WERROR_FLAG) >/dev/null && \
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 fuzz-check: deps
@@ -89,6 +109,24 @@ fuzz-check: deps
 fuzz: deps
 	$(FUZZ_CONFIGURE)
 	FUZZ_BUILD=$(FUZZ_BUILD) bench/fuzz.sh $(or $(FUZZ_SECONDS),60)
+
+# vorrel and roomwright built with clang++, every warning an error, in
+# $(CLANG_BUILD)/.
+CLANG_CONFIGURE = cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+	-DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DBUILD_TESTING=OFF -DWERROR=ON >/dev/null
+
+clang: NEED = $(CLANG_PACKAGES)
+clang: deps
+	$(CLANG_CONFIGURE)
+	cmake --build $(CLANG_BUILD) -j $(JOBS) --target vorrel roomwright
+
+# clang-format over every source and test, clang-tidy over every program
+# source; either fails on a finding. tools/lint-pending lists the files not
+# checked yet.
+lint: NEED = $(LINT_PACKAGES)
+lint: deps
+	$(CLANG_CONFIGURE)
+	tools/lint.sh $(CLANG_BUILD) $(JOBS)
 
 # Real doors on several nodes for SOAK_MINUTES (default 2), SOAK_NODES at a
 # time (default 8), on one data directory: bench/soak_nodes.sh.
@@ -156,4 +194,4 @@ deb: programs
 	@cd $(BUILD)/package && ls -1 vorrel_*.deb
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan $(CLANG_BUILD)

@@ -16,8 +16,8 @@
 #include "fuzz/fuzz_check.h"
 #include "machine/caller_line.h"
 #include "machine/caller_links.h"
-#include "term/utf8_line.h"
 #include "term/cp437.h"
+#include "term/utf8_line.h"
 #include "tests/support/fake_line.h"
 
 namespace {

@@ -230,7 +230,6 @@ class Watch {
  public:
   Watch(int fd, int node, term::Console& console, attach::FrameReader reader)
       : fd_(fd),
-        node_(node),
         console_(console),
         reader_(std::move(reader)),
         hint_(" Ctrl+] detaches from node " + std::to_string(node) + " "),
@@ -248,7 +247,7 @@ class Watch {
   bool SendKeys(bool& detach);
   void RunShell();
 
-  int fd_, node_;
+  int fd_;
   term::Console& console_;
   term::Screen model_, display_;
   attach::FrameReader reader_;

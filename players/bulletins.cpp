@@ -20,14 +20,14 @@
 
 #include "door/drop_file.h"
 #include "door/start_up.h"
-#include "mazefile/maze_files.h"
 #include "machine/basic_text.h"
-#include "term/cp437.h"
 #include "machine/errors.h"
 #include "machine/record_file.h"
 #include "machine/settings.h"
 #include "machine/unique_fd.h"
+#include "mazefile/maze_files.h"
 #include "players/messages.h"
+#include "term/cp437.h"
 
 namespace players {
 namespace {

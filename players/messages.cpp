@@ -335,7 +335,8 @@ FileDamage FindMessageDamage(const std::string& dir) {
     }
   }
   struct stat st;
-  if (::stat(file.Path().c_str(), &st) == 0 && st.st_size > read) damage.tail_bytes = st.st_size - read;
+  if (::stat(file.Path().c_str(), &st) == 0 && st.st_size > read)
+    damage.tail_bytes = st.st_size - read;
   return damage;
 }
 

@@ -29,7 +29,8 @@ struct MessageRecord {
   std::string MessageFrom;  // 20
   std::string MessageTime;  // 8, HH:MM:SS
   std::string MessageDate;  // 10, MM-DD-YYYY
-  std::string MessageLine1, MessageLine2, MessageLine3;  // 75 each
+  // 75 each
+  std::string MessageLine1, MessageLine2, MessageLine3;
   float MessageNumber = 0;
 };
 
@@ -45,8 +46,9 @@ float HighestMessageNumber(PlayerContext& p);
 void StoreMessage(door::Session& s, PlayerContext& p, int to_record, const std::string& from,
                   const std::string& line1, const std::string& line2, const std::string& line3);
 // The same addressed by a stored name ("ALL" for a public message).
-void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_name, const std::string& from,
-                    const std::string& line1, const std::string& line2, const std::string& line3);
+void StoreMessageTo(door::Session& s, PlayerContext& p, const std::string& to_name,
+                    const std::string& from, const std::string& line1, const std::string& line2,
+                    const std::string& line3);
 
 // The store itself, for callers that hold the data lock of `dir` already:
 // puts `m` into the first free slot (else appended), numbered one above the

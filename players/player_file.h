@@ -86,8 +86,7 @@ machine::RecordFile OpenPlayerFile(const std::string& dir = ".");
 // Every record of the file in order, up to the last sound one: what follows
 // it (garbage appended, a torn or zeroed tail) is not held, and the next new
 // player is written over it. `damage`, when given, learns what was left out.
-std::vector<RosterEntry> LoadPlayerList(const std::string& dir = ".",
-                                        FileDamage* damage = nullptr);
+std::vector<RosterEntry> LoadPlayerList(const std::string& dir = ".", FileDamage* damage = nullptr);
 
 // The player file's status when a roster was last read from it: enough to
 // tell, at the cost of one stat(), whether the file can have changed since.

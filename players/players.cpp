@@ -43,7 +43,7 @@ PlayerRecord ReadRecord(door::Session& s, PlayerContext& p, int n) {
   std::optional<std::string> rec = file.Read(n);
   if (!rec) {
     throw machine::FileError(machine::err::kPastEnd,
-                              file.Path() + ": no record " + std::to_string(n));
+                             file.Path() + ": no record " + std::to_string(n));
   }
   PlayerRecord r = DecodePlayer(*rec);
   r.PlayerName = machine::UpperCase(r.PlayerName);
@@ -67,8 +67,7 @@ void StampRecord(door::Session& s, PlayerRecord& r) {
 
 void WriteRecord(door::Session& s, PlayerContext& p, int n, PlayerRecord& r) {
   door::ErrorStep(s, door::where::kPlayerFile);
-  if (n < 1)
-    throw machine::FileError(machine::err::kPastEnd, "player record " + std::to_string(n));
+  if (n < 1) throw machine::FileError(machine::err::kPastEnd, "player record " + std::to_string(n));
   StampRecord(s, r);
   machine::RecordFile file = OpenPlayerFile(p.Directory);
   file.Write(n, EncodePlayer(r));

@@ -36,10 +36,9 @@ TEST_F(EditorRun, PlacementMenusStoreTheChoiceAndRefuseOtherKeys) {
     const GridPos p{1, 2 + i};
     EXPECT_EQ(editor.MarkerAt(p), cases[i].marker);
     EXPECT_EQ(editor.ChoiceAt(p), cases[i].choice);
-    EXPECT_EQ(
-        screen.At(p.ScreenRow(), p.ScreenColumn()),
-        (term::Cell{static_cast<uint8_t>(cases[i].marker),
-                        term::Attribute{static_cast<uint8_t>(cases[i].choice), 0, false}}));
+    EXPECT_EQ(screen.At(p.ScreenRow(), p.ScreenColumn()),
+              (term::Cell{static_cast<uint8_t>(cases[i].marker),
+                          term::Attribute{static_cast<uint8_t>(cases[i].choice), 0, false}}));
   }
   // Each menu put the grid back as it was.
   EXPECT_EQ(Row(8)[30], static_cast<char>(editor::kBlock));

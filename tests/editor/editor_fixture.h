@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "mazefile/maze_files.h"
 #include "machine/clock.h"
+#include "machine/random.h"
+#include "mazefile/maze_files.h"
 #include "term/console.h"
 #include "term/cp437.h"
 #include "term/key.h"
-#include "machine/random.h"
 #include "term/screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
@@ -267,8 +267,7 @@ inline std::string GoldenDump(const term::Screen& s) {
   }
   out += "\n";
   for (int r = 1; r <= term::kRows; ++r) {
-    for (int c = 1; c <= term::kColumns; ++c)
-      out.push_back(kDigits[s.At(r, c).attr.background]);
+    for (int c = 1; c <= term::kColumns; ++c) out.push_back(kDigits[s.At(r, c).attr.background]);
     out += "\n";
   }
   return out;

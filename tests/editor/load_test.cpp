@@ -62,7 +62,7 @@ TEST_F(LoadRun, LoadedMazeShowsOnTheGridAndSavesBackToTheSameBytes) {
     EXPECT_EQ(editor.MarkerAt(p), want.marker);
     EXPECT_EQ(screen.At(p.ScreenRow(), p.ScreenColumn()),
               (term::Cell{static_cast<uint8_t>(want.marker),
-                              term::Attribute{static_cast<uint8_t>(want.colour), 0, false}}));
+                          term::Attribute{static_cast<uint8_t>(want.colour), 0, false}}));
   }
   // Passages open; the old grid's carving and monster are gone.
   EXPECT_EQ(At(editor::WallCell(GridPos{1, 1}, editor::Side::East)), ' ');

@@ -270,7 +270,7 @@ TEST_F(CombatTest, FightCommandOnAnotherPlayersCharacter) {
 // kill-off there or its own player's store in another room leaves it.
 void TakenAwayElsewhere(const std::filesystem::path& dir, players::PlayerRecord them) {
   machine::RecordFile users((dir / players::kPlayerFileName).string(),
-                             players::kPlayerRecordLength);
+                            players::kPlayerRecordLength);
   users.Write(kOther, players::EncodePlayer(them));
 }
 

@@ -242,7 +242,8 @@ TEST_F(CommandLoopTest, StepIntoTheGoalWins) {
 }
 
 TEST_F(CommandLoopTest, TrappedInRoomZeroPlaysOn) {
-  g.View.PitfallKind = mazefile::Pitfall::kArmedHole;  // an armed hole carried in: the trap springs at once
+  // An armed hole carried in: the trap springs at once.
+  g.View.PitfallKind = mazefile::Pitfall::kArmedHole;
   std::string wire = Run(std::string(" ") + "8" + "6" + "u" + "d" + "0" + "5" + "7" + "z" + kQuit);
   EXPECT_NE(wire.find("You are TRAPPED!!"), std::string::npos);
   EXPECT_EQ(p.Me.CurrentRoom, 0);

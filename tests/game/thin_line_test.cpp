@@ -94,7 +94,8 @@ class TypingCaller final : public machine::CallerLine {
       return;
     }
     if (released_ < keys_.size()) {
-      if (keys_[released_] == '\x12' || keys_[released_] == '\x0c') repaint_keys.push_back(sent.size());
+      if (keys_[released_] == '\x12' || keys_[released_] == '\x0c')
+        repaint_keys.push_back(sent.size());
       ++released_;
     } else {
       carrier_ = false;
@@ -448,15 +449,16 @@ TEST(ThinLine, CtrlRAndCtrlLRepaintTheCallersScreen) {
   const std::string noise = "\x1b[44m\x1b[2J\x1b[1;33m\x1b[7;40Hline noise\xb0\xb1\x1b[3;3H";
   // At the command prompt, at the player list's page pause and at its end,
   // and in the middle of typing a mail's recipient.
-  const std::string keys = kStart + "\x12P\x0c \x12 M\x0cOLD\x12 TIMER\rHi\r\ry" + "Q" +
-                           std::string(8, ' ');
+  const std::string keys =
+      kStart + "\x12P\x0c \x12 M\x0cOLD\x12 TIMER\rHi\r\ry" + "Q" + std::string(8, ' ');
   for (bool thin : {false, true}) {
     DataDir dir;
     AddPlayers(dir, 30);
     const Recording rec = Play(keys, thin, false, 0.0);
     ASSERT_EQ(rec.repaint_keys.size(), 5u);
     for (int rows : {24, 25}) {
-      SCOPED_TRACE(std::string(thin ? "thin" : "literal") + " on " + std::to_string(rows) + " rows");
+      SCOPED_TRACE(std::string(thin ? "thin" : "literal") + " on " + std::to_string(rows) +
+                   " rows");
       Terminal clean(false), noisy(false, rows);
       size_t fed = 0;
       auto feed = [&](size_t to) {

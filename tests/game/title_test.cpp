@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "game/play.h"
-#include "term/ansi_interpreter.h"
 #include "machine/record_file.h"
 #include "players/player_file.h"
+#include "term/ansi_interpreter.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -116,8 +116,7 @@ TEST_F(TitleTest, ListLines) {
       std::string(kQuit));
   EXPECT_NE(wire.find("Maze list\r\n\r\n 1 - " + machine::PadRight("MAZE 1", 30) + "\r\n"),
             std::string::npos);
-  EXPECT_NE(wire.find("\r\n 12 - " + machine::PadRight("MAZE 12", 30) + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(wire.find("\r\n 12 - " + machine::PadRight("MAZE 12", 30) + "\r\n"), std::string::npos);
   // The 24th line since the screen was cleared is maze 22's: the pause follows it.
   size_t pause = wire.find("ANY KEY", wire.find("Maze list"));
   size_t line22 = wire.find(" 22 - ");

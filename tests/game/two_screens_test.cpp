@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kCallerRows = 24;  // unless a test says 25
-constexpr int kCompared = 23;  // rows 24 and 25 are the sysop's status line
+constexpr int kCompared = 23;    // rows 24 and 25 are the sysop's status line
 constexpr char kSysopChats = '\x01';
 constexpr char kSysopShells = '\x02';
 constexpr char kSysopReturns = '\x03';  // F10
@@ -163,8 +163,8 @@ class ComparingLine final : public machine::CallerLine {
     const char k = read_ < keys_.size() ? keys_[read_] : 0;
     if ((k == kSysopChats || k == kSysopShells || k == kSysopReturns) && sysop_keys != nullptr) {
       sysop_keys->push_back(term::Extended(k == kSysopChats    ? term::scan::kF7
-                                               : k == kSysopShells ? term::scan::kAltD
-                                                                   : term::scan::kF10));
+                                           : k == kSysopShells ? term::scan::kAltD
+                                                               : term::scan::kF10));
       ++read_;
       return 0;
     }
@@ -202,7 +202,7 @@ class ComparingLine final : public machine::CallerLine {
   int compared = 0;
   bool banner_seen = false;
   bool banner_pause_compared = false;
-  std::vector<std::string> banner_pause_rows;       // the caller's rows at that pause
+  std::vector<std::string> banner_pause_rows;   // the caller's rows at that pause
   std::deque<term::Key>* sysop_keys = nullptr;  // the sysop's keyboard
   // The sysop presses Alt+D as soon as this text has been sent, once.
   std::string shell_on_text;

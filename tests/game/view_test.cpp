@@ -206,8 +206,7 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
 
   players::PlayerRecord newcomer = Character("NEWCOMER");
   newcomer.CurrentRoom = 2;
-  machine::RecordFile(file, players::kPlayerRecordLength)
-      .Write(3, players::EncodePlayer(newcomer));
+  machine::RecordFile(file, players::kPlayerRecordLength).Write(3, players::EncodePlayer(newcomer));
   Look(2, 2);
   EXPECT_EQ(g.View.OtherPlayerHere, 3) << "stored by another node since the roster was read";
   EXPECT_EQ(ScreenText(4, 67, 2), "3 ") << "the player count is the file's";

@@ -74,10 +74,8 @@ inline void MakeWorld(const std::string& dir) {
                    nameless, EncodePlayer(Character("EVE @CLS@", 9, 10)), impossible,
                    EncodePlayer(Character("TIE", 2, 77, 1, 0, 0))});
   machine::ReplaceFile(dir + "/MAZES.DAT",
-                        machine::PadRight("The Caverns\x1b[2J of\x7F\x01"
-                                           "Doom",
-                                           30) +
-                            machine::PadRight("Ice Palace of the \x9Cord", 30));
+                       machine::PadRight("The Caverns\x1b[2J of\x7F\001Doom", 30) +
+                           machine::PadRight("Ice Palace of the \x9Cord", 30));
 
   std::string no_number = players::EncodeMessage(
       Announcement("Game Control", "a record with a broken number", 0, "12-31-2026"));
@@ -104,8 +102,8 @@ inline void MakeWorld(const std::string& dir) {
   machine::ReplaceFile(dir + "/" + players::kMessageFileName, messages + "torn");
 
   machine::ReplaceFile(dir + "/vorrel.cfg",
-                        "LEAGUE=Test League\nLEAGUE_BBS=beta\nLEAGUE_BBS_NAME=The Beta Board\n"
-                        "LEAGUE_SECRET=league-secret-for-the-test\n");
+                       "LEAGUE=Test League\nLEAGUE_BBS=beta\nLEAGUE_BBS_NAME=The Beta Board\n"
+                       "LEAGUE_SECRET=league-secret-for-the-test\n");
   machine::ReplaceFile(dir + "/DOOR.CFG", "Door File BBS\r\n\r\n\r\nDOOR.SYS\r\n19200\r\n");
   league::LeagueState state;
   state.Bbses.push_back({"alpha",

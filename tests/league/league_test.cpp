@@ -176,8 +176,8 @@ TEST_F(TwoBbses, AGoodPacketUpdatesTheTableAndCarriesTheAnnouncementsOnce) {
   ASSERT_EQ(state.Bbses[0].Best.size(), 2u) << "BOB's character is dead and does not count";
   EXPECT_EQ(state.Bbses[0].Best[0].Name, "ANN");
   EXPECT_EQ(state.Bbses[0].Best[1].Name, "CARL");
-  EXPECT_EQ(b.LeagueMail(), (std::map<std::string, int>{
-                                {"ANN Solved Maze #1 on 12-21-2026/03:04:05", 1}}));
+  EXPECT_EQ(b.LeagueMail(),
+            (std::map<std::string, int>{{"ANN Solved Maze #1 on 12-21-2026/03:04:05", 1}}));
 
   // The next export carries no announcement already sent; one made since
   // goes out once, and so does everything again after A's league file is
@@ -189,9 +189,9 @@ TEST_F(TwoBbses, AGoodPacketUpdatesTheTableAndCarriesTheAnnouncementsOnce) {
   a.w.clock.Advance(60);
   a.Export(box);
   EXPECT_EQ(b.Import(box).accepted.size(), 2u);
-  EXPECT_EQ(b.LeagueMail(), (std::map<std::string, int>{
-                                {"ANN Solved Maze #1 on 12-21-2026/03:04:05", 1},
-                                {"ANN killed off BOB on 12-21-2026", 1}}));
+  EXPECT_EQ(b.LeagueMail(),
+            (std::map<std::string, int>{{"ANN Solved Maze #1 on 12-21-2026/03:04:05", 1},
+                                        {"ANN killed off BOB on 12-21-2026", 1}}));
 }
 
 TEST_F(TwoBbses, ThePacketTakenBeforeIsRemovedAndChangesNothing) {
@@ -235,7 +235,7 @@ TEST_F(TwoBbses, TheMembersFileDecidesWhoseSignatureCounts) {
   // gamma, a member, signs with its own key in alpha's name.
   Bbs& gamma = Add("gamma");
   machine::ReplaceFile(gamma.w.dir + "/vorrel.cfg",
-                        "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_BBS_NAME=GAMMA\n");
+                       "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_BBS_NAME=GAMMA\n");
   gamma.Export(box);
   league::ImportReport r = b.Import(box);
   ASSERT_EQ(r.rejected.size(), 1u);
@@ -479,15 +479,15 @@ TEST(LeagueSettings, NamesWhatIsWrongWithoutShowingTheSecret) {
            Case{"LEAGUE_BBS=alpha\nLEAGUE_EXPIRE_DAYS=soon\n", "LEAGUE_EXPIRE_DAYS="},
        }) {
     machine::ReplaceFile(w.dir + "/vorrel.cfg",
-                          std::string("LEAGUE=Test League\nLEAGUE_SECRET=s3cr3t\n") + c.lines);
+                         std::string("LEAGUE=Test League\nLEAGUE_SECRET=s3cr3t\n") + c.lines);
     ASSERT_TRUE(league::ReadLeagueSettings(w.dir, problem));
     EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
     EXPECT_EQ(problem.find("s3cr3t"), std::string::npos);
   }
   // Every link line counts, and relative folders are the data directory's.
   machine::ReplaceFile(w.dir + "/vorrel.cfg",
-                        "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_LINK=hub /o/hub in/hub\n"
-                        "LEAGUE_LINK=leaf\t/o/leaf  /i/leaf\n");
+                       "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_LINK=hub /o/hub in/hub\n"
+                       "LEAGUE_LINK=leaf\t/o/leaf  /i/leaf\n");
   std::optional<league::LeagueSettings> s = league::ReadLeagueSettings(w.dir, problem);
   ASSERT_TRUE(s && problem.empty()) << problem;
   ASSERT_EQ(s->Links.size(), 2u);
@@ -511,7 +511,7 @@ TEST(LeagueTable, ShowsTheBestTwentyThenThisBbsInLocalDates) {
   ::setenv("TZ", "America/New_York", 1);
   ::tzset();
   machine::ReplaceFile(w.dir + "/vorrel.cfg",
-                        "LEAGUE=Test League\nLEAGUE_BBS=beta\nLEAGUE_BBS_NAME=beta BBS\n");
+                       "LEAGUE=Test League\nLEAGUE_BBS=beta\nLEAGUE_BBS_NAME=beta BBS\n");
   w.Players({{"ZED", 1, 5}});
   league::LeagueState state;
   for (int i = 1; i <= 25; ++i) {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 
 #include "league/hmac.h"
 
@@ -196,8 +196,7 @@ TEST_F(Signed2, RefusesWhatItsSenderDidNotSign) {
            Case{"a control byte in a signed line",
                 signed_body(body("A\t0123456789abcdef\tANN\x1b[2J won\t\t")),
                 "bad announcement line 1"},
-           Case{"DEL in a signed line",
-                signed_body(body("A\t0123456789abcdef\tANN\x7f won\t\t")),
+           Case{"DEL in a signed line", signed_body(body("A\t0123456789abcdef\tANN\x7f won\t\t")),
                 "bad announcement line 1"},
            Case{"an announcement without its identity", signed_body(body("A\tANN won\t\t")),
                 "bad announcement line 1"},

@@ -2,9 +2,9 @@
 // sysop's rewrite of the rooms at the end of a game.
 #include <gtest/gtest.h>
 
+#include "machine/errors.h"
 #include "maze_bytes.h"
 #include "mazefile/maze_files.h"
-#include "machine/errors.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "maze_bytes.h"
-#include "mazefile/maze_files.h"
 #include "machine/errors.h"
 #include "machine/random.h"
 #include "machine/record_file.h"
+#include "maze_bytes.h"
+#include "mazefile/maze_files.h"
 #include "tests/support/fake_random.h"
 
 namespace {

@@ -181,8 +181,7 @@ TEST_F(NodeConsoleTest, AnAttachedTerminalGetsTheScreenAndItsKeysAreTheSysops) {
   ASSERT_TRUE(attach::ApplyScreen(got[1], copy));
   EXPECT_EQ(copy.Dump().substr(0, 14), "Your Command: ");
 
-  Send(fd, attach::KeyFrame(term::Extended(term::scan::kF7)) +
-               attach::KeyFrame(term::Plain('x')));
+  Send(fd, attach::KeyFrame(term::Extended(term::scan::kF7)) + attach::KeyFrame(term::Plain('x')));
   ASSERT_TRUE(ServeUntil(c, [&] { return keys.size() == 2; }));
   EXPECT_EQ(keys[0], term::Extended(term::scan::kF7));
   const int keyboard = c.LastKeyboard();

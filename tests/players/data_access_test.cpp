@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "mail_world.h"
 #include "machine/errors.h"
+#include "mail_world.h"
 #include "tests/support/as_nobody.h"
 
 namespace {

@@ -23,17 +23,17 @@
 #include "machine/basic_text.h"
 #include "machine/caller_line.h"
 #include "machine/clock.h"
-#include "term/console.h"
 #include "machine/data_lock.h"
 #include "machine/errors.h"
 #include "machine/random.h"
 #include "machine/record_file.h"
-#include "term/screen.h"
 #include "machine/shell.h"
 #include "players/data_hold.h"
 #include "players/messages.h"
 #include "players/player_file.h"
 #include "players/players.h"
+#include "term/console.h"
+#include "term/screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_line.h"
@@ -271,7 +271,7 @@ TEST_F(Nodes, ARecordSetAsideIsMergedByTheNextHoldAsItsStoreWouldHaveBeen) {
     players::PlayerRecord torn = mine;
     torn.Points = 99;
     machine::AppendToFile(dir + "/" + players::kSetAsideFileName,
-                           std::string(4, '\0') + players::EncodePlayer(torn));
+                          std::string(4, '\0') + players::EncodePlayer(torn));
     if (killed) {
       players::PlayerRecord dead = stored;
       dead.MazeInPlay = 0;

@@ -33,7 +33,7 @@ class FakeClock final : public machine::Clock {
   std::string TimeText() const override;
   bool WaitReadable(std::span<const int> fds, int ms) override;
   void Sleep(int ms) override { Advance(ms / 1000.0); }
-  double now_ = 0;  // seconds since the epoch, treated as local time
+  double now_ = 0;         // seconds since the epoch, treated as local time
   double wall_steps_ = 0;  // how far StepWall has moved now_ from Now()
 };
 

@@ -65,10 +65,11 @@ int main(int argc, char** argv) {
       std::strftime(t, sizeof t, "%Y-%m-%dT%H:%M:%SZ", &tm);
       p.Time = t;
       for (int j = 0; j < 10; ++j)
-        p.Players.push_back({"PLAYER " + std::to_string(j), static_cast<uint32_t>(i * 10 + j), true});
+        p.Players.push_back(
+            {"PLAYER " + std::to_string(j), static_cast<uint32_t>(i * 10 + j), true});
       members += p.BbsId + " " + key.PublicHex() + " " + p.BbsName + "\n";
       machine::ReplaceFile(inbox + "/" + p.BbsId + "-" + std::to_string(p.Sequence) + ".vl2",
-                            league::EncodePacket(p, key));
+                           league::EncodePacket(p, key));
     }
     machine::ReplaceFile(data + "/members", members);
     return 0;
