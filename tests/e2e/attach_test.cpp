@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "nodes/attach_protocol.h"
+#include "pty_harness.h"
 #include "term/cp437.h"
 #include "term/screen.h"
-#include "pty_harness.h"
 #include "tests/e2e/way_in.h"
 
 namespace e2e {
@@ -246,9 +246,6 @@ void Answer(PtyHarness& h, const std::string& keys, const std::string& next) {
   ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
 }
 
-// The start-up questions, the mailbox and title pauses and maze 1.
-void IntoMaze(PtyHarness& h) { ASSERT_TRUE(PlayToRoomPrompt(h)); }
-
 // A raw connection to a node's socket, as a program of the test's own.
 int ConnectRaw(const std::string& dir, int node) {
   sockaddr_un a{};
@@ -332,7 +329,7 @@ std::string Mismatch(const term::Screen& model, const Terminal& t) {
 TEST(Attach, TheAttachedScreenIsTheDoorsScreenModelCellForCell) {
   PtyHarness h;
   StartDoor32(h, 3);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Answer(h, "8", "Your Command: ");
   Answer(h, "6", "Your Command: ");
   Answer(h, "4", "Your Command: ");
@@ -354,7 +351,7 @@ TEST(Attach, TheAttachedScreenIsTheDoorsScreenModelCellForCell) {
 TEST(Attach, F10FromTheAttachedTerminalSendsTheCallerBackAndStoresTheRecord) {
   PtyHarness h;
   StartStdio(h);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Answer(h, "8", "Your Command: ");
   Terminal t(h.Dir(), {"--attach"});
   ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen() << h.DoorStderr();
@@ -377,7 +374,7 @@ TEST(Attach, F10FromTheAttachedTerminalSendsTheCallerBackAndStoresTheRecord) {
 TEST(Attach, ChatBothWaysAndTheAttachedTerminalKilledMidChatEndsIt) {
   PtyHarness h;
   StartDoor32(h, 1);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Terminal t(h.Dir(), {"--attach", "1"});
   ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
   t.SendKeys("\x1b[18~");  // F7
@@ -402,7 +399,7 @@ TEST(Attach, ChatBothWaysAndTheAttachedTerminalKilledMidChatEndsIt) {
 TEST(Attach, AltDRunsTheShellInTheAttachedTerminalAndTheCallerResumes) {
   PtyHarness h;
   StartStdio(h);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Terminal t(h.Dir(), {"--attach", "1"}, 25, {{"SHELL", "/bin/sh"}, {"PS1", "sh$ "}});
   ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
   t.SendKeys(
@@ -427,7 +424,7 @@ TEST(Attach, AltDRunsTheShellInTheAttachedTerminalAndTheCallerResumes) {
 TEST(Attach, DetachAndReattachLeaveTheCallerAsItWas) {
   PtyHarness h;
   StartDoor32(h, 2);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   {
     Terminal t(h.Dir(), {"--attach", "2"}, 26);
     ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
@@ -474,7 +471,7 @@ TEST(Attach, ASecondAttachIsRefusedAndTheFirstKeepsWorking) {
 TEST(Attach, TheCallerHangingUpEndsTheAttachedTerminalWithTheSession) {
   PtyHarness h;
   StartDoor32(h, 1);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Terminal t(h.Dir(), {"--attach"});
   ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
   h.HangUp();
@@ -625,7 +622,7 @@ TEST(Attach, NodesListsThreeRunningDoors) {
   PtyHarness one, two, three;
   StartDoor32(one, 1, "ANNE ONE");
   ASSERT_TRUE(one.WaitForText("Continue anyway?")) << one.Describe();
-  IntoMaze(one);
+  ASSERT_TRUE(PlayToRoomPrompt(one));
   // The other two share the first one's data directory, as nodes of one BBS do.
   StartDoor32In(two, one, 2, "BERT TWO");
   StartDoor32In(three, one, 7, "CARL SEVEN");
@@ -688,7 +685,7 @@ TEST(Attach, RootListsAndAttachesToTheBbsUsersDoorAndAnotherUserIsStillRefused) 
   if (geteuid() != 0) GTEST_SKIP() << "needs root beside the BBS's user";
   PtyHarness h;
   StartDoor32As(h, 1, kBbsUser);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
 
   const std::string listed = Output(h.Dir(), "--nodes; echo status $?");
   EXPECT_NE(listed.find("   1  JOE CALLER"), std::string::npos) << listed;
@@ -752,7 +749,7 @@ TEST(Attach, NodesAndAttachRefuseANodesFolderThatIsALink) {
 TEST(Attach, EverySignalThatEndsTheWatchGivesTheTerminalBackAndSaysWhy) {
   PtyHarness h;
   StartDoor32(h, 1);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM}) {
     Terminal t(h.Dir(), {"--attach", "1"});
     ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();

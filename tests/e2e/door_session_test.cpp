@@ -312,7 +312,6 @@ TEST_F(DoorSession, ALocalStartWithoutATerminalEndsAtOnce) {
   EXPECT_NE(h.DoorStderr().find("needs the sysop's terminal"), std::string::npos) << h.DoorStderr();
 }
 
-
 // A player record with a name, equipment and a date, as the game writes one.
 std::string StoredPlayer(const std::string& name) {
   std::string r(88, '\0');
@@ -342,8 +341,8 @@ TEST_F(DoorSession, DamagedPlayerRecordsAreReportedAndLeftOut) {
   EXPECT_NE(h.DoorStderr().find("vorrel: " + said + "\n"), std::string::npos) << h.DoorStderr();
   std::optional<std::string> log = h.ReadFile("VORREL.ERR");
   ASSERT_TRUE(log);
-  EXPECT_TRUE(std::regex_match(*log, std::regex("Vorrel! " + said +
-                                                " on \\d\\d-\\d\\d-\\d{4} at \\d\\d:\\d\\d:\\d\\d\r\n")))
+  EXPECT_TRUE(std::regex_match(
+      *log, std::regex("Vorrel! " + said + " on \\d\\d-\\d\\d-\\d{4} at \\d\\d:\\d\\d:\\d\\d\r\n")))
       << *log;
   std::optional<std::string> after = h.ReadFile("VORREL.USR");
   ASSERT_TRUE(after);
@@ -435,7 +434,8 @@ TEST_F(FullDisk, TheErrorReportStartsANewLineAndReachesTheLog) {
   const std::string raw = h.Raw();
   const size_t asked = raw.rfind("(Y/n/Abort): ");
   ASSERT_NE(asked, std::string::npos);
-  EXPECT_NE(raw.find("mY\r\nError  61 in line  300", asked), std::string::npos) << raw.substr(asked);
+  EXPECT_NE(raw.find("mY\r\nError  61 in line  300", asked), std::string::npos)
+      << raw.substr(asked);
   ASSERT_TRUE(h.WaitForBytes("reloads . . .")) << h.Describe();
   ExpectEnd();
   std::optional<std::string> log = h.ReadFile("VORREL.ERR");

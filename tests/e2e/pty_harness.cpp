@@ -187,7 +187,8 @@ void RemoveStaleFaketimeFiles() {
       if (name.compare(0, p.size(), p) != 0) continue;
       const std::string pid = name.substr(p.size());
       if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove(entry.path(), ec);
+      if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH)
+        std::filesystem::remove(entry.path(), ec);
     }
   }
 }

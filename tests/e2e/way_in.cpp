@@ -102,7 +102,8 @@ class Walk {
       w.Answer(" ");  // the pause of an empty mailbox
     } else {
       // Each message is passed by and each pause answered, until the title.
-      for (int got = w.WaitForAny(kMailboxPrompts); !at_title; got = w.WaitForAny(kMailboxPrompts)) {
+      for (int got = w.WaitForAny(kMailboxPrompts); !at_title;
+           got = w.WaitForAny(kMailboxPrompts)) {
         if (got < 0) return w.Missing("the end of the mailbox");
         at_title = got == 2 && w.Came("Presents:");
         if (!at_title) w.Answer(got == 2 ? " " : "N");
@@ -115,8 +116,8 @@ class Walk {
     w.Answer(" ");
   }
   if (from <= Prompt::kMazeList && !way.maze.empty()) {
-    const int got = way.may_resume ? w.WaitForAny({kMazeList, way.first_turn})
-                                   : (w.Wait(kMazeList) ? 0 : -1);
+    const int got =
+        way.may_resume ? w.WaitForAny({kMazeList, way.first_turn}) : (w.Wait(kMazeList) ? 0 : -1);
     if (got < 0) return w.Missing("the maze list");
     if (got == 1) return until == Prompt::kRoomPrompt ? done() : w.Missing("the maze list");
     if (until == Prompt::kMazeList) return done();

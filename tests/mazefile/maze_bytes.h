@@ -23,6 +23,8 @@ using test_support::ReadLe16;
 
 // Field `slot` (0..7: north, south, east, west, up, down, contents,
 // reserved; in the header start, end, key) of record `r` (from 1).
-constexpr size_t At(int r, int slot) { return test_support::RoomFieldAt(r, slot); }
+constexpr size_t At(int r, int slot) {
+  return test_support::RoomFieldAt(r, slot);
+}
 
 }  // namespace maze_test
