@@ -5,12 +5,13 @@
 #include <string>
 
 #include "door/session.h"
+#include "machine/error_log.h"
 #include "machine/errors.h"
 
 namespace door {
 
 // The error log in the current directory: one appended line per error.
-inline constexpr const char* kErrorLogName = "VORREL.ERR";
+inline constexpr const char* kErrorLogName = machine::kErrorLogName;
 
 // A line for the sysop on standard error ("vorrel: " + text), unless
 // standard error is a terminal that is the caller's screen (standard I/O).

@@ -2,9 +2,7 @@
 // maze list and room files of the current directory.
 //
 //   roomwright              the editor
-//   roomwright --check [N]  checks maze N (or every listed maze), no terminal needed
-//   roomwright --version    prints the release
-//   roomwright --help, -h   prints the help
+//   roomwright OPTION       one of the options of editor/options.cpp
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -16,66 +14,34 @@
 
 #include "editor/check_command.h"
 #include "editor/editor.h"
+#include "editor/options.h"
 #include "machine/clock.h"
+#include "machine/command_line.h"
 #include "term/console.h"
 #include "machine/errors.h"
 #include "machine/random.h"
+#include "machine/settings.h"
 #include "term/screen.h"
-#include "machine/version.h"
 
 namespace {
-
-constexpr const char* kUsage = "usage: roomwright [--check [N] | --version | --help]\n";
-constexpr const char* kHelp =
-    "\n"
-    "The sysop's maze editor for vorrel. It works on the maze list (MAZES.DAT)\n"
-    "and the room files (1.MAZ, ...) of the current directory, the data\n"
-    "directory, and runs at the console in a terminal of at least 80x25, never\n"
-    "while a door plays in the same directory. With no option: the editor\n"
-    "(ALT-H there lists its commands).\n"
-    "\n"
-    "  --check [N]   check maze N, or every listed maze, without a terminal:\n"
-    "                whether the goal can be reached from the start, how many\n"
-    "                rooms can be reached, marked rooms that never can, holes\n"
-    "                without a hole back; exit status 1 when one cannot be won\n"
-    "  --version     the program's version\n"
-    "  --help, -h    this text\n";
-
-// A maze number as typed: digits only, 1 to 32767.
-std::optional<int> MazeNumberArgument(const std::string& text) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  const int n = std::stoi(text);
-  if (n < 1 || n > 32767) return std::nullopt;
-  return n;
-}
 
 // What the command line asks for; the editor unless an option says otherwise.
 // Returns an exit status when the run is over without the editor.
 std::optional<int> Options(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return std::nullopt;
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kUsage << kHelp;
-    return 0;
+  const machine::CommandLine line =
+      machine::ParseCommandLine(editor::kCommandLine, {argv + 1, argv + argc});
+  if (!line.error.empty()) {
+    std::cerr << "roomwright: " << line.error << "\n" << editor::kCommandLine.usage_line;
+    return 2;
   }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "roomwright " << machine::kReleaseVersion << "\n";
-    return 0;
-  }
-  if (args[0] == "--check" && args.size() <= 2) {
-    std::optional<int> only;
-    if (args.size() == 2) {
-      only = MazeNumberArgument(args[1]);
-      if (!only) {
-        std::cerr << "roomwright: " << args[1] << " is no maze number.\n" << kUsage;
-        return 2;
-      }
-    }
-    return editor::CheckMazes(".", only, std::cout, std::cerr);
-  }
-  std::cerr << kUsage;
-  return 2;
+  if (!line.command) return std::nullopt;
+  if (std::optional<int> status =
+          machine::AnswerHelpOrVersion(editor::kCommandLine, line, std::cout))
+    return *status;
+  // --check, the one option left.
+  std::optional<int> only;
+  if (line.number) only = static_cast<int>(*line.number);
+  return editor::CheckMazes(".", only, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -101,9 +67,7 @@ int main(int argc, char** argv) {
   machine::SystemClock clock;
   machine::SystemRandom random;
   // A fixed seed makes the password keys repeatable, for scripted runs.
-  if (const char* seed = std::getenv("VORREL_SEED")) {
-    random.FixSeed(std::strtoull(seed, nullptr, 10));
-  }
+  if (std::optional<uint64_t> seed = machine::FixedSeed()) random.FixSeed(*seed);
   random.Seed(clock.SecondsSinceMidnight());
 
   editor::Editor e(screen, *console, clock, random, ".");

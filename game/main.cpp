@@ -3,7 +3,8 @@
 // the session ended (0 when the caller goes back to the BBS).
 //
 // Command line: options, then the door configuration file (or LOCAL) as the
-// last argument, used verbatim; see Usage().
+// last argument, used verbatim; or one of the sysop's commands alone. The
+// options are the table in game/options.cpp.
 //
 // Environment: VORREL_SEED=<number> fixes the dice, so scripted end-to-end
 // runs repeat exactly.
@@ -20,16 +21,19 @@
 #include "door/start_up.h"
 #include "game/init_data_dir.h"
 #include "game/node_console_setup.h"
+#include "game/options.h"
 #include "game/play.h"
 #include "league/bulletin_files.h"
 #include "league/league.h"
 #include "machine/clock.h"
+#include "machine/command_line.h"
+#include "machine/errors.h"
 #include "term/console.h"
 #include "machine/random.h"
 #include "term/screen.h"
 #include "machine/settings.h"
 #include "machine/shell.h"
-#include "machine/version.h"
+#include "nodes/attach_client.h"
 #include "players/data_access.h"
 #include "players/messages.h"
 #include "players/players.h"
@@ -73,39 +77,6 @@ void InstallAttachSignals() {
     sigaction(sig, &sa, nullptr);
 }
 
-const char kUsage[] =
-    "usage: vorrel [options] <door configuration file>\n"
-    "       vorrel LOCAL          a game at the console (also with no argument)\n"
-    "\n"
-    "The last argument is always the door configuration file, used exactly as given.\n"
-    "Options (before it):\n"
-    "  --stdio              the caller is on standard input and output (a BBS's\n"
-    "                       standard I/O door); the door draws no sysop screen\n"
-    "  --socket [HOST:]PORT connect to the caller's line at HOST:PORT (HOST\n"
-    "                       127.0.0.1 when left out); plain bytes, no telnet\n"
-    "  --utf8               the caller's terminal speaks UTF-8 instead of CP437\n"
-    "  --thin               send a colour caller only what changed on the screen\n"
-    "                       (THIN=1 in vorrel.cfg does the same for every caller)\n"
-    "  --drop FILE          the drop file, in place of line 4 of the configuration file\n"
-    "  --init DIR           make DIR a data directory from the installed sample data\n"
-    "  --league-key         make this BBS's league key once and print its line for\n"
-    "                       the members file (alone)\n"
-    "  --league-run [-v]    the league's exchange over every LEAGUE_LINK= (alone)\n"
-    "  --league-export DIR  write this BBS's league packet into DIR (alone)\n"
-    "  --league-import DIR  take the league packets found in DIR (alone)\n"
-    "  --bulletins DIR      write the score bulletins into DIR (alone)\n"
-    "  --help, -h           this text\n"
-    "  --version            the program's version\n"
-    "The sysop's own commands, alone on the line: vorrel --nodes [--json] lists\n"
-    "the doors running here; vorrel --attach [NODE] shows one's sysop screen.\n"
-    "Without --stdio or --socket the drop file says where the caller is: the\n"
-    "serial port of a classic drop file, or DOOR32.SYS's inherited socket or line.\n";
-
-// After a wrong command line: the usage alone, the options being one
-// --help away.
-const char kUsageLine[] =
-    "usage: vorrel [options] <door configuration file>   (vorrel --help lists the options)\n";
-
 struct Options {
   door::CallerLink link = door::CallerLink::FromDropFile;
   std::string host = "127.0.0.1";
@@ -116,133 +87,123 @@ struct Options {
   std::string argument;
 };
 
-// A TCP port, 1 to 65535, in decimal and nothing else.
-std::optional<int> PortNumber(const std::string& text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-  }
-  if (n < 1 || n > 65535) return std::nullopt;
-  return n;
-}
-
-// Fills `o` from argv; false (after a message) when the line is wrong.
-bool ParseOptions(const std::vector<std::string>& args, Options& o) {
-  if (args.empty()) return true;
-  o.argument = args.back();
-  for (size_t i = 0; i + 1 < args.size(); ++i) {
-    const std::string& a = args[i];
-    // A value may not be the last argument: that is the configuration file.
-    const bool has_value = i + 2 < args.size();
-    if (a == "--stdio") {
-      o.link = door::CallerLink::Stdio;
-    } else if (a == "--utf8") {
-      o.utf8 = true;
-    } else if (a == "--thin") {
-      o.thin = true;
-    } else if (a == "--drop" && has_value) {
-      o.drop = args[++i];
-    } else if (a == "--socket" && has_value) {
-      const std::string& where = args[++i];
-      const size_t colon = where.rfind(':');
-      if (colon != std::string::npos) {
-        o.host = where.substr(0, colon);
-        if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']')
-          o.host = o.host.substr(1, o.host.size() - 2);
+// Fills `o` from the session options of `line`; false (after a message)
+// when one of their values is wrong.
+bool SessionOptions(const machine::CommandLine& line, Options& o) {
+  o.argument = line.file.value_or("");
+  for (const machine::CommandLine::Given& given : line.before_file) {
+    switch (game::ActionOf(*given.option)) {
+      case game::Action::kStdio:
+        o.link = door::CallerLink::Stdio;
+        break;
+      case game::Action::kUtf8:
+        o.utf8 = true;
+        break;
+      case game::Action::kThin:
+        o.thin = true;
+        break;
+      case game::Action::kDrop:
+        o.drop = given.value;
+        break;
+      case game::Action::kSocket: {
+        const std::string& where = given.value;
+        const size_t colon = where.rfind(':');
+        if (colon != std::string::npos) {
+          o.host = where.substr(0, colon);
+          if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']')
+            o.host = o.host.substr(1, o.host.size() - 2);
+        }
+        std::optional<int64_t> port = machine::WholeNumber(
+            colon == std::string::npos ? where : where.substr(colon + 1), 1, 65535);
+        if (!port || o.host.empty()) {
+          std::cerr << "vorrel: --socket needs [HOST:]PORT with a port of 1 to 65535, not \""
+                    << where << "\"\n";
+          return false;
+        }
+        o.link = door::CallerLink::Connect;
+        o.port = static_cast<int>(*port);
+        break;
       }
-      std::optional<int> port =
-          PortNumber(colon == std::string::npos ? where : where.substr(colon + 1));
-      if (!port || o.host.empty()) {
-        std::cerr << "vorrel: --socket needs [HOST:]PORT with a port of 1 to 65535, not \"" << where
-                  << "\"\n";
-        return false;
-      }
-      o.link = door::CallerLink::Connect;
-      o.port = *port;
-    } else {
-      const bool option = a.rfind("--", 0) == 0;
-      std::cerr << "vorrel: " << a
-                << (a == "--drop" || a == "--socket"
-                        ? " needs a value before the configuration file"
-                    : option ? ": no such option"
-                             : ": the door configuration file goes last, after the options")
-                << "\n";
-      return false;
+      default:
+        break;
     }
   }
   return true;
 }
 
+// One of the sysop's commands, alone on the line: its exit status.
+int RunCommand(const machine::CommandLine& line) {
+  if (std::optional<int> status = machine::AnswerHelpOrVersion(game::kCommandLine, line, std::cout))
+    return *status;
+  const std::string argument = line.argument.value_or("");
+  switch (game::ActionOf(*line.command)) {
+    case game::Action::kInit:
+      return game::InitDataDirectoryCommand(argument);
+    case game::Action::kLeagueKey:
+      return league::RunLeagueCommand(league::LeagueCommand::kKey, line.command->name, "", false);
+    case game::Action::kLeagueRun:
+      return league::RunLeagueCommand(league::LeagueCommand::kRun, line.command->name, "",
+                                      line.flag);
+    case game::Action::kLeagueExport:
+      return league::RunLeagueCommand(league::LeagueCommand::kExport, line.command->name,
+                                      argument, line.flag);
+    case game::Action::kLeagueImport:
+      return league::RunLeagueCommand(league::LeagueCommand::kImport, line.command->name,
+                                      argument, line.flag);
+    case game::Action::kBulletins:
+      return league::RunBulletinsCommand(argument);
+    case game::Action::kNodes:
+      InstallSignals();
+      return nodes::ListNodes(line.flag);
+    case game::Action::kAttach:
+      InstallAttachSignals();
+      return nodes::AttachToNode(
+          line.number ? std::optional<int>(static_cast<int>(*line.number)) : std::nullopt, &hang_up);
+    default:
+      break;
+  }
+  return 2;
+}
+
 // A line for the sysop. Under standard I/O a terminal on standard error is
 // the caller's screen: it is left out.
-void SayToSysop(const door::Session& s, const std::string& text) {
+void SayToSysop(door::CallerLink link, const std::string& text) {
   if (text.empty()) return;
-  if (s.Link == door::CallerLink::Stdio && ::isatty(STDERR_FILENO)) return;
+  if (link == door::CallerLink::Stdio && ::isatty(STDERR_FILENO)) return;
   std::cerr << "vorrel: " << text << "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (!args.empty() && args[0] == "--init") {
-    if (args.size() == 2) return game::InitDataDirectoryCommand(args[1]);
-    std::cerr << "vorrel: --init takes one argument, the data directory to make\n" << kUsageLine;
+  const machine::CommandLine line =
+      machine::ParseCommandLine(game::kCommandLine, {argv + 1, argv + argc});
+  if (!line.error.empty()) {
+    std::cerr << "vorrel: " << line.error << "\n" << game::kCommandLine.usage_line;
     return 2;
   }
-  // Alone on the line: a word after it is an argument too many, whatever it
-  // looks like.
-  if (args.size() > 1 && (args[0] == "--version" || args[0] == "--help" || args[0] == "-h")) {
-    std::cerr << "vorrel: " << args[0] << " stands alone: \"" << args[1]
-              << "\" is one argument too many\n"
-              << kUsageLine;
-    return 2;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "vorrel " << machine::kReleaseVersion << "\n";
-    return 0;
-  }
-  if (std::optional<int> status = league::RunLeagueCommand(args)) return *status;
-  if (std::optional<int> status = league::RunBulletinsCommand(args)) return *status;
-  if (args.size() <= 2 && !args.empty() && (args[0] == "--nodes" || args[0] == "--attach")) {
-    if (args[0] == "--attach") {
-      InstallAttachSignals();
-    } else {
-      InstallSignals();
-    }
-    return *game::RunNodeCommand(args, &hang_up);
-  }
-  // An option alone has lost its configuration file; as a file name it
-  // would only end in "not found". (A file whose name begins with "-" is
-  // still reached as ./-name.)
-  if (args.size() == 1 && args[0].size() > 1 && args[0][0] == '-') {
-    const bool known = args[0] == "--stdio" || args[0] == "--utf8" || args[0] == "--thin" ||
-                       args[0] == "--socket" || args[0] == "--drop";
-    std::cerr << "vorrel: " << args[0]
-              << (known ? " goes before the door configuration file" : ": no such option") << "\n"
-              << kUsageLine;
-    return 2;
-  }
+  if (line.command) return RunCommand(line);
   Options options;
-  if (!ParseOptions(args, options)) {
-    std::cerr << kUsageLine;
+  if (!SessionOptions(line, options)) {
+    std::cerr << game::kCommandLine.usage_line;
     return 2;
+  }
+
+  // Read once, before the terminal is taken: a line with a bad value is
+  // said here (and logged), and the door goes on with the default.
+  bool thin_setting = false;
+  try {
+    const machine::Settings settings = machine::SettingsOf(".");
+    for (const std::string& problem : settings.Problems()) SayToSysop(options.link, problem);
+    thin_setting = settings.On(machine::setting::kThin);
+  } catch (const machine::FileError&) {
+    // The session's own reading of the data directory reports it.
   }
 
   InstallSignals();
   machine::SystemClock clock;
   machine::SystemRandom random;
-  if (const char* seed = std::getenv("VORREL_SEED")) {
-    char* end = nullptr;
-    unsigned long long value = std::strtoull(seed, &end, 10);
-    if (end != seed && *end == '\0') random.FixSeed(value);
-  }
+  if (std::optional<uint64_t> seed = machine::FixedSeed()) random.FixSeed(*seed);
   machine::SystemShell shell;
   term::Screen screen;
   // Under standard I/O the terminal is the caller's: no sysop screen on it.
@@ -257,7 +218,7 @@ int main(int argc, char** argv) {
   s.ConnectHost = options.host;
   s.ConnectPort = options.port;
   s.Utf8Caller = options.utf8;
-  s.ThinWanted = options.thin || machine::SettingIsOn(".", "THIN", false);
+  s.ThinWanted = options.thin || thin_setting;
   s.DropFileOverride = options.drop;
   players::PlayerContext p;
   const std::string argument = options.argument;
@@ -289,7 +250,7 @@ int main(int argc, char** argv) {
   if (s.StartFailure.empty() && fault.empty()) league::RefreshBulletins(p.Directory, clock);
   // The terminal is handed back before anything is said on it.
   console.reset();
-  SayToSysop(s, s.StartFailure);
-  SayToSysop(s, fault);
+  SayToSysop(s.Link, s.StartFailure);
+  SayToSysop(s.Link, fault);
   return s.StartFailure.empty() && fault.empty() ? status : 1;
 }

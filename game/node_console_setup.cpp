@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "door/key_source.h"
-#include "nodes/attach_client.h"
 #include "door/terminal.h"
 #include "machine/basic_text.h"
 
@@ -43,28 +42,7 @@ nodes::attach::NodeStatus StatusOf(const door::Session& s, const Game& g) {
   return st;
 }
 
-const char kNodeUsage[] =
-    "usage: vorrel --nodes [--json]     the doors running in this directory\n"
-    "       vorrel --attach [NODE]      watch and take over a node's sysop screen\n";
-
 }  // namespace
-
-std::optional<int> RunNodeCommand(const std::vector<std::string>& args,
-                                  const volatile std::sig_atomic_t* hang_up) {
-  if (args.empty() || (args[0] != "--nodes" && args[0] != "--attach")) return std::nullopt;
-  if (args[0] == "--nodes") {
-    if (args.size() == 1) return nodes::ListNodes(false);
-    if (args.size() == 2 && args[1] == "--json") return nodes::ListNodes(true);
-  } else if (args.size() == 1) {
-    return nodes::AttachToNode(std::nullopt, hang_up);
-  } else if (args.size() == 2 && !args[1].empty() && args[1].size() <= 4 &&
-             args[1].find_first_not_of("0123456789") == std::string::npos &&
-             std::stoi(args[1]) >= 1) {
-    return nodes::AttachToNode(std::stoi(args[1]), hang_up);
-  }
-  std::cerr << "vorrel: " << args[0] << ": unexpected arguments\n" << kNodeUsage;
-  return 2;
-}
 
 void PublishNodeConsole(door::Session& s, Game& g, nodes::NodeConsole& console) {
   // An attached terminal's keyboard is read by the key source as the console's is.

@@ -4,9 +4,9 @@
 
 #include <iostream>
 
-#include "door/session_end.h"
 #include "league/league.h"
 #include "machine/data_lock.h"
+#include "machine/error_log.h"
 #include "machine/record_file.h"
 #include "machine/settings.h"
 #include "players/bulletins.h"
@@ -18,22 +18,18 @@ namespace {
 // first few of every writing and a count of the rest.
 constexpr size_t kLoggedPerRun = 10;
 
+// The log is the report of last resort; there is nowhere else to say it
+// when it cannot be written.
 void Log(const std::string& dir, const std::string& text, const machine::Clock& clock) {
-  try {
-    machine::AppendToFile(dir + "/" + door::kErrorLogName, "Vorrel! bulletins: " + text + " on " +
-                                                                clock.DateText() + " at " +
-                                                                clock.TimeText() + "\r\n");
-  } catch (const std::exception&) {
-    // The log is the report of last resort; there is nowhere else to say it.
-  }
+  machine::AppendErrorLog(dir, "bulletins: " + text, clock);
 }
 
 }  // namespace
 
 std::optional<std::string> BulletinsFolder(const std::string& dir) {
-  std::optional<std::string> folder = machine::ReadSetting(dir, "BULLETINS");
-  if (!folder || folder->empty()) return std::nullopt;
-  if ((*folder)[0] != '/') return dir + "/" + *folder;
+  const std::string folder = machine::SettingsOf(dir).Text(machine::setting::kBulletins);
+  if (folder.empty()) return std::nullopt;
+  if (folder[0] != '/') return dir + "/" + folder;
   return folder;
 }
 
@@ -61,20 +57,17 @@ void RefreshBulletins(const std::string& dir, const machine::Clock& clock) {
   }
 }
 
-std::optional<int> RunBulletinsCommand(const std::vector<std::string>& args) {
-  if (args.empty() || args[0] != "--bulletins") return std::nullopt;
-  if (args.size() != 2) {
-    std::cerr << "vorrel: --bulletins needs one folder: vorrel --bulletins DIR\n";
-    return 2;
-  }
+int RunBulletinsCommand(const std::string& folder) {
   struct stat st {};
-  if (::stat(args[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::cerr << "vorrel: " << args[1] << ": no such folder\n";
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::cerr << "vorrel: " << folder << ": no such folder\n";
     return 1;
   }
   machine::SystemClock clock;
   try {
-    for (const std::string& line : WriteBulletins(".", args[1], clock))
+    const machine::Settings cfg = machine::SettingsOf(".");
+    for (const std::string& line : cfg.Problems()) std::cerr << "vorrel: " << line << "\n";
+    for (const std::string& line : WriteBulletins(".", folder, clock))
       std::cerr << "vorrel: " << line << "\n";
   } catch (const std::exception& e) {
     std::cerr << "vorrel: bulletins not written: " << e.what() << "\n";

@@ -27,8 +27,7 @@ std::vector<std::string> WriteBulletins(const std::string& dir, const std::strin
 // every path that takes in league packets.
 void RefreshBulletins(const std::string& dir, const machine::Clock& clock);
 
-// `vorrel --bulletins DIR`: the exit status, or nothing when `args` is not
-// that command.
-std::optional<int> RunBulletinsCommand(const std::vector<std::string>& args);
+// `vorrel --bulletins FOLDER`: the exit status.
+int RunBulletinsCommand(const std::string& folder);
 
 }  // namespace league

@@ -18,6 +18,7 @@
 #include "league/bulletin_files.h"
 #include "machine/basic_text.h"
 #include "machine/data_lock.h"
+#include "machine/error_log.h"
 #include "machine/errors.h"
 #include "machine/record_file.h"
 #include "machine/settings.h"
@@ -29,7 +30,6 @@ namespace league {
 namespace {
 
 constexpr const char* kGameControl = "Game Control";
-constexpr const char* kErrorLog = "VORREL.ERR";
 // Packets taken in one commit of the league file: few enough that the data
 // lock is held briefly, many enough that a large league is not rewritten
 // for every packet.
@@ -167,14 +167,9 @@ bool ParsePacketName(const std::string& name, std::string& id, uint64_t& seq) {
   return true;
 }
 
+// Said on standard error all the same when the log cannot be written.
 void Log(const std::string& dir, const std::string& text, const machine::Clock& clock) {
-  try {
-    machine::AppendToFile(dir + "/" + kErrorLog, "Vorrel! league " + CleanText(text, 200) +
-                                                      " on " + clock.DateText() + " at " +
-                                                      clock.TimeText() + "\r\n");
-  } catch (const std::exception&) {
-    // Said on standard error all the same.
-  }
+  machine::AppendErrorLog(dir, "league " + CleanText(text, 200), clock);
 }
 
 // One league run at a time in a data directory: a second one waits.
@@ -668,22 +663,18 @@ std::vector<std::string> PassTo(const LeagueSettings& settings, const std::strin
 
 std::optional<LeagueSettings> ReadLeagueSettings(const std::string& dir, std::string& problem) {
   problem.clear();
-  std::optional<std::string> league = machine::ReadSetting(dir, "LEAGUE");
-  if (!league || league->empty()) return std::nullopt;
+  namespace key = machine::setting;
+  const machine::Settings cfg = machine::SettingsOf(dir);
+  if (cfg.Text(key::kLeague).empty()) return std::nullopt;
   LeagueSettings s;
-  s.League = *league;
-  s.BbsId = machine::ReadSetting(dir, "LEAGUE_BBS").value_or("");
-  s.Secret = machine::ReadSetting(dir, "LEAGUE_SECRET").value_or("");
-  s.BbsName = machine::ReadSetting(dir, "LEAGUE_BBS_NAME").value_or(s.BbsId);
-  s.Members = machine::ReadSetting(dir, "LEAGUE_MEMBERS").value_or("");
+  s.League = cfg.Text(key::kLeague);
+  s.BbsId = cfg.Text(key::kLeagueBbs);
+  s.Secret = cfg.Text(key::kLeagueSecret);
+  s.BbsName = cfg.Given(key::kLeagueBbsName) ? cfg.Text(key::kLeagueBbsName) : s.BbsId;
+  s.Members = cfg.Text(key::kLeagueMembers);
   if (!s.Members.empty() && s.Members[0] != '/') s.Members = dir + "/" + s.Members;
-  const std::string expire = machine::ReadSetting(dir, "LEAGUE_EXPIRE_DAYS").value_or("");
-  if (!expire.empty()) {
-    s.ExpireDays = expire.size() <= 5 && expire.find_first_not_of("0123456789") == std::string::npos
-                       ? std::stoi(expire)
-                       : 0;
-  }
-  for (const std::string& line : machine::ReadSettings(dir, "LEAGUE_LINK")) {
+  s.ExpireDays = static_cast<int>(cfg.Number(key::kLeagueExpireDays));
+  for (const std::string& line : cfg.Lines(key::kLeagueLink)) {
     std::vector<std::string> words;
     size_t at = 0;
     while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
@@ -706,8 +697,6 @@ std::optional<LeagueSettings> ReadLeagueSettings(const std::string& dir, std::st
     problem = "LEAGUE_BBS= must be 1 to 16 letters, digits, '_', '-' or '.'";
   else if (!ValidText(s.BbsName, kBbsNameWidth))
     problem = "LEAGUE_BBS_NAME= must be 1 to 40 characters";
-  else if (s.ExpireDays < 1 || s.ExpireDays > 3650)
-    problem = "LEAGUE_EXPIRE_DAYS= must be a number of days from 1 to 3650";
   return s;
 }
 
@@ -944,29 +933,8 @@ int KeyCommand(const std::string& dir, const LeagueSettings& settings) {
 
 }  // namespace
 
-std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
-  if (all_args.empty()) return std::nullopt;
-  const std::string& command = all_args[0];
-  if (command != "--league-export" && command != "--league-import" && command != "--league-run" &&
-      command != "--league-key")
-    return std::nullopt;
-  bool verbose = false;
-  std::vector<std::string> args;
-  for (const std::string& a : all_args)
-    if (a == "-v" && command != "--league-key")
-      verbose = true;
-    else
-      args.push_back(a);
-  const bool takes_folder = command == "--league-export" || command == "--league-import";
-  if (args.size() != (takes_folder ? 2u : 1u)) {
-    if (takes_folder)
-      std::cerr << "vorrel: " << command << " needs one folder: vorrel " << command
-                << " DIR [-v]\n";
-    else
-      std::cerr << "vorrel: " << command << " takes no folder: vorrel " << command
-                << (command == "--league-run" ? " [-v]" : "") << "\n";
-    return 2;
-  }
+int RunLeagueCommand(LeagueCommand what, std::string_view command, const std::string& folder,
+                     bool verbose) {
   const std::string dir = ".";
   // Whatever root made here (the key, the league file, the lock, folders in
   // the outboxes) would be root's, and the BBS's own runs would fail on it.
@@ -981,6 +949,8 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
   std::optional<LeagueSettings> settings;
   try {
     settings = ReadLeagueSettings(dir, problem);
+    const machine::Settings cfg = machine::SettingsOf(dir);
+    for (const std::string& line : cfg.Problems()) std::cerr << "vorrel: " << line << "\n";
   } catch (const std::exception& e) {  // a vorrel.cfg this user may not read
     std::cerr << "vorrel: " << e.what() << "\n";
     return 1;
@@ -996,7 +966,7 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
   }
   machine::SystemClock clock;
   try {
-    if (command == "--league-key") return KeyCommand(dir, *settings);
+    if (what == LeagueCommand::kKey) return KeyCommand(dir, *settings);
     if (LoadKey(dir).Empty() && settings->Secret.empty()) {
       std::cerr << "vorrel: this BBS has no league key and LEAGUE_SECRET= is not set: run "
                    "vorrel --league-key in the data directory\n";
@@ -1011,21 +981,22 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
       (st.st_mode & S_IROTH))
     std::cerr << "vorrel: warning: vorrel.cfg holds the league secret and every user can read "
                  "it; run: chmod o-r vorrel.cfg\n";
-  if (command == "--league-run" && settings->Links.empty()) {
+  if (what == LeagueCommand::kRun && settings->Links.empty()) {
     std::cerr << "vorrel: no LEAGUE_LINK= lines in vorrel.cfg: name each link as "
                  "LEAGUE_LINK=NAME OUTBOX INBOX\n";
     return 1;
   }
-  if (takes_folder && (::stat(args[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
-    std::cerr << "vorrel: " << args[1] << ": no such folder\n";
+  const bool takes_folder = what == LeagueCommand::kExport || what == LeagueCommand::kImport;
+  if (takes_folder && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    std::cerr << "vorrel: " << folder << ": no such folder\n";
     return 1;
   }
   ImportReport r;
   try {
-    if (command == "--league-export")
-      r.sent.push_back(ExportLeague(dir, args[1], *settings, clock));
-    else if (command == "--league-import")
-      r = ImportLeague(dir, args[1], *settings, clock);
+    if (what == LeagueCommand::kExport)
+      r.sent.push_back(ExportLeague(dir, folder, *settings, clock));
+    else if (what == LeagueCommand::kImport)
+      r = ImportLeague(dir, folder, *settings, clock);
     else
       r = RunLeague(dir, *settings, clock);
   } catch (const std::exception& e) {
@@ -1038,7 +1009,7 @@ std::optional<int> RunLeagueCommand(const std::vector<std::string>& all_args) {
   for (const std::string& line : r.held) std::cerr << "vorrel: held back " << line << "\n";
   for (const std::string& line : r.failed) std::cerr << "vorrel: " << line << "\n";
   if (verbose) {
-    if (command != "--league-export")
+    if (what != LeagueCommand::kExport)
       std::cout << "vorrel: took " << r.accepted.size() << " packets, passed on " << r.passed_on
                 << " copies, removed " << r.already.size() << " taken before and "
                 << r.own.size() << " of this BBS's own; rejected " << r.rejected.size()

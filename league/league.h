@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -122,9 +123,12 @@ std::optional<players::LeagueTable> LeagueTableOf(const std::string& dir, int64_
 // After this BBS's scoreboard: the league table, when a league is set up.
 void ShowLeagueTable(door::Session& s, players::PlayerContext& p);
 
+enum class LeagueCommand { kKey, kRun, kExport, kImport };
+
 // `vorrel --league-key`, `--league-run`, `--league-export DIR` and
-// `--league-import DIR`: the exit status, or nothing when `args` is not one
-// of them.
-std::optional<int> RunLeagueCommand(const std::vector<std::string>& args);
+// `--league-import DIR` (COMMAND, as the sysop typed it, for the messages;
+// FOLDER for the last two; VERBOSE for -v): the exit status.
+int RunLeagueCommand(LeagueCommand what, std::string_view command, const std::string& folder,
+                     bool verbose);
 
 }  // namespace league

@@ -167,7 +167,7 @@ std::optional<int> NodeConsole::Publish(std::optional<int> wanted,
                                         std::function<attach::NodeStatus()> status,
                                         const std::function<void(const std::string&)>& note) {
   if (listen_ >= 0) return node_;
-  if (!machine::SettingIsOn(".", "CONSOLE", true)) return std::nullopt;
+  if (!machine::SettingOn(".", machine::setting::kConsole)) return std::nullopt;
   // 0 for none; a number no socket may have counts as none.
   int asked = wanted.value_or(0);
   if (asked < 1 || asked > nodes::kMaxNode) asked = 0;

@@ -540,9 +540,10 @@ body{font-size:15px}
 }  // namespace
 
 std::string BulletinBbsName(const std::string& dir) {
-  if (std::optional<std::string> name = machine::ReadSetting(dir, "LEAGUE_BBS_NAME"))
-    if (!Blank(*name)) return Clean(*name);
-  std::string cfg = machine::ReadSetting(dir, "BULLETIN_BBS_CFG").value_or("");
+  const machine::Settings settings = machine::SettingsOf(dir);
+  const std::string name = settings.Text(machine::setting::kLeagueBbsName);
+  if (!Blank(name)) return Clean(name);
+  std::string cfg = settings.Text(machine::setting::kBulletinBbsCfg);
   if (cfg.empty()) cfg = "DOOR.CFG";
   if (cfg[0] != '/') cfg = dir + "/" + cfg;
   try {

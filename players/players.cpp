@@ -31,7 +31,6 @@ namespace {
 constexpr size_t kNameWidth = 20;
 constexpr int kDailySessions = 3;
 constexpr const char* kCoSysopVariable = "VORREL_COSYSOP";
-constexpr const char* kCoSysopKey = "COSYSOP";
 
 // The rolled attributes lie in 8..18 (INT(RND * 11) + 8).
 constexpr int kRollSpan = 11, kRollBase = 8;
@@ -333,7 +332,7 @@ bool IsSysop(const PlayerContext& p) {
 
 std::string ReadCoSysopName(const std::string& dir) {
   if (const char* value = std::getenv(kCoSysopVariable)) return Trim(value);
-  return machine::ReadSetting(dir, kCoSysopKey).value_or("");
+  return machine::SettingsOf(dir).Text(machine::setting::kCoSysop);
 }
 
 }  // namespace players

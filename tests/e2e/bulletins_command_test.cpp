@@ -61,7 +61,7 @@ TEST_F(BulletinsCommand, RefusesWhatIsNotAFolder) {
   EXPECT_EQ(Run("--bulletins " + Path("nowhere"), err), 1);
   EXPECT_NE(err.find("nowhere: no such folder"), std::string::npos) << err;
   EXPECT_EQ(Run("--bulletins", err), 2);
-  EXPECT_NE(err.find("--bulletins needs one folder"), std::string::npos) << err;
+  EXPECT_NE(err.find("--bulletins needs DIR: vorrel --bulletins DIR"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -137,6 +137,30 @@ TEST_F(DoorSession, ThinLineFromTheSettingsFile) {
   EXPECT_FALSE(h.ReadFile("VORREL.ERR"));
 }
 
+// A value the settings file's key does not take: its line is named on
+// standard error and once in VORREL.ERR, the key keeps its default (THIN
+// off: a turn sends the whole room view), and the session goes on.
+TEST_F(DoorSession, ABadSettingIsNamedAndItsDefaultUsed) {
+  h.WriteFile("vorrel.cfg", "THIN=1\nFUTURE_KEY=whatever\nTHIN=sometimes\n");
+  h.Start();
+  AnswerStartUp("n", "Checking your mailbox...");
+  EnterTheFirstMaze();
+  ASSERT_TRUE(h.WaitForText("Your Command:")) << h.Describe();
+  h.Mark();
+  h.SendKeys("6");
+  ASSERT_TRUE(h.WaitForBytes("Your Command: ")) << h.Describe();
+  EXPECT_GT(h.BytesSinceMark().size(), 800u) << "THIN=0, the default";
+  QuitToTheBbs();
+  const std::string line =
+      "vorrel.cfg line 3: THIN=sometimes is neither on (1) nor off (0); THIN=0 is used";
+  const std::string err = h.DoorStderr();
+  EXPECT_EQ(err.rfind("vorrel: " + line + "\n", 0), 0u) << err;
+  EXPECT_EQ(err.find("vorrel.cfg", 20), std::string::npos) << "said once: " << err;
+  const std::string log = h.ReadFile("VORREL.ERR").value_or("");
+  EXPECT_EQ(log.rfind("Vorrel! settings: " + line + " on ", 0), 0u) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
 TEST_F(DoorSession, GraphicsQuestionNEndsBeforeAnyRecord) {
   h.Start();
   ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();

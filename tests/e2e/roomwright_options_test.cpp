@@ -72,10 +72,14 @@ TEST_F(RoomwrightOptions, WrongOptionsGetTheUsageLine) {
     const char* says;
   };
   const Case cases[] = {
-      {"--bogus", 2, "usage: roomwright [--check [N] | --version | --help]\n"},
-      {"--check 0", 2, "roomwright: 0 is no maze number.\n"},
-      {"--check two", 2, "roomwright: two is no maze number.\n"},
-      {"--check 1 2", 2, "usage: roomwright"},
+      {"--bogus", 2,
+       "roomwright: --bogus: no such option\nusage: roomwright [--check [N] | --version | "
+       "--help]\n"},
+      {"--check 0", 2, "roomwright: --check N: \"0\" is not a number from 1 to 32767\n"},
+      {"--check two", 2, "roomwright: --check N: \"two\" is not a number from 1 to 32767\n"},
+      {"--check 1 2", 2, "roomwright: --check [N] stands alone: \"2\" is one argument too many\n"},
+      {"--version 1", 2, "roomwright: --version stands alone: \"1\" is one argument too many\n"},
+      {"MAZES.DAT", 2, "roomwright: \"MAZES.DAT\" is no option; roomwright takes no file name\n"},
       {"--help", 0, "\n  --check [N]   check maze N, or every listed maze"},
       {"-h", 0, "\n  --help, -h    this text\n"},
       {"--check 4", 1, "roomwright: no maze is listed in MAZES.DAT here"},

@@ -476,7 +476,6 @@ TEST(LeagueSettings, NamesWhatIsWrongWithoutShowingTheSecret) {
   for (const Case& c : {
            Case{"LEAGUE_BBS=../etc\n", "LEAGUE_BBS="},
            Case{"LEAGUE_BBS=alpha\nLEAGUE_LINK=hub /out\n", "LEAGUE_LINK=hub /out:"},
-           Case{"LEAGUE_BBS=alpha\nLEAGUE_EXPIRE_DAYS=soon\n", "LEAGUE_EXPIRE_DAYS="},
        }) {
     machine::ReplaceFile(w.dir + "/vorrel.cfg",
                          std::string("LEAGUE=Test League\nLEAGUE_SECRET=s3cr3t\n") + c.lines);
@@ -493,6 +492,13 @@ TEST(LeagueSettings, NamesWhatIsWrongWithoutShowingTheSecret) {
   ASSERT_EQ(s->Links.size(), 2u);
   EXPECT_EQ(s->Links[0].Inbox, w.dir + "/in/hub");
   EXPECT_EQ(s->Links[1].Outbox, "/o/leaf");
+  EXPECT_EQ(s->ExpireDays, 60);
+  // A days count that is no number is the settings file's problem, not the
+  // league's: the default counts.
+  machine::ReplaceFile(w.dir + "/vorrel.cfg",
+                       "LEAGUE=Test League\nLEAGUE_BBS=alpha\nLEAGUE_EXPIRE_DAYS=soon\n");
+  s = league::ReadLeagueSettings(w.dir, problem);
+  ASSERT_TRUE(s && problem.empty()) << problem;
   EXPECT_EQ(s->ExpireDays, 60);
 }
 
@@ -561,7 +567,7 @@ TEST(LeagueCommand, RootIsSentToTheBbsUsersAccount) {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(w.dir.c_str()) != 0) ::_exit(91);
-    ::_exit(league::RunLeagueCommand({"--league-key"}).value_or(92));
+    ::_exit(league::RunLeagueCommand(league::LeagueCommand::kKey, "--league-key", "", false));
   }
   int st = 0;
   ::waitpid(pid, &st, 0);
@@ -579,14 +585,14 @@ TEST(LeagueCommand, AnUnreadableSettingsFileIsAnErrorNotACrash) {
     ASSERT_EQ(::chown(w.dir.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(::chown((w.dir + "/vorrel.cfg").c_str(), kNobody, kNobody), 0);
   }
-  for (const std::vector<std::string>& command :
-       std::vector<std::vector<std::string>>{{"--league-export", "."}, {"--league-run"}}) {
-    SCOPED_TRACE(command[0]);
+  for (league::LeagueCommand command :
+       {league::LeagueCommand::kExport, league::LeagueCommand::kRun}) {
+    SCOPED_TRACE(static_cast<int>(command));
     pid_t pid = ::fork();
     if (pid == 0) {
       if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(90);
       if (::chdir(w.dir.c_str()) != 0) ::_exit(91);
-      ::_exit(league::RunLeagueCommand(command).value_or(92));
+      ::_exit(league::RunLeagueCommand(command, "--league-run", ".", false));
     }
     int st = 0;
     ::waitpid(pid, &st, 0);
