@@ -143,8 +143,7 @@ TEST_F(DoorSession, ThinLineFromTheSettingsFile) {
 TEST_F(DoorSession, ABadSettingIsNamedAndItsDefaultUsed) {
   h.WriteFile("vorrel.cfg", "THIN=1\nFUTURE_KEY=whatever\nTHIN=sometimes\n");
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   ASSERT_TRUE(h.WaitForText("Your Command:")) << h.Describe();
   h.Mark();
   h.SendKeys("6");
