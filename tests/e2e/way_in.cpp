@@ -12,6 +12,8 @@ namespace {
 constexpr const char* kPause = "to continue: ";  // after "Press ANY KEY"
 constexpr const char* kMazeList = "Maze # to run: ";
 const std::vector<std::string> kMailboxPrompts = {"(N/r/a): ", "(N/d/r/a): ", kPause};
+// More than any test's mailbox holds: a door that asks for ever is stuck.
+constexpr int kMostMailboxPrompts = 500;
 
 class Walk {
  public:
@@ -102,9 +104,9 @@ class Walk {
       w.Answer(" ");  // the pause of an empty mailbox
     } else {
       // Each message is passed by and each pause answered, until the title.
-      for (int got = w.WaitForAny(kMailboxPrompts); !at_title;
-           got = w.WaitForAny(kMailboxPrompts)) {
-        if (got < 0) return w.Missing("the end of the mailbox");
+      for (int prompts = 0; !at_title; ++prompts) {
+        const int got = w.WaitForAny(kMailboxPrompts);
+        if (got < 0 || prompts == kMostMailboxPrompts) return w.Missing("the end of the mailbox");
         at_title = got == 2 && w.Came("Presents:");
         if (!at_title) w.Answer(got == 2 ? " " : "N");
       }
