@@ -391,31 +391,46 @@ long PtyHarness::Sleeps() const {
   return -1;
 }
 
-bool PtyHarness::InPoll() const {
-  std::ifstream wchan("/proc/" + std::to_string(pid_) + "/wchan");
+std::optional<bool> PtyHarness::InPoll() const {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::ifstream wchan(proc + "/wchan");
   std::string where;
   std::getline(wchan, where);
-  return where == "do_sys_poll";
+  if (where == "do_sys_poll") return true;
+  if (!where.empty() && where != "0") return false;
+  // A kernel that keeps the wait channel to itself shows "0" for a sleeper.
+  std::ifstream stat(proc + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name_end = line.rfind(')');
+  const bool asleep = name_end != std::string::npos && line.compare(name_end, 4, ") S ") == 0;
+  return asleep ? std::nullopt : std::optional<bool>(false);
 }
 
 bool PtyHarness::WaitUntilIdle(int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  if (sleeps_at_keys_ < 0) {
-    // No /proc to ask: the door has had a fair while.
-    const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(300));
-    while (MsLeft(until) > 0) Pump(std::min(MsLeft(until), 20));
-    return true;
-  }
   // Asleep in poll() twice in a row with no wake-up between: it is waiting
   // for keys, not passing through.
-  for (int settled = 0; settled < 2;) {
+  for (int settled = 0; settled < 2 && sleeps_at_keys_ >= 0;) {
     if (MsLeft(deadline) == 0) return false;
     Reap(false);
     if (status_) break;
     const long before = Sleeps();
-    const bool waiting = before > sleeps_at_keys_ && InPoll();
+    const std::optional<bool> in_poll = InPoll();
+    if (!in_poll) {
+      sleeps_at_keys_ = -1;
+      break;
+    }
     Pump(std::min(MsLeft(deadline), 5));
-    settled = waiting && InPoll() && Sleeps() == before ? settled + 1 : 0;
+    settled = *in_poll && before > sleeps_at_keys_ && InPoll() == true && Sleeps() == before
+                  ? settled + 1
+                  : 0;
+  }
+  if (sleeps_at_keys_ < 0) {
+    // Nothing in /proc tells: the door has had a fair while.
+    const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(300));
+    while (MsLeft(until) > 0) Pump(std::min(MsLeft(until), 20));
+    return true;
   }
   // The pseudo-terminal hands on what the door wrote a moment later.
   while (Pump(10)) {

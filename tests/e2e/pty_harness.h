@@ -159,9 +159,9 @@ class PtyHarness {
   bool Pump(int wait_ms);
   void Reap(bool block);
   // The door's count of voluntary sleeps (-1 when /proc does not say), and
-  // whether it sleeps in poll() now.
+  // whether it sleeps in poll() now (std::nullopt when /proc does not say).
   long Sleeps() const;
-  bool InPoll() const;
+  std::optional<bool> InPoll() const;
 
   std::string dir_;
   int master_ = -1;
