@@ -8,6 +8,8 @@
 #include <charconv>
 #include <climits>
 
+#include "machine/basic_text.h"
+
 namespace door {
 namespace {
 
@@ -15,9 +17,7 @@ constexpr size_t kDropEntries = 35;
 constexpr size_t kDoor32Lines = 11;
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+  return machine::Trim(s, " \t");
 }
 
 // Lines without the trailing empty ones a BBS may leave behind.

@@ -14,7 +14,7 @@ namespace door {
 namespace {
 
 constexpr size_t kMaxAnswer = 255;
-constexpr uint8_t kBackspace = 8, kBell = 7, kDelete = 127, kEnter = 13;
+using term::plain::kBackspace, term::plain::kBell, term::plain::kEnter, term::plain::kRubOut;
 // Ctrl+R and Ctrl+L: the keys that redraw a screen in many a terminal program.
 constexpr uint8_t kRepaint = 18, kFormFeed = 12;
 
@@ -100,7 +100,7 @@ void ReadAnswer(Session& s) {
       break;
     }
     // DEL is what most terminals send for the backspace key.
-    if (k == kBackspace || k == kBell || k == kDelete) {
+    if (k == kBackspace || k == kBell || k == kRubOut) {
       if (!s.AnswerLine.empty()) {
         s.AnswerLine.pop_back();
         if (!no_echo) {

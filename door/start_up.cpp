@@ -62,8 +62,8 @@ std::string ReadLocalName(Session& s) {
     }
     woke = false;
     if (key->extended) continue;
-    if (key->code == 13) break;
-    if (key->code == 8 || key->code == 127) {
+    if (key->code == term::plain::kEnter) break;
+    if (key->code == term::plain::kBackspace || key->code == term::plain::kRubOut) {
       if (!name.empty()) {
         name.pop_back();
         s.screen.Print(s.LocalErase);

@@ -17,7 +17,7 @@ namespace door {
 namespace {
 
 constexpr int kStatusWidth = 79;
-constexpr uint8_t kEscape = 27, kBackspace = 8, kDelete = 127, kEnter = 13;
+using term::plain::kBackspace, term::plain::kEnter, term::plain::kEscape, term::plain::kRubOut;
 constexpr const char* kHotKeyRow =
     "<ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On";
 
@@ -218,7 +218,7 @@ void ChatWithCaller(Session& s) {
     if (std::optional<uint8_t> b = TakeCallerByte(s)) {
       woke = false;
       if (*b == kEscape) break;
-      if (*b == kBackspace || *b == kDelete) {
+      if (*b == kBackspace || *b == kRubOut) {
         EraseBoth(s);
       } else {
         ChatEcho(s, std::string(1, static_cast<char>(*b)), *b == kEnter);

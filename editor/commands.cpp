@@ -13,7 +13,8 @@
 namespace editor {
 namespace {
 
-bool IsPlain(term::Key key, char upper) {
+// A letter key, either case; `upper` is an upper-case ASCII letter.
+bool IsPlain(term::Key key, unsigned char upper) {
   return !key.extended && (key.code == upper || key.code == upper - 'A' + 'a');
 }
 bool IsPlainCode(term::Key key, uint8_t code) {

@@ -8,10 +8,10 @@
 #include <array>
 #include <string>
 
-#include "mazefile/maze_files.h"
 #include "machine/clock.h"
-#include "term/console.h"
 #include "machine/random.h"
+#include "mazefile/maze_files.h"
+#include "term/console.h"
 #include "term/screen.h"
 
 namespace editor {
@@ -38,10 +38,6 @@ enum class Outcome {
   Restart,   // ALT-R: everything is dropped and the title page comes again
   Quit,      // the program ends (after a save or a confirmed abort)
 };
-
-// Thrown by a key wait when a test's scripted keys have run out; never in a
-// real run, where the editor waits for the author instead.
-struct ScriptEnded {};
 
 // Thrown by a key wait once the author's terminal has hung up: no key can
 // come, so the run ends instead of waiting for ever.
@@ -84,9 +80,6 @@ struct Editor {
   // How long a dialogue's text stays on the terminal before the next step
   // clears it (a warning twice as long), in milliseconds.
   int hold_ms = 1000;
-
-  // Tests only: a key wait with no key left throws ScriptEnded.
-  bool end_when_keys_run_out = false;
 
   char& MarkerAt(GridPos p) { return marker[p.row][p.column]; }
   int& ChoiceAt(GridPos p) { return choice[p.row][p.column]; }

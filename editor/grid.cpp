@@ -135,11 +135,11 @@ bool PenDownMove(Editor& e, term::Key key) {
   if (e.write_on) {
     DrawRoom(e, e.cursor);
     s.SetColour(kBrightWhite);
-    s.MoveTo(wall.row, wall.column);
+    s.MoveTo(wall.Row, wall.Column);
     s.PutGlyph(' ');
   } else {
     s.SetColour(kWallColour);
-    s.MoveTo(wall.row, wall.column);
+    s.MoveTo(wall.Row, wall.Column);
     s.PutGlyph(kBlock);
   }
   e.cursor = *to;

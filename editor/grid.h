@@ -9,6 +9,7 @@
 
 #include "editor/editor.h"
 #include "term/key.h"
+#include "term/screen_pos.h"
 
 namespace editor {
 
@@ -23,9 +24,7 @@ inline constexpr int kStatusRow = 24;
 // The four wall cells around a room.
 enum class Side { North, South, East, West };
 
-struct ScreenPos {
-  int row, column;
-};
+using term::ScreenPos;
 ScreenPos WallCell(GridPos p, Side side);
 inline ScreenPos RoomCell(GridPos p) {
   return ScreenPos{p.ScreenRow(), p.ScreenColumn()};

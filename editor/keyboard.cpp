@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "term/screen_pos.h"
+
 namespace editor {
 namespace {
 
@@ -10,15 +12,10 @@ namespace {
 constexpr size_t kMaxLineLength = 255;
 constexpr int kIdleWaitMs = 250;
 
-struct CellPos {
-  int row, column;
-};
-
 }  // namespace
 
 void IdleTurn(Editor& e) {
   if (e.console.Gone()) throw TerminalGone{};
-  if (e.end_when_keys_run_out) throw ScriptEnded{};
   e.console.Present(e.screen);
   const int fd = e.console.PollFd();
   e.clock.WaitReadable(std::span<const int>(&fd, 1), kIdleWaitMs);
@@ -44,19 +41,19 @@ std::string LineInput(Editor& e, std::string_view prompt) {
   std::string line;
   // Where each echoed character went, so that Backspace can also take back a
   // character that wrapped onto the next row.
-  std::vector<CellPos> echoed;
+  std::vector<term::ScreenPos> echoed;
   for (;;) {
     const term::Key key = WaitKey(e);
     if (key.extended) continue;
     if (key.code == kEnter) break;
-    if (key.code == kBackspace || key.code == 127) {
+    if (key.code == kBackspace || key.code == term::plain::kRubOut) {
       if (line.empty()) continue;
       line.pop_back();
-      const CellPos p = echoed.back();
+      const term::ScreenPos p = echoed.back();
       echoed.pop_back();
-      s.MoveTo(p.row, p.column);
+      s.MoveTo(p.Row, p.Column);
       s.PutGlyph(' ');
-      s.MoveTo(p.row, p.column);
+      s.MoveTo(p.Row, p.Column);
       continue;
     }
     if (key.code < 32 || line.size() >= kMaxLineLength) continue;
@@ -65,10 +62,10 @@ std::string LineInput(Editor& e, std::string_view prompt) {
     const bool wraps = s.Column() > term::kColumns;
     const bool scrolls = wraps && s.Row() == s.WindowBottom();
     if (scrolls) {
-      for (CellPos& p : echoed) --p.row;
+      for (term::ScreenPos& p : echoed) --p.Row;
     }
-    const CellPos at =
-        wraps ? CellPos{scrolls ? s.Row() : s.Row() + 1, 1} : CellPos{s.Row(), s.Column()};
+    const term::ScreenPos at = wraps ? term::ScreenPos{scrolls ? s.Row() : s.Row() + 1, 1}
+                                     : term::ScreenPos{s.Row(), s.Column()};
     s.PutGlyph(key.code);
     echoed.push_back(at);
     line.push_back(static_cast<char>(key.code));

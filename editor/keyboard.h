@@ -11,12 +11,12 @@
 
 namespace editor {
 
-inline constexpr uint8_t kEnter = 13;
-inline constexpr uint8_t kEscape = 27;
-inline constexpr uint8_t kBackspace = 8;
+using term::plain::kBackspace;
+using term::plain::kEnter;
+using term::plain::kEscape;
 
 // Called when a poll found no key: shows the screen and waits up to a quarter
-// of a second for the console (or ends a test script that has run out).
+// of a second for the console.
 // Throws TerminalGone once the terminal has hung up.
 void IdleTurn(Editor& e);
 

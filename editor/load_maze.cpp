@@ -15,22 +15,14 @@ namespace editor {
 namespace {
 
 // Blanks at both ends do not count: " q " is still Q.
-std::string Trimmed(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  return machine::TrimRight(s.substr(first));
-}
-
 bool IsQuit(std::string_view answer) {
-  return machine::UpperCase(Trimmed(answer)) == "Q";
+  return machine::UpperCase(machine::Trim(answer)) == "Q";
 }
 
 // A maze number is a whole number and nothing else: "2.5" or "2x" selects
 // no maze, so a slip of the finger never opens the wrong one.
 int MazeNumberOf(std::string_view answer) {
-  const std::string t = Trimmed(answer);
-  if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return 0;
-  return std::stoi(t);
+  return static_cast<int>(machine::ParseDigits(machine::Trim(answer), 5).value_or(0));
 }
 
 void Line(term::Screen& s, const std::string& text) {
@@ -54,8 +46,8 @@ void AddName(Editor& e) {
     const std::string name = LineInput(e, "What is the name of this maze? (Q)uit (30 Chars Max): ");
     if (IsQuit(name)) return;
     if (name.empty() || name.size() > mazefile::kMazeNameLength) continue;
-    mazefile::AppendMazeName(
-        machine::PadRight(machine::UpperCase(name), mazefile::kMazeNameLength), e.dir);
+    mazefile::AppendMazeName(machine::PadRight(machine::UpperCase(name), mazefile::kMazeNameLength),
+                             e.dir);
     return;
   }
 }
@@ -150,7 +142,7 @@ void PutMazeOnGrid(Editor& e, int number, const mazefile::RoomTable& rooms) {
 
   const mazefile::RoomTable& t = e.rooms;
   auto open = [&s](ScreenPos cell) {
-    s.MoveTo(cell.row, cell.column);
+    s.MoveTo(cell.Row, cell.Column);
     s.PutGlyph(' ');
   };
   auto mark = [&](GridPos p, char m, int colour) {

@@ -9,10 +9,10 @@
 #include "editor/grid.h"
 #include "editor/keyboard.h"
 #include "editor/menus.h"
-#include "mazefile/maze_check.h"
 #include "machine/basic_text.h"
 #include "machine/errors.h"
 #include "machine/record_file.h"
+#include "mazefile/maze_check.h"
 
 namespace editor {
 namespace {
@@ -38,7 +38,7 @@ bool Storable(const std::string& password) {
 }
 
 bool Open(const term::Screen& s, ScreenPos cell) {
-  return s.CharAt(cell.row, cell.column) == ' ';
+  return s.CharAt(cell.Row, cell.Column) == ' ';
 }
 
 std::string AskName(Editor& e) {
@@ -55,8 +55,7 @@ std::string AskPassword(Editor& e) {
   for (;;) {
     std::string answer = LineInput(e, "Enter the password for this maze? (10 Chars Max): ");
     if (answer.empty() || answer.size() > mazefile::kPasswordLength) continue;
-    std::string password =
-        machine::PadRight(machine::UpperCase(answer), mazefile::kPasswordLength);
+    std::string password = machine::PadRight(machine::UpperCase(answer), mazefile::kPasswordLength);
     if (Storable(password)) return password;
     e.screen.Print("That password holds a character that cannot be stored.");
     e.screen.NewLine();

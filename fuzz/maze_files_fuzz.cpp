@@ -36,7 +36,7 @@ FUZZ_UNTRACED bool SameTables(const mazefile::RoomTable& a, const mazefile::Room
 }
 
 FUZZ_UNTRACED bool InRange(int v) {
-  return static_cast<unsigned>(v) <= mazefile::kRoomCount;
+  return mazefile::IsStoredRoom(v);
 }
 
 FUZZ_UNTRACED void CheckTable(const mazefile::RoomTable& t) {
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(check.rooms_reached <= check.rooms_in_use &&
              check.rooms_in_use <= mazefile::kRoomCount);
   FUZZ_CHECK(!check.goal_reached || (check.has_start && check.has_end));
-  for (int r : check.unreached) FUZZ_CHECK(r >= 1 && r <= mazefile::kRoomCount);
+  for (int r : check.unreached) FUZZ_CHECK(mazefile::IsMazeRoom(r));
   for (const std::string& line : mazefile::CheckReport(check, 42)) {
     FUZZ_CHECK(line.size() <= 42);
   }

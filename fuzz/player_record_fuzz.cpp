@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "mazefile/room_table.h"
 #include "players/player_file.h"
 
 namespace {
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(p.PlayerName.size() == 20);
   FUZZ_CHECK(p.WeaponName.size() == 6 && p.ArmourName.size() == 6);
   FUZZ_CHECK(p.LastPlayDate.size() == 10);
-  FUZZ_CHECK(p.CurrentRoom >= 0 && p.CurrentRoom <= 429);
+  FUZZ_CHECK(mazefile::IsStoredRoom(p.CurrentRoom));
   FUZZ_CHECK(p.Facing >= 0 && p.Facing <= 4);
   FUZZ_CHECK(p.MazeInPlay >= 0);
   FUZZ_CHECK(p.Gold >= 0);

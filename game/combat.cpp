@@ -56,7 +56,7 @@ void Closing(Game& g) {
 // prompt shown before the next view neither announces nor fights the dead.
 void EmptyRoom(Game& g, int slot) {
   int room = g.p.Me.CurrentRoom;
-  if (room >= 1 && room <= mazefile::kRoomCount) g.Maze.Contents[room] = 0;
+  if (mazefile::IsMazeRoom(room)) g.Maze.Contents[room] = 0;
   g.View.MonsterHere = false;
   g.View.MonsterType = 0;
   g.View.TreasureKind = 0;
@@ -264,7 +264,7 @@ void LongPause(Game& g) {
 Continue MonsterReaction(Game& g) {
   // One draw decides all three tests.
   double r = g.s.random.Rnd();
-  if (g.View.MonsterHere && g.View.MonsterType >= 1 && g.View.MonsterType <= 5) {
+  if (g.View.MonsterHere && mazefile::IsMonsterKind(g.View.MonsterType)) {
     int slot = g.View.MonsterType;
     const MonsterSlot& m = g.MonsterTable[slot];
     if (r > m.HitPoints * 1.25 / 100) {
@@ -302,7 +302,7 @@ Continue MonsterReaction(Game& g) {
 }
 
 bool FightCommand(Game& g) {
-  if (g.View.MonsterHere && g.View.MonsterType >= 1 && g.View.MonsterType <= 5) {
+  if (g.View.MonsterHere && mazefile::IsMonsterKind(g.View.MonsterType)) {
     FightMonster(g, g.View.MonsterType);
     return true;
   }

@@ -126,7 +126,7 @@ bool TurnBookkeeping(Game& g) {
 // here. Who else stands here now is found by the next view.
 void AnnounceCompany(Game& g) {
   ViewFlags& v = g.View;
-  if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 6)
+  if (v.MonsterHere && mazefile::IsMonsterKind(v.MonsterType))
     door::SendAt(g.s, 13, 3,
                  "There is a " + WithoutFirstWord(g.MonsterTable[v.MonsterType].Name) + " here!");
   const bool fresh = std::exchange(v.CompanyFresh, false);
@@ -367,7 +367,7 @@ void Beep(Game& g) {
 void CommandLoop(Game& g) {
   door::Session& s = g.s;
   players::PlayerRecord& me = g.p.Me;
-  if (!mazefile::ValidRoom(me.CurrentRoom)) me.CurrentRoom = 0;
+  if (!mazefile::IsStoredRoom(me.CurrentRoom)) me.CurrentRoom = 0;
   if (me.CurrentRoom == 0) me.CurrentRoom = g.Maze.StartRoom;
   RoomView(g);
 

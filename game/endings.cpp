@@ -20,7 +20,7 @@ namespace {
 
 using machine::TrimRight;
 
-const std::string kGameControl = "Game Control";
+using players::kGameControl;
 constexpr int kPublic = 0;
 
 void Announce(Game& g, int to_record, const std::string& text) {

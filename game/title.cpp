@@ -247,7 +247,7 @@ void GameEntry(Game& g) {
 
   ViewSetup(g);
   door::ErrorStep(s, door::where::kGame);
-  if (p.Me.CurrentRoom < 0 || p.Me.CurrentRoom > mazefile::kRoomCount) p.Me.CurrentRoom = 0;
+  if (!mazefile::IsStoredRoom(p.Me.CurrentRoom)) p.Me.CurrentRoom = 0;
   if (p.Me.CurrentRoom == 0) p.Me.CurrentRoom = g.Maze.StartRoom;
   CommandLoop(g);
 }

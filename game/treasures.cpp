@@ -157,7 +157,7 @@ bool TakeChest(Game& g) {
   if (!g.View.ChestHere) return false;
   int room = g.p.Me.CurrentRoom;
   // The chest is gone whatever it held.
-  if (room >= 1 && room <= mazefile::kRoomCount) g.Maze.Contents[room] = 0;
+  if (mazefile::IsMazeRoom(room)) g.Maze.Contents[room] = 0;
   g.View.ChestHere = false;
   if (g.View.PitfallKind == Pitfall::kMimic) {
     auto& me = g.p.Me;

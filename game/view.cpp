@@ -197,13 +197,13 @@ int FindOtherPlayerHere(Game& g) {
     g.PlayersByRoom.assign(mazefile::kRoomCount + 1, {});
     for (int i = 1; i <= g.p.PlayerCount(); ++i) {
       const players::RosterEntry& e = g.p.Roster[i - 1];
-      if (e.MazeInPlay == maze && mazefile::ValidRoom(e.CurrentRoom))
+      if (e.MazeInPlay == maze && mazefile::IsStoredRoom(e.CurrentRoom))
         g.PlayersByRoom[e.CurrentRoom].push_back(i);
     }
     g.PlayersByRoomMaze = maze;
   }
   const int room = g.p.Me.CurrentRoom;
-  if (!mazefile::ValidRoom(room)) return 0;
+  if (!mazefile::IsStoredRoom(room)) return 0;
   for (int i : g.PlayersByRoom[room]) {
     if (i == g.p.RecordNumber || i > g.p.PlayerCount()) continue;
     const players::RosterEntry& e = g.p.Roster[i - 1];
@@ -333,7 +333,7 @@ void DrawMarkers(Game& g) {
   door::SetColour(g.s, Colour::BrightWhite);
   if (v.StartAhead) At(g, kStartAhead, "START");
   if (v.StartHere && !v.AheadOpen) At(g, kStartHere, "S T A R T");
-  if (v.MonsterHere && v.MonsterType >= 1 && v.MonsterType <= 5)
+  if (v.MonsterHere && mazefile::IsMonsterKind(v.MonsterType))
     door::SendPicture(g.s, g.MonsterPictures[v.MonsterType], false);
   if (v.OtherPlayerHere != 0) door::SendPicture(g.s, g.MonsterPictures[6], false);
   door::SetColour(g.s, Colour::LightGreen);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "machine/data_lock.h"
 #include "machine/error_log.h"
 #include "machine/errors.h"
+#include "machine/file_lock.h"
 #include "machine/record_file.h"
 #include "machine/settings.h"
 #include "machine/unique_fd.h"
@@ -29,13 +29,17 @@
 namespace league {
 namespace {
 
-constexpr const char* kGameControl = "Game Control";
+using players::kGameControl;
 // Packets taken in one commit of the league file: few enough that the data
 // lock is held briefly, many enough that a large league is not rewritten
 // for every packet.
 constexpr size_t kBatch = 500;
 // How long a league run waits for another one to finish.
-constexpr int kRunLockWaitSeconds = 600;
+constexpr std::chrono::seconds kRunLockWait{600};
+// The modes of the packets a run writes and of the key it makes: the key
+// is for this BBS alone.
+constexpr mode_t kPacketFileMode = 0640;
+constexpr mode_t kKeyFileMode = 0600;
 
 [[noreturn]] void Fail(const std::string& path) {
   const int e = errno;
@@ -159,11 +163,9 @@ bool ParsePacketName(const std::string& name, std::string& id, uint64_t& seq) {
   size_t dash = base.rfind('-');
   if (dash == std::string::npos) return false;
   id = base.substr(0, dash);
-  std::string digits = base.substr(dash + 1);
-  if (!ValidBbsId(id) || digits.empty() || digits.size() > 16 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  seq = std::stoull(digits);
+  const std::optional<uint64_t> digits = machine::ParseDigits(base.substr(dash + 1), 16);
+  if (!ValidBbsId(id) || !digits) return false;
+  seq = *digits;
   return true;
 }
 
@@ -175,43 +177,19 @@ void Log(const std::string& dir, const std::string& text, const machine::Clock& 
 // One league run at a time in a data directory: a second one waits.
 class RunLock {
  public:
-  explicit RunLock(const std::string& dir) {
-    const std::string path = dir + "/" + kRunLockName;
-    fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664));
-    // flock() needs no write access, as for the data lock.
-    if (!fd_ && errno == EACCES) fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd_) Fail(path);
-    for (int waited = 0; ::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0; ++waited) {
-      if (errno != EWOULDBLOCK && errno != EINTR) Fail(path);
-      if (waited >= kRunLockWaitSeconds * 4)
-        throw std::runtime_error("another league run has been at work in this data directory "
-                                 "for " + std::to_string(kRunLockWaitSeconds / 60) +
-                                 " minutes; nothing was done");
-      ::usleep(250 * 1000);
-    }
+  explicit RunLock(const std::string& dir)
+      : lock_(dir + "/" + kRunLockName,
+              {.mode = 0664, .follow_links = false, .read_only_file_system_serves = false},
+              kRunLockWait) {
+    if (!lock_.Held())
+      throw std::runtime_error("another league run has been at work in this data directory "
+                               "for " + std::to_string(kRunLockWait.count() / 60) +
+                               " minutes; nothing was done");
   }
 
  private:
-  machine::UniqueFd fd_;
+  machine::FileLock lock_;
 };
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  machine::UniqueFd fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0640));
-  if (!fd) Fail(path);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(path);
-    if (n == 0) {
-      errno = ENOSPC;
-      Fail(path);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd.Get()) != 0) Fail(path);
-}
 
 // The league file and the folders of one run. A packet goes out in three
 // steps: written into the staging folder of each outbox, committed by the
@@ -308,7 +286,7 @@ class Exchange {
     const std::string folder = outbox + "/" + kStagingFolder;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) Fail(folder);
     staged.push_back({outbox, name});
-    WriteAll(folder + "/" + name, bytes);
+    machine::WriteWholeFile(folder + "/" + name, bytes, kPacketFileMode);
   }
   static void Unstage(const std::vector<Staged>& staged) {
     for (const Staged& s : staged)
@@ -759,9 +737,9 @@ SigningKey MakeKey(const std::string& dir) {
   const std::string tmp = path + ".new" + std::to_string(::getpid());
   std::string pem = key.Pem();
   try {
-    WriteAll(tmp, "");
-    if (::chmod(tmp.c_str(), 0600) != 0) Fail(tmp);
-    WriteAll(tmp, pem);
+    machine::WriteWholeFile(tmp, "", kKeyFileMode);
+    if (::chmod(tmp.c_str(), kKeyFileMode) != 0) Fail(tmp);
+    machine::WriteWholeFile(tmp, pem, kKeyFileMode);
   } catch (...) {
     std::fill(pem.begin(), pem.end(), '\0');
     ::unlink(tmp.c_str());

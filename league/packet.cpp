@@ -25,13 +25,9 @@ std::vector<std::string_view> Split(std::string_view line, char sep) {
 // A decimal number of at most `max`, digits only (no sign, no blanks).
 template <typename T>
 std::optional<T> Number(std::string_view text, T max) {
-  if (text.empty() || text.size() > 16) return std::nullopt;
-  for (char c : text)
-    if (c < '0' || c > '9') return std::nullopt;
-  T value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
-  return value;
+  const std::optional<uint64_t> value = machine::ParseDigits(text, 16);
+  if (!value || *value > static_cast<uint64_t>(max)) return std::nullopt;
+  return static_cast<T>(*value);
 }
 
 bool ValidTime(std::string_view t) {

@@ -59,6 +59,22 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
+std::string_view Trim(std::string_view s, std::string_view blanks) {
+  const size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<uint64_t> ParseDigits(std::string_view text, size_t max_length) {
+  if (text.empty() || text.size() > max_length || max_length > 19) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
 std::string PadRight(std::string_view s, size_t width) {
   std::string out(s.substr(0, std::min(width, s.size())));
   out.resize(width, ' ');

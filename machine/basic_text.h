@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ std::string Digits(double v);
 std::string UpperCase(std::string_view s);
 // Removes trailing blanks.
 std::string TrimRight(std::string_view s);
+// `s` without the characters of `blanks` at either end.
+std::string_view Trim(std::string_view s, std::string_view blanks = " ");
+// A whole number written in 1 to `max_length` decimal digits and nothing
+// else (no sign, no blanks); nothing for any other text. `max_length` is at
+// most 19, so the value always fits.
+std::optional<uint64_t> ParseDigits(std::string_view text, size_t max_length);
 // Pads with blanks or cuts to exactly `width` characters.
 std::string PadRight(std::string_view s, size_t width);
 // The text up to its first blank (the whole text if it has none).

@@ -17,14 +17,6 @@
 namespace machine {
 namespace {
 
-void Sleep(std::chrono::milliseconds ms) {
-  struct timespec t {
-    static_cast<time_t>(ms.count() / 1000), static_cast<long>(ms.count() % 1000) * 1000000L
-  };
-  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
-}
-
 std::string LockPath(const std::string& dir) {
   return (dir.empty() ? std::string(".") : dir) + "/" + kLockFileName;
 }
@@ -34,24 +26,6 @@ std::string HeldText(pid_t holder) {
   if (holder > 0) text += " (process " + std::to_string(holder) + ")";
   return text + " for too long";
 }
-
-// Waits out a fixed time on the steady clock, doing nothing else.
-class TimedWait final : public LockWaiter {
- public:
-  explicit TimedWait(std::chrono::milliseconds wait)
-      : deadline_(std::chrono::steady_clock::now() + wait) {}
-  bool KeepWaiting(std::chrono::milliseconds pause) override {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline_) return false;
-    Sleep(std::min(pause,
-                   std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now),
-                            std::chrono::milliseconds{1})));
-    return true;
-  }
-
- private:
-  std::chrono::steady_clock::time_point deadline_;
-};
 
 }  // namespace
 
@@ -84,49 +58,24 @@ pid_t DataLockHolder(const std::string& dir) {
   return 0;
 }
 
+namespace {
+
+// The lock file of `dir`, had or LockHeld thrown: the holder is asked for
+// once the wait is over, while the lock file is known to exist.
+FileLock TakeDataLock(const std::string& dir, LockWaiter& waiter) {
+  const std::string path = LockPath(dir);
+  FileLock lock(path, LockFileOpen{}, waiter);
+  if (!lock.Held()) throw LockHeld(path, DataLockHolder(dir));
+  return lock;
+}
+
+}  // namespace
+
 DataLock::DataLock(const std::string& dir, std::chrono::milliseconds wait) {
   TimedWait waiter(wait);
-  Take(dir, waiter);
+  lock_ = TakeDataLock(dir, waiter);
 }
 
-DataLock::DataLock(const std::string& dir, LockWaiter& waiter) {
-  Take(dir, waiter);
-}
-
-void DataLock::Take(const std::string& dir, LockWaiter& waiter) {
-  const std::string path = LockPath(dir);
-  fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  // flock() needs no write access: a lock file the sysop has made read-only,
-  // or one in a directory that is, serves as well.
-  if (!fd_ && (errno == EACCES || errno == EROFS)) {
-    const int create_error = errno;
-    fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    // No lock file, and none may be made: what stops the door is the
-    // directory's permission, not a missing file.
-    if (!fd_ && errno == ENOENT) errno = create_error;
-  }
-  if (!fd_) ThrowErrno(errno, path);
-
-  // A blocking flock() cannot be bounded without a signal, so the wait
-  // polls: the first retries come quickly, since holds are short, and the
-  // pause grows so that a long wait costs next to nothing.
-  std::chrono::milliseconds pause{1};
-  bool waited = false;
-  for (;;) {
-    if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0) break;
-    int e = errno;
-    if (e == EINTR) continue;
-    if (e != EWOULDBLOCK) ThrowErrno(e, path);
-    waited = true;
-    if (!waiter.KeepWaiting(pause)) {
-      const pid_t holder = DataLockHolder(dir);
-      fd_.Reset();
-      waiter.Finished();
-      throw LockHeld(path, holder);
-    }
-    pause = std::min(pause * 2, std::chrono::milliseconds{100});
-  }
-  if (waited) waiter.Finished();
-}
+DataLock::DataLock(const std::string& dir, LockWaiter& waiter) : lock_(TakeDataLock(dir, waiter)) {}
 
 }  // namespace machine

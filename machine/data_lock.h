@@ -17,7 +17,7 @@
 #include <string>
 
 #include "machine/errors.h"
-#include "machine/unique_fd.h"
+#include "machine/file_lock.h"
 
 namespace machine {
 
@@ -38,18 +38,6 @@ class LockHeld : public FileError {
   std::string Reason() const;
 };
 
-// How a waiting DataLock spends the time while another process holds the
-// lock: between two tries it calls KeepWaiting, which waits about `pause`
-// (and may do the caller's business meanwhile) and says whether to try
-// again. Finished is called once the wait is over, lock had or not, when
-// KeepWaiting was called at all.
-class LockWaiter {
- public:
-  virtual ~LockWaiter() = default;
-  virtual bool KeepWaiting(std::chrono::milliseconds pause) = 0;
-  virtual void Finished() {}
-};
-
 // The process that holds the data lock of `dir` now, as /proc/locks shows
 // it; 0 when nobody does or it cannot be told.
 pid_t DataLockHolder(const std::string& dir);
@@ -62,14 +50,11 @@ class DataLock {
   explicit DataLock(const std::string& dir, std::chrono::milliseconds wait = kLockWait);
   // The same, waiting as long as `waiter` says.
   DataLock(const std::string& dir, LockWaiter& waiter);
-  // Closing the only descriptor of the open file releases the lock.
-  ~DataLock() = default;
   DataLock(const DataLock&) = delete;
   DataLock& operator=(const DataLock&) = delete;
 
  private:
-  void Take(const std::string& dir, LockWaiter& waiter);
-  UniqueFd fd_;
+  FileLock lock_;
 };
 
 }  // namespace machine

@@ -11,20 +11,13 @@
 #include <filesystem>
 
 #include "machine/errors.h"
+#include "machine/write_fault.h"
 
 namespace machine {
 namespace {
 
-WriteFault& Fault() {
-  static WriteFault fault;
-  return fault;
-}
-
 void CheckFault(const std::string& path) {
-  if (Fault()) {
-    int e = Fault()(path);
-    if (e != 0) ThrowErrno(e, path);
-  }
+  if (const int e = InjectedWriteFault(path); e != 0) ThrowErrno(e, path);
 }
 
 void WriteAll(int fd, std::string_view data, off_t offset, const std::string& path) {
@@ -36,8 +29,16 @@ void WriteAll(int fd, std::string_view data, off_t offset, const std::string& pa
       if (errno == EINTR) continue;
       ThrowErrno(errno, path);
     }
+    // A write that takes nothing would be tried for ever.
+    if (n == 0) ThrowErrno(ENOSPC, path);
     done += static_cast<size_t>(n);
   }
+}
+
+// All of `contents` into the open file, and on the disk before the return.
+void WriteSynced(int fd, std::string_view contents, const std::string& path) {
+  WriteAll(fd, contents, -1, path);
+  if (::fsync(fd) != 0) ThrowErrno(errno, path);
 }
 
 }  // namespace
@@ -81,8 +82,8 @@ void PutText(std::string& rec, size_t offset, size_t width, std::string_view tex
   for (size_t i = 0; i < width; ++i) rec[offset + i] = i < text.size() ? text[i] : ' ';
 }
 
-void SetWriteFault(WriteFault fault) {
-  Fault() = std::move(fault);
+__attribute__((weak)) int InjectedWriteFault(const std::string&) {
+  return 0;
 }
 
 RecordFile::RecordFile(std::string path, size_t length)
@@ -228,8 +229,7 @@ void ReplaceFile(const std::string& link_or_file, std::string_view contents) {
   UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd) ThrowErrno(errno, path);
   try {
-    WriteAll(fd.Get(), contents, -1, path);
-    if (::fsync(fd.Get()) != 0) ThrowErrno(errno, path);
+    WriteSynced(fd.Get(), contents, path);
   } catch (...) {
     fd.Reset();
     ::unlink(tmp.c_str());
@@ -250,6 +250,13 @@ void ReplaceFile(const std::string& link_or_file, std::string_view contents) {
     ::unlink(tmp.c_str());
     ThrowErrno(e, path);
   }
+}
+
+void WriteWholeFile(const std::string& path, std::string_view contents, mode_t mode) {
+  CheckFault(path);
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (!fd) ThrowErrno(errno, path);
+  WriteSynced(fd.Get(), contents, path);
 }
 
 void CheckReplaceable(const std::string& link_or_file) {
@@ -274,7 +281,8 @@ void AppendToFile(const std::string& path, std::string_view text) {
     fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     made = static_cast<bool>(fd);
     // Another process made it meanwhile: append to theirs.
-    if (!fd && errno == EEXIST) fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!fd && errno == EEXIST)
+      fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   }
   if (!fd) ThrowErrno(errno, path);
   try {

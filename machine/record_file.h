@@ -9,7 +9,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +27,6 @@ void PutSingle(std::string& rec, size_t offset, float v);
 std::string GetText(std::string_view rec, size_t offset, size_t width);
 // Pads with blanks or cuts to the width.
 void PutText(std::string& rec, size_t offset, size_t width, std::string_view text);
-
-// A test seam: when set, it is asked before every write to a data file and
-// may return an errno value to make that write fail.
-using WriteFault = std::function<int(const std::string& path)>;
-void SetWriteFault(WriteFault fault);
 
 class RecordFile {
  public:
@@ -73,6 +67,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // A symbolic link is followed to the file it ends at (a link to nothing is
 // an error), and that file is replaced; the link stays.
 void ReplaceFile(const std::string& path, std::string_view contents);
+// Writes `contents` as the whole of the file `path`, made with `mode`
+// (before the umask) when missing and emptied when not, and waits until it
+// is on the disk. A link is not followed. Readers may see the file half
+// written: for a file that is read while it changes, use ReplaceFile.
+void WriteWholeFile(const std::string& path, std::string_view contents, mode_t mode);
 // Throws the FileError that would stop ReplaceFile(path) now for want of
 // access: a file or its directory that cannot be written, a directory in its
 // place, a link to nothing. A full disk shows only when writing.

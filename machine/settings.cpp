@@ -18,10 +18,7 @@ namespace machine {
 namespace {
 
 std::string TrimBlanks(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return "";
-  size_t last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
+  return std::string(Trim(text, " \t\r"));
 }
 
 const SettingSpec* SpecOf(std::string_view key) {

@@ -15,10 +15,6 @@ bool EndsTheWalk(int contents) {
   return contents == kTeleporter || contents == kPitOfNoReturn || contents == kHoleToNowhere;
 }
 
-bool Valid(int room) {
-  return room >= 1 && room <= kRoomCount;
-}
-
 bool InUse(const RoomTable& t, int r) {
   return t.NorthRoom[r] != 0 || t.SouthRoom[r] != 0 || t.EastRoom[r] != 0 || t.WestRoom[r] != 0 ||
          t.UpRoom[r] != 0 || t.DownRoom[r] != 0 || t.Contents[r] != 0 || r == t.StartRoom ||
@@ -78,13 +74,13 @@ std::string HoleText(const LoneHole& h) {
 
 MazeCheck CheckMaze(const RoomTable& t) {
   MazeCheck c;
-  c.has_start = Valid(t.StartRoom);
-  c.has_end = Valid(t.EndRoom);
+  c.has_start = IsMazeRoom(t.StartRoom);
+  c.has_end = IsMazeRoom(t.EndRoom);
 
   for (int r = 1; r <= kRoomCount; ++r) {
-    if (Valid(t.UpRoom[r]) && t.DownRoom[t.UpRoom[r]] != r)
+    if (IsMazeRoom(t.UpRoom[r]) && t.DownRoom[t.UpRoom[r]] != r)
       c.lone_holes.push_back({r, true, t.UpRoom[r]});
-    if (Valid(t.DownRoom[r]) && t.UpRoom[t.DownRoom[r]] != r)
+    if (IsMazeRoom(t.DownRoom[r]) && t.UpRoom[t.DownRoom[r]] != r)
       c.lone_holes.push_back({r, false, t.DownRoom[r]});
   }
   if (!c.has_start) return c;
@@ -100,7 +96,7 @@ MazeCheck CheckMaze(const RoomTable& t) {
     if (EndsTheWalk(t.Contents[r])) continue;
     for (int next : {t.NorthRoom[r], t.SouthRoom[r], t.EastRoom[r], t.WestRoom[r], t.UpRoom[r],
                      t.DownRoom[r]}) {
-      if (!Valid(next) || seen[next]) continue;
+      if (!IsMazeRoom(next) || seen[next]) continue;
       seen[next] = true;
       queue[tail++] = next;
     }

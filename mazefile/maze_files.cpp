@@ -82,7 +82,7 @@ uint64_t WordOf(int16_t a, int16_t b, int16_t c, int16_t d) {
 }
 
 int Link(int v) {
-  return static_cast<unsigned>(v) <= kRoomCount ? v : 0;  // negative is out of range too
+  return IsStoredRoom(v) ? v : 0;
 }
 
 // A whole record: the file's length is checked once before any record is
@@ -119,7 +119,7 @@ std::string RoomRecords(const RoomTable& t, bool keep_reserved) {
     PutWord(rec, WordOf(Stored(t.NorthRoom[r]), Stored(t.SouthRoom[r]), Stored(t.EastRoom[r]),
                         Stored(t.WestRoom[r])));
     PutWord(rec + kUp, WordOf(Stored(t.UpRoom[r]), Stored(t.DownRoom[r]), Stored(t.Contents[r]),
-                            keep_reserved ? Stored(t.Reserved[r]) : int16_t{0}));
+                              keep_reserved ? Stored(t.Reserved[r]) : int16_t{0}));
   }
   return out;
 }

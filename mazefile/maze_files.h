@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mazefile/room_table.h"
 #include "machine/random.h"
+#include "mazefile/room_table.h"
 
 namespace mazefile {
 

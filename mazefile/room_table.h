@@ -14,9 +14,15 @@ inline int RoomNumber(int grid_row, int grid_column) {
   return (grid_row - 1) * kGridColumns + grid_column;
 }
 
-// Room 0 is no room (walls lead there), 1..429 are the grid; anything else
-// can only come from a damaged file.
-inline constexpr bool ValidRoom(int room) {
+// A room of the maze: one of the grid's cells, 1..429.
+inline constexpr bool IsMazeRoom(int room) {
+  return room >= 1 && room <= kRoomCount;
+}
+
+// A room number as the files store it and the tables index it: a room of
+// the maze, or 0 for none (where a wall leads, a player not yet placed).
+// Anything else can only come from a damaged file.
+inline constexpr bool IsStoredRoom(int room) {
   return room >= 0 && room <= kRoomCount;
 }
 
@@ -58,14 +64,22 @@ enum class Pitfall {
   kArmedHole = 6,
 };
 
+// The kinds of monster a room may hold, 1..5 (Ogre to Demon). The game's
+// monster table and pictures have a sixth slot beyond them, for another
+// player's character, which no room holds.
+inline constexpr int kMonsterKinds = 5;
+inline constexpr bool IsMonsterKind(int kind) {
+  return kind >= 1 && kind <= kMonsterKinds;
+}
+
 struct RoomContents {
-  int Monster = 0;   // 1..5, 0 for none
+  int Monster = 0;   // a monster kind, 0 for none
   int Treasure = 0;  // 1..5, 0 for no chest
   Pitfall Trap = Pitfall::kNone;
 
   static constexpr RoomContents Decode(int code) {
     RoomContents c;
-    if (code >= 1 && code <= 5) c.Monster = code;
+    if (IsMonsterKind(code)) c.Monster = code;
     if (code >= -5 && code <= -1) c.Treasure = -code;
     if (code >= 6 && code <= 10) c.Trap = static_cast<Pitfall>(code - 5);
     return c;
@@ -91,13 +105,13 @@ struct RoomTable {
   int Up(int room) const { return Field(UpRoom, room); }
   int Down(int room) const { return Field(DownRoom, room); }
   RoomContents What(int room) const {
-    return RoomContents::Decode(ValidRoom(room) ? Contents[room] : 0);
+    return RoomContents::Decode(IsStoredRoom(room) ? Contents[room] : 0);
   }
 
  private:
   static int Field(const Column& column, int room) {
-    if (!ValidRoom(room)) return 0;
-    return ValidRoom(column[room]) ? column[room] : 0;
+    if (!IsStoredRoom(room)) return 0;
+    return IsStoredRoom(column[room]) ? column[room] : 0;
   }
 };
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "nodes/node_socket.h"
+#include "machine/shell.h"
 #include "nodes/attach_protocol.h"
+#include "nodes/node_socket.h"
 #include "term/console.h"
 #include "term/cp437.h"
 #include "term/screen.h"
-#include "machine/shell.h"
 
 namespace nodes {
 namespace {
@@ -45,16 +45,9 @@ struct Listing {
 std::vector<Listing> LiveNodes() {
   std::vector<Listing> live;
   for (int node : nodes::Listed()) {
-    int fd = nodes::Connect(node);
-    if (fd < 0) continue;  // a stale socket: nobody listens there
-    Listing l{node, std::nullopt};
-    attach::FrameReader reader;
-    if (nodes::SendAll(fd, attach::HelloFrame(attach::Mode::Status), kQueryMs)) {
-      if (std::optional<attach::Message> m = nodes::Receive(fd, reader, kQueryMs))
-        l.status = attach::ParseStatus(*m);
-    }
-    close(fd);
-    live.push_back(std::move(l));
+    machine::UniqueFd fd = nodes::Connect(node);
+    if (!fd) continue;  // a stale socket: nobody listens there
+    live.push_back({node, nodes::QueryStatus(fd.Get(), kQueryMs)});
   }
   return live;
 }
@@ -115,9 +108,8 @@ void PrintColumns(const std::vector<Listing>& live) {
     }
     const attach::NodeStatus& s = *l.status;
     // The caller's name is padded by its CP437 length, which is its width on screen.
-    std::cout << term::Cp437ToUtf8(Padded(s.caller, 20, false)) << "  "
-              << Padded(s.line, 13, false) << Padded(std::to_string(s.maze), 6, true)
-              << Padded(std::to_string(s.room), 6, true)
+    std::cout << term::Cp437ToUtf8(Padded(s.caller, 20, false)) << "  " << Padded(s.line, 13, false)
+              << Padded(std::to_string(s.maze), 6, true) << Padded(std::to_string(s.room), 6, true)
               << Padded(std::to_string(s.minutes_left), 9, true)
               << Padded(std::to_string(s.idle_seconds), 6, true) << "  "
               << (s.attached ? "attached" : "-") << "\n";
@@ -181,9 +173,9 @@ namespace {
 
 // Connects and is welcomed; the reason on standard error when not. What
 // came after the welcome stays in `reader`.
-int Handshake(int node, attach::FrameReader& reader) {
-  int fd = nodes::Connect(node);
-  if (fd < 0) {
+machine::UniqueFd Handshake(int node, attach::FrameReader& reader) {
+  machine::UniqueFd fd = nodes::Connect(node);
+  if (!fd) {
     if (errno == EPERM) {
       std::cerr << "vorrel: node " << node
                 << "'s socket is held by another user; only the door's own user or root may "
@@ -191,28 +183,24 @@ int Handshake(int node, attach::FrameReader& reader) {
     } else {
       std::cerr << "vorrel: no door is running as node " << node << " here (see vorrel --nodes)\n";
     }
-    return -1;
+    return {};
   }
   std::optional<attach::Message> m;
-  if (nodes::SendAll(fd, attach::HelloFrame(attach::Mode::Attach), kHandshakeMs))
-    m = nodes::Receive(fd, reader, kHandshakeMs);
+  if (nodes::SendAll(fd.Get(), attach::HelloFrame(attach::Mode::Attach), kHandshakeMs))
+    m = nodes::Receive(fd.Get(), reader, kHandshakeMs);
   if (m && attach::ParseWelcome(*m) == node) return fd;
   if (std::optional<std::string> why = m ? attach::ParseRefused(*m) : std::nullopt) {
     std::cerr << "vorrel: " << *why << "\n";
   } else {
     std::cerr << "vorrel: node " << node << " did not answer\n";
   }
-  close(fd);
-  return -1;
+  return {};
 }
 
 std::optional<int> OnlyNode() {
   std::vector<int> live;
   for (int node : nodes::Listed()) {
-    int fd = nodes::Connect(node);
-    if (fd < 0) continue;
-    close(fd);
-    live.push_back(node);
+    if (nodes::Connect(node)) live.push_back(node);
   }
   if (live.size() == 1) return live[0];
   if (live.empty()) {
@@ -349,7 +337,7 @@ void Watch::Draw() {
       const int start = (term::kColumns - static_cast<int>(hint_.size())) / 2 + 1;
       if (hint && r == 24 && c >= start && c < start + static_cast<int>(hint_.size()))
         want = term::Cell{static_cast<uint8_t>(hint_[static_cast<size_t>(c - start)]),
-                              term::Attribute{0, 7, false}};
+                          term::Attribute{0, 7, false}};
       if (!(display_.At(r, c) == want)) display_.SetCell(r, c, want);
     }
   }
@@ -393,16 +381,16 @@ int AttachToNode(std::optional<int> node, const volatile std::sig_atomic_t* hang
   if (!node) node = OnlyNode();
   if (!node) return 1;
   attach::FrameReader reader;
-  int fd = Handshake(*node, reader);
-  if (fd < 0) return Signalled(hang_up) ? SignalEnd(*hang_up, *node, false) : 1;
+  machine::UniqueFd fd = Handshake(*node, reader);
+  if (!fd) return Signalled(hang_up) ? SignalEnd(*hang_up, *node, false) : 1;
   Watch::End end;
   {
     std::unique_ptr<term::Console> console = term::MakeTerminalConsole(false);
-    Watch watch(fd, *node, *console, std::move(reader));
+    Watch watch(fd.Get(), *node, *console, std::move(reader));
     end = watch.Run(hang_up);
   }
   // The terminal is the sysop's own again from here on.
-  close(fd);
+  fd.Reset();
   switch (end) {
     case Watch::End::Detached:
       if (Signalled(hang_up)) return SignalEnd(*hang_up, *node, true);

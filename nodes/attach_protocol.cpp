@@ -235,7 +235,7 @@ std::string ScreenSender::Update(const Screen& screen) {
           break;
         }
       }
-      const auto n = static_cast<size_t>(end - c + 1);
+      const size_t n = static_cast<size_t>(end) - static_cast<size_t>(c) + 1;
       AddRun(runs, r, c, std::span<const Cell>(line).subspan(static_cast<size_t>(c - 1), n));
       std::copy_n(line.begin() + (c - 1), n, sent.begin() + (c - 1));
       c = end + 1;

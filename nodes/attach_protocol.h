@@ -33,8 +33,8 @@ namespace nodes::attach {
 
 using term::Attribute;
 using term::Cell;
-using term::Key;
 using term::kColumns;
+using term::Key;
 using term::kRows;
 using term::Screen;
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,8 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "nodes/node_socket.h"
+#include "machine/errors.h"
+#include "machine/file_lock.h"
 #include "machine/settings.h"
+#include "nodes/node_socket.h"
 
 namespace nodes {
 namespace {
@@ -45,31 +46,23 @@ void EpollSet(int epoll, int op, int fd, uint32_t events) {
   epoll_ctl(epoll, op, fd, &e);
 }
 
-// A lock on "nodes/.lock" while a door picks its number, so two doors
-// starting together can't both take one stale socket.
-class FolderLock {
- public:
-  FolderLock() {
-    fd_ = open((std::string(nodes::kFolder) + "/.lock").c_str(),
-               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return;
-    for (int tries = 0; tries < 200; ++tries) {
-      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        held_ = true;
-        return;
-      }
-      usleep(10000);
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool Held() const { return held_; }
+// How long a door waits for another that is picking its number.
+constexpr std::chrono::milliseconds kFolderLockWait{2000};
 
- private:
-  int fd_ = -1;
-  bool held_ = false;
-};
+// A lock on "nodes/.lock" while a door picks its number, so two doors
+// starting together can't both take one stale socket. Nothing when it
+// cannot be had in time.
+std::optional<machine::FileLock> LockFolder() {
+  try {
+    machine::FileLock lock(std::string(nodes::kFolder) + "/.lock",
+                           {.mode = 0600, .follow_links = false, .read_only_serves = false},
+                           kFolderLockWait);
+    if (lock.Held()) return lock;
+  } catch (const machine::FileError&) {
+    // Not published, as when another door keeps the lock.
+  }
+  return std::nullopt;
+}
 
 // The "nodes" folder exists, is this user's own, not a link to elsewhere,
 // and closed to everyone else: one that another user may write lets them
@@ -81,18 +74,16 @@ bool FolderReady(std::string& why, const std::function<void(const std::string&)>
   }
   // Opened without following a link, then checked and narrowed through the
   // descriptor: what is checked is what is changed.
-  const int fd = open(nodes::kFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const machine::UniqueFd fd(open(nodes::kFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-    if (fd >= 0) close(fd);
+  if (!fd || fstat(fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
     why = std::string("\"") + nodes::kFolder + "\" is not a folder of this user's own";
     return false;
   }
   const mode_t mode = st.st_mode & 07777;
   bool narrowed = true;
-  if (mode != 0700) narrowed = fchmod(fd, 0700) == 0;
+  if (mode != 0700) narrowed = fchmod(fd.Get(), 0700) == 0;
   const int error = errno;
-  close(fd);
   if (!narrowed) {
     why = std::string("the folder \"") + nodes::kFolder +
           "\" cannot be made 0700: " + std::strerror(error);
@@ -113,20 +104,18 @@ NodeConsole::NodeConsole(term::Console& local, const volatile std::sig_atomic_t*
     : local_(local), hang_up_(hang_up) {}
 
 NodeConsole::~NodeConsole() {
-  if (controller_ != nullptr && controller_->fd >= 0) {
+  if (controller_ != nullptr && controller_->fd) {
     // Best effort, and brief: the screen's last state and the end.
     if (screen_ != nullptr) controller_->out += sender_.Update(*screen_);
     controller_->out += attach::Frame(attach::Type::Ended);
-    nodes::SendAll(controller_->fd, controller_->out, kGoodbyeMs);
+    nodes::SendAll(controller_->fd.Get(), controller_->out, kGoodbyeMs);
   }
-  for (auto& p : peers_) close(p->fd);
-  if (listen_ >= 0) {
+  peers_.clear();
+  if (listen_) {
     // Only our own socket goes: a file that has been replaced meanwhile is not ours.
     struct stat st {};
     if (lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_) unlink(path_.c_str());
-    close(listen_);
   }
-  if (epoll_ >= 0) close(epoll_);
 }
 
 bool NodeConsole::TryBind(int node) {
@@ -136,27 +125,20 @@ bool NodeConsole::TryBind(int node) {
     // Never trusted: only a socket nobody answers on is taken for stale and
     // replaced; anything else there keeps its number.
     if (!S_ISSOCK(st.st_mode)) return false;
-    int fd = nodes::Connect(node);
-    if (fd >= 0 || (errno != ECONNREFUSED && errno != ENOENT)) {
-      if (fd >= 0) close(fd);
-      return false;
-    }
+    if (nodes::Connect(node) || (errno != ECONNREFUSED && errno != ENOENT)) return false;
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return false;
   }
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  machine::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
   // The socket is made with mode 0600 from the start, not narrowed after.
   mode_t old_mask = umask(0177);
-  int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  int bound = bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   umask(old_mask);
-  if (bound != 0 || listen(fd, 8) != 0 || lstat(path.c_str(), &st) != 0) {
-    close(fd);
-    return false;
-  }
-  listen_ = fd;
+  if (bound != 0 || listen(fd.Get(), 8) != 0 || lstat(path.c_str(), &st) != 0) return false;
+  listen_ = std::move(fd);
   path_ = path;
   inode_ = st.st_ino;
   node_ = node;
@@ -166,7 +148,7 @@ bool NodeConsole::TryBind(int node) {
 std::optional<int> NodeConsole::Publish(std::optional<int> wanted,
                                         std::function<attach::NodeStatus()> status,
                                         const std::function<void(const std::string&)>& note) {
-  if (listen_ >= 0) return node_;
+  if (listen_) return node_;
   if (!machine::SettingOn(".", machine::setting::kConsole)) return std::nullopt;
   // 0 for none; a number no socket may have counts as none.
   int asked = wanted.value_or(0);
@@ -178,18 +160,18 @@ std::optional<int> NodeConsole::Publish(std::optional<int> wanted,
     return std::nullopt;
   }
   {
-    FolderLock lock;
-    if (!lock.Held()) {
+    const std::optional<machine::FileLock> lock = LockFolder();
+    if (!lock) {
       note(std::string("the lock of the \"") + nodes::kFolder +
            "\" folder cannot be had; the sysop's console is not published");
       return std::nullopt;
     }
     if (asked != 0) TryBind(asked);
-    for (int n = 1; listen_ < 0 && n <= nodes::kMaxNode; ++n) {
+    for (int n = 1; !listen_ && n <= nodes::kMaxNode; ++n) {
       if (n != asked) TryBind(n);
     }
   }
-  if (listen_ < 0) {
+  if (!listen_) {
     note("no node socket could be made in \"" + std::string(nodes::kFolder) +
          "\"; the sysop's console is not published");
     return std::nullopt;
@@ -201,84 +183,81 @@ std::optional<int> NodeConsole::Publish(std::optional<int> wanted,
     note("the drop file names no node; this door's console is node " + std::to_string(*node_) +
          " (vorrel --attach " + std::to_string(*node_) + ")");
   }
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_ < 0) {
-    close(listen_);
-    listen_ = -1;
+  epoll_.Reset(epoll_create1(EPOLL_CLOEXEC));
+  if (!epoll_) {
+    listen_.Reset();
     unlink(path_.c_str());
     node_.reset();
     return std::nullopt;
   }
-  EpollSet(epoll_, EPOLL_CTL_ADD, listen_, EPOLLIN);
+  EpollSet(epoll_.Get(), EPOLL_CTL_ADD, listen_.Get(), EPOLLIN);
   status_ = std::move(status);
   WatchLocal();
   return node_;
 }
 
 void NodeConsole::WatchLocal() {
-  if (epoll_ < 0) return;
+  if (!epoll_) return;
   int fd = local_.PollFd();
   if (fd == local_fd_) return;
-  if (local_fd_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_DEL, local_fd_, nullptr);
+  if (local_fd_ >= 0) epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, local_fd_, nullptr);
   local_fd_ = -1;
   epoll_event e{};
   e.events = EPOLLIN;
   e.data.fd = fd;
-  if (fd >= 0 && epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) == 0) local_fd_ = fd;
+  if (fd >= 0 && epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, fd, &e) == 0) local_fd_ = fd;
 }
 
 int NodeConsole::PollFd() const {
-  return epoll_ >= 0 ? epoll_ : local_.PollFd();
+  return epoll_ ? epoll_.Get() : local_.PollFd();
 }
 
 void NodeConsole::Service() {
-  if (epoll_ < 0) return;
+  if (!epoll_) return;
   WatchLocal();
   epoll_event events[16];
-  int n = epoll_wait(epoll_, events, 16, 0);
+  int n = epoll_wait(epoll_.Get(), events, 16, 0);
   for (int i = 0; i < n; ++i) {
     const int fd = events[i].data.fd;
-    if (fd == listen_) {
+    if (fd == listen_.Get()) {
       Accept();
       continue;
     }
-    auto it = std::find_if(peers_.begin(), peers_.end(), [&](auto& p) { return p->fd == fd; });
+    auto it =
+        std::find_if(peers_.begin(), peers_.end(), [&](auto& p) { return p->fd.Get() == fd; });
     if (it == peers_.end()) continue;
     Peer& peer = **it;
     if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) Read(peer);
-    if (peer.fd >= 0 && (events[i].events & EPOLLOUT)) Write(peer);
+    if (peer.fd && (events[i].events & EPOLLOUT)) Write(peer);
   }
   Sweep();
 }
 
 void NodeConsole::Accept() {
   for (;;) {
-    int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    machine::UniqueFd fd(accept4(listen_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd) return;
     // Only the door's own user or root: the file mode alone is not trusted.
-    if (!nodes::PeerAllowed(fd)) {
-      nodes::SendAll(fd, attach::RefusedFrame("permission denied: not the door's own user"), 0);
-      close(fd);
+    if (!nodes::PeerAllowed(fd.Get())) {
+      nodes::SendAll(fd.Get(), attach::RefusedFrame("permission denied: not the door's own user"),
+                     0);
       continue;
     }
-    if (peers_.size() >= kMaxPeers) {
-      close(fd);
-      continue;
-    }
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
+    if (peers_.size() >= kMaxPeers) continue;
+    setsockopt(fd.Get(), SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
+    EpollSet(epoll_.Get(), EPOLL_CTL_ADD, fd.Get(), EPOLLIN);
     auto peer = std::make_unique<Peer>();
-    peer->fd = fd;
+    peer->fd = std::move(fd);
     peer->deadline = std::chrono::steady_clock::now() + kHandshakeTime;
-    EpollSet(epoll_, EPOLL_CTL_ADD, fd, EPOLLIN);
     peers_.push_back(std::move(peer));
   }
 }
 
 void NodeConsole::Read(Peer& peer) {
   size_t taken = 0;
-  while (peer.fd >= 0 && taken < kMaxReadPerService) {
+  while (peer.fd && taken < kMaxReadPerService) {
     char buf[4096];
-    ssize_t got = recv(peer.fd, buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t got = recv(peer.fd.Get(), buf, sizeof buf, MSG_DONTWAIT);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (got <= 0) {
@@ -287,12 +266,12 @@ void NodeConsole::Read(Peer& peer) {
     }
     taken += static_cast<size_t>(got);
     peer.reader.Feed(std::string_view(buf, static_cast<size_t>(got)));
-    while (peer.fd >= 0) {
+    while (peer.fd) {
       std::optional<attach::Message> m = peer.reader.Next();
       if (!m) break;
       Handle(peer, *m);
     }
-    if (peer.fd >= 0 && peer.reader.Broken()) Drop(peer);
+    if (peer.fd && peer.reader.Broken()) Drop(peer);
   }
 }
 
@@ -346,17 +325,17 @@ void NodeConsole::Greet(Peer& peer, attach::Mode mode) {
     Queue(peer, attach::WelcomeFrame(*node_));
     if (screen_ != nullptr) Queue(peer, sender_.Update(*screen_));
   }
-  if (peer.fd >= 0) Write(peer);
+  if (peer.fd) Write(peer);
 }
 
 void NodeConsole::Queue(Peer& peer, const std::string& frame) {
-  if (peer.fd < 0) return;
+  if (!peer.fd) return;
   peer.out += frame;
 }
 
 void NodeConsole::Write(Peer& peer) {
-  while (peer.fd >= 0 && !peer.out.empty()) {
-    ssize_t n = send(peer.fd, peer.out.data(), peer.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (peer.fd && !peer.out.empty()) {
+    ssize_t n = send(peer.fd.Get(), peer.out.data(), peer.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       peer.out.erase(0, static_cast<size_t>(n));
       continue;
@@ -366,7 +345,7 @@ void NodeConsole::Write(Peer& peer) {
     Drop(peer);
     return;
   }
-  if (peer.fd < 0) return;
+  if (!peer.fd) return;
   if (peer.out.size() > kMaxUnsent) {
     Drop(peer);
     return;
@@ -377,16 +356,15 @@ void NodeConsole::Write(Peer& peer) {
   }
   const bool want_output = !peer.out.empty();
   if (want_output != peer.watching_output) {
-    EpollSet(epoll_, EPOLL_CTL_MOD, peer.fd, EPOLLIN | (want_output ? EPOLLOUT : 0u));
+    EpollSet(epoll_.Get(), EPOLL_CTL_MOD, peer.fd.Get(), EPOLLIN | (want_output ? EPOLLOUT : 0u));
     peer.watching_output = want_output;
   }
 }
 
 void NodeConsole::Drop(Peer& peer) {
-  if (peer.fd < 0) return;
-  epoll_ctl(epoll_, EPOLL_CTL_DEL, peer.fd, nullptr);
-  close(peer.fd);
-  peer.fd = -1;
+  if (!peer.fd) return;
+  epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, peer.fd.Get(), nullptr);
+  peer.fd.Reset();
   if (&peer == controller_) {
     controller_ = nullptr;
     // What the leaving terminal typed and the door has not taken goes with it.
@@ -398,11 +376,10 @@ void NodeConsole::Drop(Peer& peer) {
 void NodeConsole::Sweep() {
   const auto now = std::chrono::steady_clock::now();
   for (auto& p : peers_) {
-    if (p->fd >= 0 && p.get() != controller_ && now > p->deadline) Drop(*p);
+    if (p->fd && p.get() != controller_ && now > p->deadline) Drop(*p);
   }
-  peers_.erase(
-      std::remove_if(peers_.begin(), peers_.end(), [](const auto& p) { return p->fd < 0; }),
-      peers_.end());
+  peers_.erase(std::remove_if(peers_.begin(), peers_.end(), [](const auto& p) { return !p->fd; }),
+               peers_.end());
 }
 
 void NodeConsole::Present(const term::Screen& screen) {
@@ -461,9 +438,9 @@ bool NodeConsole::RunAttachedShell() {
     if (hang_up_ != nullptr && *hang_up_ != 0) break;
     // Not the epoll descriptor: the local keyboard's keys wait unread
     // meanwhile and would keep it readable.
-    pollfd p[2] = {
-        {controller_->fd, static_cast<short>(POLLIN | (controller_->out.empty() ? 0 : POLLOUT)), 0},
-        {listen_, POLLIN, 0}};
+    pollfd p[2] = {{controller_->fd.Get(),
+                    static_cast<short>(POLLIN | (controller_->out.empty() ? 0 : POLLOUT)), 0},
+                   {listen_.Get(), POLLIN, 0}};
     poll(p, 2, 1000);
     Service();
   }

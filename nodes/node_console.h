@@ -20,9 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "machine/shell.h"
+#include "machine/unique_fd.h"
 #include "nodes/attach_protocol.h"
 #include "term/console.h"
-#include "machine/shell.h"
 
 namespace nodes {
 
@@ -80,14 +81,14 @@ class NodeConsole final : public term::Console {
    public:
     explicit AttachedKeyboard(NodeConsole& console) : console_(console) {}
     std::optional<term::Key> PollKey() override { return console_.TakeAttachedKey(); }
-    int PollFd() const override { return console_.epoll_; }
+    int PollFd() const override { return console_.epoll_.Get(); }
 
    private:
     NodeConsole& console_;
   };
 
   struct Peer {
-    int fd = -1;
+    machine::UniqueFd fd;  // empty once dropped
     nodes::attach::FrameReader reader;
     std::string out;
     bool greeted = false;  // its Hello has come
@@ -117,8 +118,8 @@ class NodeConsole final : public term::Console {
   std::optional<int> node_;
   std::string path_;
   ino_t inode_ = 0;
-  int epoll_ = -1;
-  int listen_ = -1;
+  machine::UniqueFd epoll_;
+  machine::UniqueFd listen_;
   int local_fd_ = -1;  // the local keyboard's descriptor as registered
   std::vector<std::unique_ptr<Peer>> peers_;
   Peer* controller_ = nullptr;

@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+
+#include "machine/basic_text.h"
 
 namespace nodes {
 namespace {
@@ -53,46 +56,43 @@ bool DoorAllowed(int fd) {
   return uid && (*uid == geteuid() || *uid == 0 || geteuid() == 0);
 }
 
-int Connect(int node) {
+machine::UniqueFd Connect(int node) {
   const std::string path = SocketPath(node);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
     errno = ENAMETOOLONG;
-    return -1;
+    return {};
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    int e = errno;
-    close(fd);
+  machine::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return {};
+  if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int e = errno;
+    fd.Reset();
     errno = e;
-    return -1;
+    return {};
   }
-  if (!DoorAllowed(fd)) {
-    close(fd);
+  if (!DoorAllowed(fd.Get())) {
+    fd.Reset();
     errno = EPERM;
-    return -1;
+    return {};
   }
   return fd;
 }
 
 std::vector<int> Listed() {
   std::vector<int> found;
-  DIR* dir = opendir(kFolder);
-  if (dir == nullptr) return found;
-  while (dirent* entry = readdir(dir)) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(kFolder), closedir);
+  if (!dir) return found;
+  while (dirent* entry = readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name.size() < 6 || name.size() > 9 || name.substr(name.size() - 5) != ".sock") continue;
     std::string_view digits = name.substr(0, name.size() - 5);
-    if (digits[0] == '0' ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    int node = std::stoi(std::string(digits));
-    if (node <= kMaxNode) found.push_back(node);
+    if (digits[0] == '0') continue;
+    const std::optional<uint64_t> node = machine::ParseDigits(digits, 4);
+    if (node && *node <= kMaxNode) found.push_back(static_cast<int>(*node));
   }
-  closedir(dir);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -133,17 +133,12 @@ std::optional<attach::Message> Receive(int fd, attach::FrameReader& reader, int 
   }
 }
 
-std::optional<attach::NodeStatus> QueryStatus(int node, int timeout_ms) {
-  int fd = Connect(node);
-  if (fd < 0) return std::nullopt;
-  std::optional<attach::NodeStatus> status;
+std::optional<attach::NodeStatus> QueryStatus(int fd, int timeout_ms) {
   attach::FrameReader reader;
-  if (SendAll(fd, attach::HelloFrame(attach::Mode::Status), timeout_ms)) {
-    if (std::optional<attach::Message> m = Receive(fd, reader, timeout_ms))
-      status = attach::ParseStatus(*m);
-  }
-  close(fd);
-  return status;
+  if (!SendAll(fd, attach::HelloFrame(attach::Mode::Status), timeout_ms)) return std::nullopt;
+  std::optional<attach::Message> m = Receive(fd, reader, timeout_ms);
+  if (!m) return std::nullopt;
+  return attach::ParseStatus(*m);
 }
 
 }  // namespace nodes

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/unique_fd.h"
 #include "nodes/attach_protocol.h"
 
 namespace nodes {
@@ -33,10 +34,10 @@ bool PeerAllowed(int fd);
 // process is root.
 bool DoorAllowed(int fd);
 
-// Connects to node's socket; -1 (errno set) when nobody listens there or
-// the listener is a door DoorAllowed refuses. The descriptor is blocking and
-// close-on-exec.
-int Connect(int node);
+// Connects to node's socket; an empty UniqueFd (errno set) when nobody
+// listens there or the listener is a door DoorAllowed refuses. The
+// descriptor is blocking and close-on-exec.
+machine::UniqueFd Connect(int node);
 
 // The node numbers that have a socket in the folder, in order (live or stale).
 std::vector<int> Listed();
@@ -47,9 +48,10 @@ bool SendAll(int fd, std::string_view bytes, int timeout_ms);
 // The next whole frame within the time; nothing when the peer has gone,
 // broke the protocol or said nothing in time.
 std::optional<nodes::attach::Message> Receive(int fd, nodes::attach::FrameReader& reader,
-                                                 int timeout_ms);
+                                              int timeout_ms);
 
-// Asks a live node for its status line.
-std::optional<nodes::attach::NodeStatus> QueryStatus(int node, int timeout_ms);
+// Asks the door on a connected socket for its status line; nothing when it
+// does not answer in time.
+std::optional<nodes::attach::NodeStatus> QueryStatus(int fd, int timeout_ms);
 
 }  // namespace nodes

@@ -36,7 +36,6 @@ using door::Colour;
 
 constexpr size_t kWidth = 79;
 constexpr const char* kTitle = "Vorrel!";
-constexpr const char* kGameControl = "Game Control";
 constexpr const char* kLeagueControl = "League Control";
 constexpr const char* kReportedBy = "reported by ";
 

@@ -19,6 +19,7 @@
 
 #include "machine/basic_text.h"
 #include "machine/errors.h"
+#include "machine/file_lock.h"
 #include "machine/record_file.h"
 #include "machine/unique_fd.h"
 #include "players/messages.h"
@@ -30,7 +31,7 @@ namespace {
 constexpr size_t kEntryLength = 4 + 2 * kPlayerRecordLength;
 // A merging node holds the side file's lock for a few reads and writes; a
 // node that stops meanwhile must not keep a record out for good.
-constexpr int kSideLockTries = 200;  // of 10 ms
+constexpr std::chrono::milliseconds kSideLockWait{2000};
 
 std::string SidePath(const std::string& dir) {
   return (dir.empty() ? std::string(".") : dir) + "/" + kSetAsideFileName;
@@ -45,10 +46,12 @@ bool StillNamed(int fd, const std::string& path) {
          open_file.st_ino == named.st_ino && open_file.st_dev == named.st_dev;
 }
 
-void LockSide(int fd) {
-  for (int i = 0; i < kSideLockTries; ++i) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-    ::usleep(10 * 1000);
+void LockSide(int fd, const std::string& path) {
+  try {
+    machine::TimedWait waiter(kSideLockWait);
+    machine::WaitForLock(fd, waiter, path);
+  } catch (const machine::FileError&) {
+    // As below: a lock that cannot be had at all is no reason to lose a record.
   }
   // Written all the same: one appending write of a whole entry never mixes
   // with another's, and a stuck merge is the rarer loss.
@@ -71,7 +74,7 @@ void SetAside(const std::string& dir, int n, const PlayerRecord& base, const Pla
     machine::UniqueFd fd(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666));
     if (!fd) machine::ThrowErrno(errno, path);
-    LockSide(fd.Get());
+    LockSide(fd.Get(), path);
     if (!StillNamed(fd.Get(), path)) continue;
     const ssize_t put = ::write(fd.Get(), entry.data(), entry.size());
     if (put != static_cast<ssize_t>(entry.size())) {

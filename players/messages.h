@@ -13,6 +13,8 @@ namespace players {
 inline constexpr size_t kMessageRecordLength = 287;
 inline constexpr const char* kMessageFileName = "VORREL.MSG";
 inline constexpr const char* kEmptySlot = "[>EMPTY<]";
+// Who the game's own announcements (a win, a death, a kill) are from.
+inline constexpr const char* kGameControl = "Game Control";
 
 // Where each field of a record stands, and its width.
 namespace message_layout {

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "machine/basic_text.h"
+#include "mazefile/room_table.h"
 
 namespace players {
 namespace {
@@ -22,7 +23,6 @@ using namespace player_layout;
 // 10 ms at most) and the two seconds of FAT's.
 constexpr int64_t kSettleNanoseconds = 3'000'000'000;
 
-constexpr int kLastRoom = 429;  // rooms of a maze are 1..429; 0 is "not placed"
 constexpr int kLastFacing = 4;  // 1..4; 0 is "not set"
 
 void PutInt(std::string& rec, size_t offset, int v) {
@@ -85,7 +85,7 @@ PlayerRecord DecodePlayer(std::string_view rec) {
 
   // The room and facing index the maze tables and the view pictures; a
   // damaged record places the character afresh rather than outside them.
-  if (p.CurrentRoom < 0 || p.CurrentRoom > kLastRoom) p.CurrentRoom = 0;
+  if (!mazefile::IsStoredRoom(p.CurrentRoom)) p.CurrentRoom = 0;
   if (p.Facing < 0 || p.Facing > kLastFacing) p.Facing = 0;
   // No maze has a number below 1; a negative one means "no maze in play".
   if (p.MazeInPlay < 0) p.MazeInPlay = 0;
@@ -147,7 +147,7 @@ bool SoundPlayerRecord(std::string_view rec) {
   const int facing = machine::GetInt16(rec, kFacing);
   const int health = machine::GetInt16(rec, kHealthRate);
   const int plays = machine::GetInt16(rec, kPlaysToday);
-  if (maze < 0 || room < 0 || room > kLastRoom || facing < 0 || facing > kLastFacing ||
+  if (maze < 0 || !mazefile::IsStoredRoom(room) || facing < 0 || facing > kLastFacing ||
       health < 0 || health > 20 || plays < 0)
     return false;
   for (size_t offset : {kGold, kPoints, kMoves, kKills, kLastMessageRead}) {

@@ -42,7 +42,7 @@ constexpr StateTable EscapeTable(State self) {
   Set(t, 0x20, 0x2F, Action::kIgnore, State::kEscapeIntermediate);
   Set(t, 0x30, 0x7E, Action::kIgnore, State::kGround);  // no two-byte escapes are acted on
   Set(t, '[', '[', Action::kClear, State::kCsiEntry);
-  for (int b : {']', 'P', 'X', '^', '_'}) Set(t, b, b, Action::kIgnore, State::kString);
+  for (unsigned char b : {']', 'P', 'X', '^', '_'}) Set(t, b, b, Action::kIgnore, State::kString);
   // A stray ESC before a PC glyph is dropped; the glyph is not.
   Set(t, 0x80, 0xFF, Action::kPrint, State::kGround);
   return t;
@@ -109,10 +109,6 @@ constexpr std::array<StateTable, kStateCount> BuildTables() {
 }
 
 constexpr std::array<StateTable, kStateCount> kTables = BuildTables();
-
-// ANSI colour numbers (red, green, yellow, blue, ...) onto PC colour numbers
-// (blue, green, cyan, red, ...): the two orders swap bits 0 and 2.
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
@@ -271,9 +267,9 @@ void AnsiInterpreter::Sgr() {
     } else if (p == 7) {
       reverse_ = true;
     } else if (p >= 30 && p <= 37) {
-      fg_ = kAnsiToPc[p - 30];
+      fg_ = PcColour(p - 30);
     } else if (p >= 40 && p <= 47) {
-      bg_ = kAnsiToPc[p - 40];
+      bg_ = PcColour(p - 40);
     }
   }
   ApplyAttribute();

@@ -18,6 +18,17 @@ struct Key {
   }
 };
 
+// Codes of the plain keys the programs act on.
+namespace plain {
+inline constexpr uint8_t kBell = 7;       // Ctrl+G
+inline constexpr uint8_t kBackspace = 8;  // Ctrl+H
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kEscape = 27;
+// The DEL character, which many terminals send for Backspace; the Delete
+// key is the extended key scan::kDelete.
+inline constexpr uint8_t kRubOut = 127;
+}  // namespace plain
+
 // Scan codes of the extended keys both programs use.
 namespace scan {
 inline constexpr uint8_t kAltR = 19;

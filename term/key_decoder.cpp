@@ -80,7 +80,7 @@ constexpr std::pair<int, int> kShiftedTildeKeys[] = {
 
 // CSI/SS3 final letters of the cursor keys and xterm's F1..F4.
 struct FinalKey {
-  char final;
+  unsigned char final;
   KeyCodes codes;
 };
 constexpr FinalKey kFinalKeys[] = {

@@ -27,6 +27,18 @@ struct Attribute {
   bool operator==(const Attribute&) const = default;
 };
 
+// The colour number ANSI (and curses) give the PC colour `pc` (its low
+// three bits; the bright bit is the caller's): the PC counts blue, green,
+// cyan, red, ..., ANSI red, green, yellow, blue, ..., the two orders
+// swapping bits 0 and 2. The same swap takes an ANSI number back.
+inline constexpr int AnsiColour(int pc) {
+  constexpr int kSwapped[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kSwapped[pc & 7];
+}
+inline constexpr int PcColour(int ansi) {
+  return AnsiColour(ansi);
+}
+
 struct Cell {
   uint8_t ch = ' ';
   Attribute attr;

@@ -31,9 +31,9 @@
 namespace term {
 namespace {
 
-// PC colour numbers onto the curses ones (the two orders swap bits 0 and 2).
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// Curses numbers its colours as ANSI does.
+static_assert(COLOR_BLUE == AnsiColour(1) && COLOR_RED == AnsiColour(4) &&
+              COLOR_YELLOW == AnsiColour(6));
 
 // How long the terminal must stay quiet after an ESC for it to be the Escape key.
 constexpr int kEscapeWaitMs = 40;
@@ -177,8 +177,8 @@ void TerminalConsole::SetUpColours() {
       // Grey on black falls on pair 0.
       int pair = bg * foregrounds + (fg ^ 7);
       if (pair == 0) continue;
-      short curses_fg = static_cast<short>(kPcToCurses[fg & 7] + (fg & 8));
-      init_pair(static_cast<short>(pair), curses_fg, kPcToCurses[bg]);
+      short curses_fg = static_cast<short>(AnsiColour(fg) + (fg & 8));
+      init_pair(static_cast<short>(pair), curses_fg, static_cast<short>(AnsiColour(bg)));
     }
   }
 }

@@ -21,9 +21,6 @@ using Grid = ThinScreen::Grid;
 using Pen = ThinScreen::Pen;
 using Row = std::array<Cell, kColumns>;
 
-// PC colour numbers to ANSI ones (the mapping is its own inverse).
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 bool IsBlank(const Cell& c) {
   return c.ch == ' ';
 }
@@ -153,8 +150,8 @@ Sequence SgrText(const Pen& pen, Attribute to) {
   bool first = false;
   if (bold_to) AddParam(best, first, '1');
   if (to.blink) AddParam(best, first, '5');
-  AddParam(best, first, '3', kPcToAnsi[to.foreground & 7]);
-  AddParam(best, first, '4', kPcToAnsi[to.background & 7]);
+  AddParam(best, first, '3', AnsiColour(to.foreground));
+  AddParam(best, first, '4', AnsiColour(to.background));
   best.Add('m');
   if (pen.attr_known && !(bold_from && !bold_to) && !(from.blink && !to.blink)) {
     Sequence changes("\x1b[");
@@ -162,9 +159,8 @@ Sequence SgrText(const Pen& pen, Attribute to) {
     if (bold_to && !bold_from) AddParam(changes, first, '1');
     if (to.blink && !from.blink) AddParam(changes, first, '5');
     if ((to.foreground & 7) != (from.foreground & 7))
-      AddParam(changes, first, '3', kPcToAnsi[to.foreground & 7]);
-    if (to.background != from.background)
-      AddParam(changes, first, '4', kPcToAnsi[to.background & 7]);
+      AddParam(changes, first, '3', AnsiColour(to.foreground));
+    if (to.background != from.background) AddParam(changes, first, '4', AnsiColour(to.background));
     changes.Add('m');
     Shorter(best, changes);
   }
@@ -467,8 +463,7 @@ std::string ThinScreen::Repaint() {
 
 std::string ThinScreen::Encode(bool whole) {
   std::array<bool, kRows> unchanged{};
-  for (int r = 1; r <= kThinRows; ++r)
-    unchanged[r - 1] = matched_[r - 1] == wanted_.RowVersion(r);
+  for (int r = 1; r <= kThinRows; ++r) unchanged[r - 1] = matched_[r - 1] == wanted_.RowVersion(r);
   const uint64_t scrolls = wanted_.Scrolls() - scrolls_;
   scrolls_ = wanted_.Scrolls();
   // Built before the changes alone, which change shown_ in place.

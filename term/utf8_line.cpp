@@ -10,9 +10,9 @@
 // leaves the cursor where it was; on the local screen (and the terminals
 // CP437 callers use) it also homes it. The home is sent after it, or a
 // screen drawn after a clear starts wherever the last one ended.
-#include <optional>
-
 #include "term/utf8_line.h"
+
+#include <optional>
 
 #include "term/cp437.h"
 

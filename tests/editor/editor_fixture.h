@@ -86,7 +86,7 @@ class Script {
 class EditorRun : public ::testing::Test {
  protected:
   EditorRun() {
-    editor.end_when_keys_run_out = true;
+    console.end_when_keys_run_out = true;
     // INT(0.5 * 159) + 1: the key of every save whose password allows all keys.
     random.fallback = 0.5;
   }
@@ -100,7 +100,7 @@ class EditorRun : public ::testing::Test {
     try {
       editor::Run(editor);
       return true;
-    } catch (const editor::ScriptEnded&) {
+    } catch (const test_support::KeysRanOut&) {
       return false;
     }
   }
@@ -110,7 +110,7 @@ class EditorRun : public ::testing::Test {
     for (Key k : script.keys) console.Press(k);
     try {
       return editor::MainLoop(editor) == editor::Outcome::Quit;
-    } catch (const editor::ScriptEnded&) {
+    } catch (const test_support::KeysRanOut&) {
       return false;
     }
   }
@@ -126,7 +126,7 @@ class EditorRun : public ::testing::Test {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
 
-  uint8_t At(editor::ScreenPos p) const { return screen.CharAt(p.row, p.column); }
+  uint8_t At(editor::ScreenPos p) const { return screen.CharAt(p.Row, p.Column); }
   uint8_t RoomChar(int room) const {
     const editor::GridPos p = editor::PosOfRoom(room);
     return screen.CharAt(p.ScreenRow(), p.ScreenColumn());

@@ -10,6 +10,7 @@
 #include "editor_fixture.h"
 #include "machine/errors.h"
 #include "machine/record_file.h"
+#include "tests/support/write_fault.h"
 
 namespace editor_test {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(EditorRun, AFailedSaveShowsWhyAndGoesBackToTheGrid) {
   console.on_present = [&](const term::Screen&) {
     if (Row(3).starts_with("The maze could not be saved: ")) failure_page = RowsText(3, 10);
   };
-  machine::SetWriteFault([](const std::string&) { return ENOSPC; });
+  test_support::SetWriteFault([](const std::string&) { return ENOSPC; });
   Script s;
   s.Type("S").Right().Save("new", "pw", ' ');  // the last key leaves the failure page
   EXPECT_FALSE(Run(s));
@@ -193,7 +194,7 @@ TEST_F(EditorRun, AFailedSaveShowsWhyAndGoesBackToTheGrid) {
   EXPECT_EQ(RoomChar(2), 2);
   EXPECT_EQ(Row(24).substr(0, 8), "Room: 2 ");
   EXPECT_EQ(editor.rooms.StartRoom, 0);  // nothing was saved: S still places the start
-  machine::SetWriteFault(nullptr);
+  test_support::SetWriteFault(nullptr);
   EXPECT_TRUE(Continue(Script{}.Save("new", "pw")));
   EXPECT_EQ(File("MAZES.DAT"), MazeList({"KEEP ME", "NEW"}));
   ExpectedMaze want;
@@ -206,7 +207,7 @@ TEST_F(EditorRun, AListThatCannotBeWrittenLeavesTheRoomFilesAsTheyWere) {
   PutFile("MAZES.DAT", MazeList({"ONE"}));
   const std::string rooms = ExpectedMaze{}.RoomFile(9, "ONE       ");
   PutFile("1.MAZ", rooms);
-  machine::SetWriteFault(
+  test_support::SetWriteFault(
       [](const std::string& path) { return path.ends_with("MAZES.DAT") ? EACCES : 0; });
   EXPECT_FALSE(Run(Script{}.Right().Save("two", "pw", ' ')));
   EXPECT_EQ(File("2.MAZ"), "<missing>");
@@ -217,7 +218,7 @@ TEST_F(EditorRun, AListThatCannotBeWrittenLeavesTheRoomFilesAsTheyWere) {
                        .Line("one")
                        .Right()
                        .Save("one", "pw", ' ')));
-  machine::SetWriteFault(nullptr);
+  test_support::SetWriteFault(nullptr);
   EXPECT_EQ(File("MAZES.DAT"), MazeList({"ONE"}));
   EXPECT_TRUE(SameBytes(File("1.MAZ"), rooms));
 }

@@ -40,10 +40,10 @@ TEST_F(EditorRun, GoldenScreens) {
     term::Screen fresh;
     test_support::FakeConsole keys;
     editor::Editor e{fresh, keys, clock, random, dir.string()};
-    e.end_when_keys_run_out = true;
+    keys.end_when_keys_run_out = true;
     if (c.past_title) keys.Press(Plain(' '));
     for (Key k : c.script.keys) keys.Press(k);
-    EXPECT_THROW(editor::Run(e), editor::ScriptEnded);
+    EXPECT_THROW(editor::Run(e), test_support::KeysRanOut);
     ExpectGolden(fresh, c.golden);
   }
 }
@@ -146,7 +146,7 @@ class SlowConsole final : public term::Console {
   bool Headless() const override { return false; }
   void Present(const term::Screen&) override { ++presents; }
   std::optional<Key> PollKey() override {
-    if (keys.empty()) throw editor::ScriptEnded{};
+    if (keys.empty()) throw test_support::KeysRanOut{};
     if (silent < kSilentPolls) {
       ++silent;
       return std::nullopt;

@@ -20,6 +20,7 @@
 #include "tests/e2e/data_check.h"
 #include "tests/game/whole_session.h"
 #include "tests/support/fake_random.h"
+#include "tests/support/write_fault.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const std::string kLocalGame = "\r nn 1\r6888" + std::string(8, 'y');
 
 // Clears the write seam whatever the test's outcome.
 struct SeamGuard {
-  ~SeamGuard() { machine::SetWriteFault(nullptr); }
+  ~SeamGuard() { test_support::SetWriteFault(nullptr); }
 };
 
 struct Kind {
@@ -60,7 +61,7 @@ GoodRun RunGood(bool local, const std::string& keys) {
   GoodRun good;
   DataDir dir(local);
   data_check::AddVersions(good.versions, data_check::Take(dir.Path()));
-  machine::SetWriteFault([&](const std::string& path) {
+  test_support::SetWriteFault([&](const std::string& path) {
     good.writes.push_back(path);
     data_check::AddVersions(good.versions, data_check::Take(dir.Path()));
     return 0;
@@ -68,7 +69,7 @@ GoodRun RunGood(bool local, const std::string& keys) {
   test_support::FakeRandom random;
   Call call(random, local);
   EXPECT_EQ(call.Run(keys), 0);
-  machine::SetWriteFault(nullptr);
+  test_support::SetWriteFault(nullptr);
   data_check::AddVersions(good.versions, data_check::Take(dir.Path()));
   EXPECT_FALSE(dir.Exists("VORREL.ERR")) << dir.Read("VORREL.ERR");
   EXPECT_TRUE(data_check::Problems(dir.Path()).empty());
@@ -87,14 +88,14 @@ void RunFaulted(bool local, const std::string& keys, const GoodRun& good, const 
   SeamGuard guard;
   DataDir dir(local);
   int count = 0;
-  machine::SetWriteFault([&](const std::string&) {
+  test_support::SetWriteFault([&](const std::string&) {
     ++count;
     return count == k || (stays && count > k) ? kind.errno_value : 0;
   });
   test_support::FakeRandom random;
   Call call(random, local);
   EXPECT_EQ(call.Run(keys), 0);
-  machine::SetWriteFault(nullptr);
+  test_support::SetWriteFault(nullptr);
 
   const std::string number = std::to_string(kind.error_number);
   if (!local) {

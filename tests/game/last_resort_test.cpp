@@ -10,6 +10,7 @@
 
 #include "tests/game/whole_session.h"
 #include "tests/support/fake_random.h"
+#include "tests/support/write_fault.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using whole_session::Call;
 using whole_session::DataDir;
 
 struct SeamGuard {
-  ~SeamGuard() { machine::SetWriteFault(nullptr); }
+  ~SeamGuard() { test_support::SetWriteFault(nullptr); }
 };
 
 struct Case {
@@ -38,7 +39,7 @@ TEST(LastResort, AFaultOfTheProgramIsLoggedWhereItAroseAndStoresNothing) {
        "Vorrel! ERROR 51 at line 130 on 06-14-1991 at "},
       {"storing the new player",
        [](Call&) {
-         machine::SetWriteFault([](const std::string& path) -> int {
+         test_support::SetWriteFault([](const std::string& path) -> int {
            if (path.find(players::kPlayerFileName) != std::string::npos)
              throw std::logic_error("injected fault");
            return 0;

@@ -17,6 +17,7 @@
 #include "machine/record_file.h"
 #include "tests/players/mail_world.h"
 #include "tests/support/as_nobody.h"
+#include "tests/support/write_fault.h"
 
 namespace {
 
@@ -316,11 +317,11 @@ TEST_F(TwoBbses, TrustLimitsOnTimeAndText) {
 }
 
 TEST_F(TwoBbses, AFullDataDirectoryDuringTheExportSendsNothingAndLeavesNothing) {
-  machine::SetWriteFault([](const std::string& path) {
+  test_support::SetWriteFault([](const std::string& path) {
     return path.find("VORREL.LEA") != std::string::npos ? ENOSPC : 0;
   });
   EXPECT_THROW(a.Export(box), std::exception);
-  machine::SetWriteFault(nullptr);
+  test_support::SetWriteFault(nullptr);
   EXPECT_EQ(AllFiles(box), std::vector<std::string>{});
   a.Export(box);
   b.Import(box);

@@ -53,6 +53,30 @@ TEST(BasicText, ToInt16RoundsHalvesToEvenAndClamps) {
   for (auto [v, want] : cases) EXPECT_EQ(ToInt16(v), want) << v;
 }
 
+TEST(BasicText, TrimTakesOnlyTheGivenBlanksFromBothEnds) {
+  EXPECT_EQ(Trim("  q  "), "q");
+  EXPECT_EQ(Trim(" a b "), "a b");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(Trim("\tq\t"), "\tq\t");
+  EXPECT_EQ(Trim("\t q\r", " \t\r"), "q");
+}
+
+TEST(BasicText, ParseDigitsTakesDigitsOnlyWithinTheLength) {
+  struct Case {
+    const char* text;
+    size_t max_length;
+    std::optional<uint64_t> value;
+  };
+  for (const Case& c :
+       {Case{"0", 5, 0}, Case{"00042", 5, 42}, Case{"99999", 5, 99999},
+        Case{"100000", 5, std::nullopt}, Case{"", 5, std::nullopt}, Case{"+1", 5, std::nullopt},
+        Case{"-1", 5, std::nullopt}, Case{" 1", 5, std::nullopt}, Case{"2.5", 5, std::nullopt},
+        Case{"2x", 5, std::nullopt}, Case{"9999999999999999999", 19, 9999999999999999999ull}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseDigits(c.text, c.max_length), c.value);
+  }
+}
+
 TEST(BasicText, Texts) {
   EXPECT_EQ(UpperCase("abz AZ 09 \x82\xe1{"), "ABZ AZ 09 \x82\xe1{");  // a to z only
   EXPECT_EQ(TrimRight("NAME   "), "NAME");

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "machine/errors.h"
+#include "tests/support/write_fault.h"
 
 namespace machine {
 namespace {
@@ -50,7 +51,7 @@ class TempDir : public ::testing::Test {
     dir_ = tmpl;
   }
   void TearDown() override {
-    SetWriteFault(nullptr);
+    test_support::SetWriteFault(nullptr);
     std::filesystem::remove_all(dir_);
   }
   std::string Path(const char* name) const { return dir_ + "/" + name; }
@@ -91,7 +92,7 @@ TEST_F(TempDir, ReadOnlyOfMissingFileCreatesNothing) {
 
 TEST_F(TempDir, FailedWritesThrowTheirNumber) {
   RecordFile f(Path("T.DAT"), 4);
-  SetWriteFault([](const std::string&) { return ENOSPC; });
+  test_support::SetWriteFault([](const std::string&) { return ENOSPC; });
   try {
     f.Write(1, "AB");
     FAIL() << "no error";
@@ -129,9 +130,9 @@ TEST_F(TempDir, ReplaceFileIsAllOrNothing) {
   ReplaceFile(path, "old contents");
   ::chmod(path.c_str(), 0640);
 
-  SetWriteFault([&](const std::string& p) { return p == path ? ENOSPC : 0; });
+  test_support::SetWriteFault([&](const std::string& p) { return p == path ? ENOSPC : 0; });
   EXPECT_THROW(ReplaceFile(path, "new"), FileError);
-  SetWriteFault(nullptr);
+  test_support::SetWriteFault(nullptr);
   EXPECT_EQ(ReadWholeFile(path), "old contents");
   EXPECT_EQ(Files(), std::vector<std::string>{"MAZES.DAT"});  // no temporary file left
 

@@ -12,6 +12,7 @@
 #include "maze_bytes.h"
 #include "mazefile/maze_files.h"
 #include "tests/support/fake_random.h"
+#include "tests/support/write_fault.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ mazefile::RoomTable SampleRooms() {
 
 class MazeWrite : public maze_test::DataDir {
  protected:
-  ~MazeWrite() override { machine::SetWriteFault(nullptr); }
+  ~MazeWrite() override { test_support::SetWriteFault(nullptr); }
   test_support::FakeRandom random;
 };
 
@@ -158,7 +159,7 @@ TEST_F(MazeWrite, AFailedWriteLeavesBothFilesAsTheyWere) {
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
-    machine::SetWriteFault(
+    test_support::SetWriteFault(
         [&f](const std::string& path) { return path.ends_with(f.file_end) ? f.errno_value : 0; });
     EXPECT_THROW(mazefile::WriteMaze(1, "new", "pw", changed, random, dir.string()),
                  machine::FileError);

@@ -44,6 +44,21 @@ TEST(RoomTable, LinksLeadOnlyToRoomsOfTheMaze) {
   EXPECT_EQ(t.Link(430, Facing::North()), 0);
 }
 
+// Room 0 is stored (a wall's link, a player not placed) but is no room of
+// the maze; nothing outside 0..429 is either.
+TEST(RoomNumbers, TheMazesRoomsAndTheStoredValuesAtTheirBounds) {
+  struct Case {
+    int room;
+    bool maze_room, stored;
+  };
+  for (const Case& c : {Case{-1, false, false}, Case{0, false, true}, Case{1, true, true},
+                        Case{429, true, true}, Case{430, false, false}}) {
+    SCOPED_TRACE(c.room);
+    EXPECT_EQ(mazefile::IsMazeRoom(c.room), c.maze_room);
+    EXPECT_EQ(mazefile::IsStoredRoom(c.room), c.stored);
+  }
+}
+
 TEST(RoomContents, DecodesEveryCode) {
   struct Case {
     int code, monster, treasure;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/file_lock.h"
 #include "nodes/node_socket.h"
 #include "tests/support/fake_console.h"
 
@@ -50,7 +51,7 @@ class NodeConsoleTest : public ::testing::Test {
 
   // Connects a raw client to `node` and says hello.
   int Client(int node, attach::Mode mode = attach::Mode::Attach) {
-    int fd = nodes::Connect(node);
+    int fd = nodes::Connect(node).Release();
     EXPECT_GE(fd, 0);
     if (fd >= 0) Send(fd, attach::HelloFrame(mode));
     return fd;
@@ -121,6 +122,24 @@ TEST_F(NodeConsoleTest, ANodeNumberHeldElsewhereGivesTheLowestFreeOne) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[1],
             "the drop file names no node; this door's console is node 3 (vorrel --attach 3)");
+}
+
+// Another door picking its number holds the folder's lock: this one waits
+// a while, then goes without a console rather than race it for a socket.
+TEST_F(NodeConsoleTest, ADoorThatCannotHaveTheFoldersLockPublishesNothing) {
+  ASSERT_EQ(mkdir("nodes", 0700), 0);
+  machine::FileLock other("nodes/.lock", {.mode = 0600}, std::chrono::milliseconds{0});
+  ASSERT_TRUE(other.Held());
+  NodeConsole c(local, nullptr);
+  EXPECT_EQ(Publish(c, 1), std::nullopt);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0],
+            "the lock of the \"nodes\" folder cannot be had; the sysop's console is not published");
+  EXPECT_FALSE(std::filesystem::exists("nodes/1.sock"));
+
+  other.Release();
+  notes.clear();
+  EXPECT_EQ(Publish(c, 1), 1) << "free again";
 }
 
 TEST_F(NodeConsoleTest, AStaleSocketIsReplacedAndAnythingElseIsLeftAlone) {
@@ -246,7 +265,7 @@ TEST_F(NodeConsoleTest, AConnectionThatBreaksTheProtocolIsDropped) {
   NodeConsole c(local, nullptr);
   ASSERT_EQ(Publish(c, 1), 1);
   for (const auto& [name, bytes] : cases) {
-    int fd = nodes::Connect(1);
+    int fd = nodes::Connect(1).Release();
     ASSERT_GE(fd, 0);
     Send(fd, bytes);
     attach::FrameReader r;

@@ -14,7 +14,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,37 +44,9 @@ namespace {
 
 using machine::TrimRight;
 
-// The fake clock, with waits that also take their time on the real one:
-// forked nodes that wait for each other's lock hold it in real time, and a
-// wait the fake clock alone would run through at once gives up on a node
-// that is only slow.
-class PacedClock final : public machine::Clock {
- public:
-  explicit PacedClock(test_support::FakeClock& fake) : fake_(fake) {}
-  int64_t Now() const override { return fake_.Now(); }
-  int64_t EpochSeconds() const override { return fake_.EpochSeconds(); }
-  double SecondsSinceMidnight() const override { return fake_.SecondsSinceMidnight(); }
-  std::string DateText() const override { return fake_.DateText(); }
-  std::string TimeText() const override { return fake_.TimeText(); }
-  bool WaitReadable(std::span<const int> fds, int ms) override {
-    return fake_.WaitReadable(fds, ms);
-  }
-  void Sleep(int ms) override {
-    fake_.Sleep(ms);
-    ::usleep(static_cast<useconds_t>(ms) * 1000);
-  }
-
- private:
-  test_support::FakeClock& fake_;
-};
-
-// One remote caller's door session on the data directory; `paced` for one
-// of several nodes running at once.
+// One remote caller's door session on the data directory.
 struct Node {
-  Node(const std::string& dir, const std::string& name, bool paced = false)
-      : paced_clock(clock),
-        s{screen, console, paced ? static_cast<machine::Clock&>(paced_clock) : clock, random,
-          shell} {
+  Node(const std::string& dir, const std::string& name) {
     door::SetPlainMode(s);
     s.PortOpen = true;
     s.SendLineFeed = true;
@@ -89,12 +60,11 @@ struct Node {
   }
 
   test_support::FakeClock clock{1991, 6, 14, 20, 0, 0};
-  PacedClock paced_clock;
   term::Screen screen;
   test_support::FakeConsole console;
   test_support::FakeRandom random;
   test_support::FakeShell shell;
-  door::Session s;
+  door::Session s{screen, console, clock, random, shell};
   test_support::FakeLine* line = nullptr;
   players::PlayerContext p;
 };
@@ -128,7 +98,10 @@ class Nodes : public ::testing::Test {
         ::close(gate[1]);
         int status = 0;
         try {
-          Node me(dir, name(k), /*paced=*/true);
+          Node me(dir, name(k));
+          // The nodes wait for the data lock in real time, as real doors
+          // do, or a wait would give up while another still held it.
+          me.clock.real_sleeps = true;
           before(k, me);
           char c;
           while (::read(gate[0], &c, 1) > 0) {

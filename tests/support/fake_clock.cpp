@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,17 @@ bool FakeClock::WaitReadable(std::span<const int> fds, int ms) {
   if (!p.empty() && ::poll(p.data(), p.size(), 0) > 0) return true;
   Advance(ms / 1000.0);
   return false;
+}
+
+void FakeClock::Sleep(int ms) {
+  Advance(ms / 1000.0);
+  if (real_sleeps && ms > 0) {
+    struct timespec t {
+      ms / 1000, (ms % 1000) * 1000000L
+    };
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+  }
 }
 
 }  // namespace test_support

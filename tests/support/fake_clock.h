@@ -32,7 +32,10 @@ class FakeClock final : public machine::Clock {
   std::string DateText() const override;
   std::string TimeText() const override;
   bool WaitReadable(std::span<const int> fds, int ms) override;
-  void Sleep(int ms) override { Advance(ms / 1000.0); }
+  void Sleep(int ms) override;
+  // Sleep waits that long in real time as well: for waits that race other
+  // processes, which a wait of fake time alone would see out in no time.
+  bool real_sleeps = false;
   double now_ = 0;         // seconds since the epoch, treated as local time
   double wall_steps_ = 0;  // how far StepWall has moved now_ from Now()
 };

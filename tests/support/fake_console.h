@@ -29,6 +29,11 @@ struct FakeKeyboard final : term::SysopKeyboard {
   bool gone = false;
 };
 
+// Thrown by a FakeConsole asked for a key once its script has run out, when
+// it is told to: a run under test ends where it would wait for a key that
+// no script will give.
+struct KeysRanOut {};
+
 class FakeConsole final : public term::Console {
  public:
   bool Headless() const override { return headless || gone; }
@@ -37,7 +42,10 @@ class FakeConsole final : public term::Console {
     ++presents;
     if (on_present) on_present(screen);
   }
-  std::optional<term::Key> PollKey() override { return TakeKey(keys); }
+  std::optional<term::Key> PollKey() override {
+    if (keys.empty() && end_when_keys_run_out) throw KeysRanOut{};
+    return TakeKey(keys);
+  }
   int PollFd() const override { return -1; }
   void Suspend(const term::Screen&) override { ++suspends; }
   void Resume() override { ++resumes; }
@@ -52,6 +60,7 @@ class FakeConsole final : public term::Console {
   bool headless = false;
   bool gone = false;  // the terminal has hung up
   bool big_enough = true;
+  bool end_when_keys_run_out = false;  // PollKey throws KeysRanOut then
   int presents = 0, suspends = 0, resumes = 0;
   // Sees every screen as it would reach the terminal.
   std::function<void(const term::Screen&)> on_present;
