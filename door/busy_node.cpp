@@ -26,9 +26,9 @@ void NoteToCaller(Session& s, const std::string& note) {
 }  // namespace
 
 bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
-  if (waited_.count() == 0) started_ = s_.clock.Now();
+  if (waited_.count() == 0) started_ = Now(s_.clock);
   if (s_.LockGaveUp && waited_ >= kWaitAfterGivingUp) return false;
-  if (!s_.LockGaveUp && s_.clock.Now() - started_ >= kIdleSeconds) {
+  if (!s_.LockGaveUp && Now(s_.clock) - started_ >= kIdleLimit) {
     s_.LockGaveUp = true;
     return false;
   }

@@ -25,7 +25,7 @@ class BusyNodeWait final : public machine::LockWaiter {
  private:
   Session& s_;
   std::chrono::milliseconds waited_{0};
-  int64_t started_ = 0;
+  Moment started_{};
 };
 
 // Takes the note away from both screens, when it is shown: a wait is over,

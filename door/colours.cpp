@@ -16,22 +16,23 @@ std::string ColourSequence(Colour c) {
 }
 
 void SetColourMode(Session& s) {
-  s.AnsiMode = true;
-  s.LocalColours = true;
-  s.EscapeChar = "\x1b";
-  for (int i = 0; i < 12; ++i) s.ColourSequences[i] = s.EscapeChar + kColourSequences[i];
+  s.caller.AnsiMode = true;
+  s.caller.LocalColours = true;
+  s.caller.EscapeChar = "\x1b";
+  for (int i = 0; i < 12; ++i)
+    s.caller.ColourSequences[i] = s.caller.EscapeChar + kColourSequences[i];
   // ED 2 homes the cursor on the BBS terminals callers have always used, but
   // not on xterm-like ones (ECMA-48 leaves the cursor where it is); the home
   // that follows keeps every caller's screen where the sysop's copy is.
-  s.ClearSequence = s.EscapeChar + "[2J" + s.EscapeChar + "[H";
+  s.caller.ClearSequence = s.caller.EscapeChar + "[2J" + s.caller.EscapeChar + "[H";
 }
 
 void SetPlainMode(Session& s) {
-  s.AnsiMode = false;
-  s.LocalColours = false;
-  s.EscapeChar.clear();
-  for (auto& seq : s.ColourSequences) seq.clear();
-  s.ClearSequence = "\r\n\r\n";
+  s.caller.AnsiMode = false;
+  s.caller.LocalColours = false;
+  s.caller.EscapeChar.clear();
+  for (auto& seq : s.caller.ColourSequences) seq.clear();
+  s.caller.ClearSequence = "\r\n\r\n";
 }
 
 }  // namespace door

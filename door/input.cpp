@@ -9,6 +9,7 @@
 
 #include "door/terminal.h"
 #include "machine/basic_text.h"
+#include "machine/hang_up.h"
 
 namespace door {
 namespace {
@@ -18,64 +19,73 @@ using term::plain::kBackspace, term::plain::kBell, term::plain::kEnter, term::pl
 // Ctrl+R and Ctrl+L: the keys that redraw a screen in many a terminal program.
 constexpr uint8_t kRepaint = 18, kFormFeed = 12;
 
-bool HangUpSignalled(const Session& s) {
-  return s.HangUpSignal != nullptr && *s.HangUpSignal != 0;
-}
-
 // The next key of the answer: the type-ahead stack first, then the sysop's
 // keyboards, then the caller's line. A sysop key that is a function or cursor
 // key comes back as 0, which sorts before the blank and is ignored.
 std::optional<uint8_t> TakeKey(Session& s) {
-  if (!s.TypeAhead.empty()) {
-    uint8_t k = static_cast<uint8_t>(s.TypeAhead.front());
-    s.TypeAhead.erase(0, 1);
+  if (!s.answers.TypeAhead.empty()) {
+    uint8_t k = static_cast<uint8_t>(s.answers.TypeAhead.front());
+    s.answers.TypeAhead.erase(0, 1);
     return k;
   }
   CheckCarrier(s);
   if (std::optional<term::Key> key = TakeSysopKey(s)) {
     // In a local game the player is at the console.
-    if (s.LocalMode) s.LastCallerKey = s.clock.Now();
+    if (s.start.LocalMode) s.keys.LastCallerKey = Now(s.clock);
     return key->extended ? uint8_t{0} : key->code;
   }
   return TakeCallerByte(s);
 }
 
 // After Enter: "N;E;E" answers N and leaves E, CR, E, CR for the next calls.
-void StackTypeAhead(Session& s) {
-  size_t semi = s.AnswerLine.find(';');
+void StackTypeAhead(Session& s, std::string& answer) {
+  size_t semi = answer.find(';');
   if (semi == std::string::npos) return;
-  s.TypeAhead += s.AnswerLine.substr(semi + 1);
-  s.AnswerLine.resize(semi);
-  for (char& c : s.TypeAhead) {
+  s.answers.TypeAhead += answer.substr(semi + 1);
+  answer.resize(semi);
+  for (char& c : s.answers.TypeAhead) {
     if (c == ';') c = '\r';
   }
-  s.TypeAhead += '\r';
+  s.answers.TypeAhead += '\r';
 }
+
+// The answer a prompt is waiting for, while it waits: a chat that cuts in
+// discards what was typed of it. A prompt read inside a hot key's handler
+// (the shell's pause) has its own, and the one it cut into comes back after.
+class TypingScope {
+ public:
+  TypingScope(Session& s, std::string& answer) : s_(s), outer_(s.answers.Typing) {
+    s.answers.Typing = &answer;
+  }
+  ~TypingScope() { s_.answers.Typing = outer_; }
+  TypingScope(const TypingScope&) = delete;
+  TypingScope& operator=(const TypingScope&) = delete;
+
+ private:
+  Session& s_;
+  std::string* outer_;
+};
 
 }  // namespace
 
-void ReadAnswer(Session& s) {
-  // Taken now: the prompt's own page pause reads an answer of its own.
-  const int max_length = s.AnswerMaxLength;
-  const bool no_echo = s.NoEcho;
-  SendPrompt(s);
-  s.AnswerLine.clear();
-  s.LineCount = 0;
-  s.IdleMinutes = "5";
-  s.IdleDeadline = s.clock.Now() + kIdleSeconds;
+std::string ReadAnswer(Session& s, std::string_view prompt, AnswerOptions options) {
+  SendPrompt(s, prompt);
+  std::string answer;
+  TypingScope typing(s, answer);
+  s.caller.LineCount = 0;
+  s.answers.IdleDeadline = Now(s.clock) + kIdleLimit;
   bool woke = false;
-  uint8_t k = 0;
+  bool entered = false;
   for (;;) {
     PollSysopKeys(s);
     // Only a local game that started waits for ever. A door start waits 5
     // minutes even before its line is open, and a start that failed does
     // whatever started it (entry 28 "LOCAL" or a DOOR32.SYS of comm type 0
     // too): its pause at an unwatched console must not hold the node.
-    const bool waits_for_ever = s.LocalMode && s.StartFailure.empty();
-    if (!waits_for_ever && s.clock.Now() > s.IdleDeadline) {
-      s.NoticeText =
-          "No input in " + s.IdleMinutes + " minutes! You will now be returned to the BBS.";
-      ShowNotice(s);
+    const bool waits_for_ever = s.start.LocalMode && s.StartFailure.empty();
+    if (!waits_for_ever && Now(s.clock) > s.answers.IdleDeadline) {
+      ShowNotice(s, "No input in " + machine::Digits(static_cast<double>(kIdleLimit.count())) +
+                        " minutes! You will now be returned to the BBS.");
       ReturnToBbs(s);
     }
     std::optional<uint8_t> key = TakeKey(s);
@@ -90,22 +100,20 @@ void ReadAnswer(Session& s) {
       continue;
     }
     woke = false;
-    k = *key;
+    const uint8_t k = *key;
     if (k == kEnter) {
-      if (!no_echo) {
-        s.OutText.clear();
-        SendLine(s);
-      }
-      StackTypeAhead(s);
+      if (options.echo) SendLine(s, "");
+      StackTypeAhead(s, answer);
+      entered = true;
       break;
     }
     // DEL is what most terminals send for the backspace key.
     if (k == kBackspace || k == kBell || k == kRubOut) {
-      if (!s.AnswerLine.empty()) {
-        s.AnswerLine.pop_back();
-        if (!no_echo) {
-          s.screen.Print(s.LocalErase);
-          QueueForCaller(s, s.RemoteErase);
+      if (!answer.empty()) {
+        answer.pop_back();
+        if (options.echo) {
+          s.screen.Print(s.caller.LocalErase);
+          QueueForCaller(s, s.caller.RemoteErase);
         }
       }
       continue;
@@ -115,28 +123,28 @@ void ReadAnswer(Session& s) {
       continue;
     }
     if (k < 32) continue;
-    if (!no_echo) {
+    if (options.echo) {
       std::string echo(1, static_cast<char>(k));
       s.screen.Print(echo);
       QueueForCaller(s, echo);
     }
-    if (s.AnswerLine.size() < kMaxAnswer) {
-      s.AnswerLine.push_back(static_cast<char>(k));
-      if (max_length > 0 && s.AnswerLine.size() == static_cast<size_t>(max_length)) break;
+    if (answer.size() < kMaxAnswer) {
+      answer.push_back(static_cast<char>(k));
+      if (options.max > 0 && answer.size() == static_cast<size_t>(options.max)) break;
     }
     CheckCarrier(s);
   }
-  s.StayOnLine = false;
-  s.OutText.clear();
-  s.PendingSequence.clear();
-  s.AnswerMaxLength = 0;
-  s.NoEcho = false;
-  s.LastKey = std::string(1, static_cast<char>(k));
   Flush(s);
+  if (options.end_full_line && !entered) SendLine(s, "");
+  return answer;
+}
+
+std::string ReadKey(Session& s) {
+  return machine::UpperCase(ReadAnswer(s, "", {.max = 1, .echo = false}));
 }
 
 void CheckCarrier(Session& s) {
-  bool signalled = HangUpSignalled(s);
+  bool signalled = machine::HangUpSignalled(s.HangUpSignal);
   if (!Remote(s)) {
     // A local session has no carrier, but a hang-up or terminate signal
     // still means nobody is left to play. When it is the terminal's own
@@ -155,14 +163,15 @@ void CheckCarrier(Session& s) {
     signalled = false;
   }
   if (!signalled && s.line->Carrier()) return;
-  s.CallerBuffer.clear();
+  s.caller.Buffer.clear();
   s.screen.SetWindow(1, 25);
   s.screen.Clear();
   for (int i = 0; i < 4; ++i) s.screen.NewLine();
   s.screen.SetColour(12, 0);
-  int column = static_cast<int>(std::floor((51.0 - static_cast<double>(s.BbsName.size())) / 2));
+  int column =
+      static_cast<int>(std::floor((51.0 - static_cast<double>(s.start.BbsName.size())) / 2));
   s.screen.MoveTo(s.screen.Row(), std::max(column, 1));
-  s.screen.Print("Carrier has been Dropped - Returning to " + s.BbsName);
+  s.screen.Print("Carrier has been Dropped - Returning to " + s.start.BbsName);
   s.screen.NewLine();
   ReturnToBbs(s);
 }
@@ -171,11 +180,11 @@ void ReturnToBbs(Session& s) {
   if (s.line) {
     // Whatever is still buffered goes out while the caller can take it.
     try {
-      if (s.Thin) s.CallerBuffer = s.Thin->Finish(s.CallerBuffer);
-      if (!s.CallerBuffer.empty() && s.line->Carrier()) s.line->Write(s.CallerBuffer);
+      if (s.caller.Thin) s.caller.Buffer = s.caller.Thin->Finish(s.caller.Buffer);
+      if (!s.caller.Buffer.empty() && s.line->Carrier()) s.line->Write(s.caller.Buffer);
     } catch (const std::exception&) {
     }
-    s.CallerBuffer.clear();
+    s.caller.Buffer.clear();
     s.line->Close();
     if (s.PortOpen) s.line->RaiseDtr();
     s.PortOpen = false;

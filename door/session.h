@@ -1,25 +1,28 @@
-// One run of the door: the session values every part of vorrel reads, under
-// the names the game has always used, and the platform pieces it talks to.
-// Passed explicitly; nothing of it is global.
+// One run of the door: the machine pieces it talks to, and its state in the
+// parts that use it (start-up's findings, the caller's terminal, the answer
+// reader, the key source, the sysop's controls). Passed explicitly; nothing
+// of it is global.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "term/ansi_interpreter.h"
 #include "machine/caller_line.h"
 #include "machine/clock.h"
+#include "machine/random.h"
+#include "machine/shell.h"
+#include "term/ansi_interpreter.h"
 #include "term/console.h"
 #include "term/key.h"
-#include "machine/random.h"
 #include "term/screen.h"
-#include "machine/shell.h"
 #include "term/thin_screen.h"
 
 namespace door {
@@ -84,6 +87,125 @@ struct LineRequest {
 // file's word (its serial port, or DOOR32.SYS's descriptor).
 enum class CallerLink { FromDropFile, Stdio, Connect };
 
+// A moment on the session's clock (its Now(), in seconds), which goes on
+// across midnight; deadlines and the time limit are kept as these.
+struct SessionClock {
+  using rep = int64_t;
+  using period = std::ratio<1>;
+  using duration = std::chrono::seconds;
+  using time_point = std::chrono::time_point<SessionClock>;
+  static constexpr bool is_steady = true;
+};
+using Moment = SessionClock::time_point;
+
+inline Moment Now(const machine::Clock& clock) {
+  return Moment{std::chrono::seconds{clock.Now()}};
+}
+
+// What the command line asks of the start, handed to StartSession.
+struct DoorOptions {
+  // The one argument: the door configuration file, or "LOCAL" (or nothing)
+  // for a game at the console.
+  std::string Argument;
+  CallerLink Link = CallerLink::FromDropFile;
+  std::string ConnectHost = "127.0.0.1";  // with CallerLink::Connect
+  int ConnectPort = 0;
+  bool Utf8Caller = false;       // the caller's terminal speaks UTF-8, not CP437
+  std::string DropFileOverride;  // a drop file path in place of configuration line 4
+  bool ThinWanted = false;       // send the caller only what changed on the screen
+};
+
+// What start-up makes of the options (kept as they were given, the
+// argument "LOCAL" when there was none), the door configuration file and
+// the BBS's drop file: written while the session starts, read from then on.
+struct StartUp : DoorOptions {
+  std::array<std::string, 5> ConfigLines;     // lines 1..5 of the door configuration file at [0..4]
+  std::array<std::string, 36> DropFileLines;  // entries 1..35; [0] unused
+  // What DOOR32.SYS said, when the drop file was one.
+  bool Door32 = false;
+  int Node = 1;
+
+  bool LocalMode = false;
+  std::string BbsName;
+  std::string ConnectSpeed;  // as the status line names the link: "2400", "Local", "Telnet"
+  std::chrono::seconds TimeAllowance{0};  // the caller's time for this call
+  std::string ComPortName;                // the caller's line, as the sysop is told of it
+  std::string ProgramTitle = "Vorrel!";
+  std::string VersionText = "Version 2.3";
+  std::string BannerLine1;
+  std::string BannerLine2;
+};
+
+// The caller's terminal as the door drives it: the mode's sequences, the
+// bytes not yet written, the lines counted towards the page pause, and the
+// copy of the caller's screen a thin line or a repaint works from.
+struct CallerTerminal {
+  // Erases the character before the cursor, on the local screen and on the caller's.
+  static constexpr std::string_view LocalErase = "\x1d \x1d";
+  static constexpr std::string_view RemoteErase = "\b \b";
+
+  bool AnsiMode = false;
+  bool LocalColours = false;  // colour mode and "LOCAL" starts set local colours and clear
+  bool SendLineFeed = false;
+  std::string EscapeChar;                       // ESC in colour mode, else empty
+  std::array<std::string, 12> ColourSequences;  // by Colour; empty outside colour mode
+  std::string ClearSequence;
+  int LineCount = 0;
+  // While set, a full count of lines does not pause (the shell's drop and
+  // return are one message; their pause comes after it).
+  bool PagePauseHeld = false;
+  std::string Buffer;  // bytes for the caller not yet written (one write per operation)
+  // The caller's screen when only changes are sent (a colour caller who
+  // asked for it); null otherwise, and the bytes go out as they are.
+  std::unique_ptr<term::ThinScreen> Thin;
+  // Otherwise, for a colour caller, what the bytes sent draw there: what
+  // Ctrl+R repaints the caller's screen from.
+  std::unique_ptr<term::CallerModel> CallerCopy;
+};
+
+// What ReadAnswer keeps between and during its calls.
+struct AnswerReader {
+  std::string TypeAhead;  // keys stacked with ';' for the next answers
+  Moment IdleDeadline{};  // when the prompt now waiting sends the caller back
+  // The answer a prompt is waiting for, while ReadAnswer waits (a chat that
+  // cuts in discards it); null between prompts.
+  std::string* Typing = nullptr;
+};
+
+// Where keys come from (door/key_source.h).
+struct KeySource {
+  explicit KeySource(term::SysopKeyboard* console) : SysopKeyboards{console} {}
+  std::deque<term::Key> LocalKeys;  // sysop keys read and not yet taken
+  // Every keyboard of the sysop's that the key source reads: the console
+  // first, then any terminal attached later.
+  std::vector<term::SysopKeyboard*> SysopKeyboards;
+  bool ConsoleLost = false;  // the console's terminal has hung up and was dealt with
+  Moment LastCallerKey{};    // when the caller last typed
+};
+
+// Which of the sysop's hot keys has its handler running, and a second press
+// of it held until that is done (door/sysop.cpp's alone).
+struct HotKeyHandlers {
+  bool InChat = false;
+  bool HeldChat = false;  // F7 pressed during a chat: runs when that chat is over
+  bool InShell = false;
+  bool HeldShell = false;  // Alt+D pressed during a drop to the shell
+  bool InSysopReturn = false;
+};
+
+// The sysop's controls: the caller's time limit and its figure on the
+// status line, and the hot keys.
+struct SysopControls {
+  Moment TimeLimitEnd{};
+  bool ClockRunning = false;             // StartClock has run: the time checks and the figure apply
+  bool WarningArmed = false;             // the three-minute warning is still to come
+  std::chrono::minutes MinutesShown{0};  // the figure the status line shows now
+  // Start-up has installed the hot keys: F7, F10 and Alt+D act. Keys are
+  // read before it as well; until then these three are ordinary keys.
+  bool HotKeysOn = false;
+  HotKeyHandlers Handlers;
+};
+
 struct Session {
   Session(term::Screen& screen, term::Console& console, machine::Clock& clock,
           machine::Random& random, machine::Shell& shell)
@@ -93,7 +215,7 @@ struct Session {
         random(random),
         shell(shell),
         ansi(screen),
-        SysopKeyboards{&console} {}
+        keys(&console) {}
 
   // The machine.
   term::Screen& screen;
@@ -107,7 +229,7 @@ struct Session {
   // Opens the caller's line by name, speed and framing (7 bits even parity
   // when true); unset means the real serial port. Tests hand in a fake here.
   std::function<std::unique_ptr<machine::CallerLine>(const std::string& port, int speed,
-                                                      bool seven_even)>
+                                                     bool seven_even)>
       OpenLine;
   // Opens a caller's line of another kind; unset means the platform's own.
   std::function<std::unique_ptr<machine::CallerLine>(const LineRequest&)> OpenLink;
@@ -116,94 +238,14 @@ struct Session {
   // terminal closing in a remote call (the caller plays on).
   volatile std::sig_atomic_t* HangUpSignal = nullptr;
 
-  // Start-up.
-  std::string Argument;  // the command line's one argument ("LOCAL" when empty)
+  StartUp start;
+  CallerTerminal caller;
+  AnswerReader answers;
+  KeySource keys;
+  SysopControls sysop;
+
+  // The caller's name: start-up's, then the stored record's once it is read.
   std::string PlayerName;
-  bool LocalMode = false;
-  bool AnsiMode = false;
-  std::string BbsName;
-  std::string ConnectSpeed;
-  std::string TimeAllowance;
-  std::string ComPortName;
-  std::string PortSpeed;
-  std::string PortSettings;  // as the port was opened, e.g. "COM1:2400,N,8,1,CS,DS,CD"
-  int ModemControlPort = 0;
-  int ModemStatusPort = 0;
-  bool SendLineFeed = false;
-  std::string ProgramTitle = "Vorrel!";
-  std::string VersionText = "Version 2.3";
-  std::string BannerLine1;
-  std::string BannerLine2;
-  std::array<std::string, 5> ConfigLines;     // lines 1..5 of the door configuration file at [0..4]
-  std::array<std::string, 36> DropFileLines;  // entries 1..35; [0] unused
-  std::string LocalErase = "\x1d \x1d";
-  std::string RemoteErase = "\b \b";
-
-  // The command line's options, set before StartSession.
-  CallerLink Link = CallerLink::FromDropFile;
-  std::string ConnectHost = "127.0.0.1";  // with CallerLink::Connect
-  int ConnectPort = 0;
-  bool Utf8Caller = false;       // the caller's terminal speaks UTF-8, not CP437
-  std::string DropFileOverride;  // a drop file path in place of configuration line 4
-  bool ThinWanted = false;       // send the caller only what changed on the screen
-  // What DOOR32.SYS said, when the drop file was one.
-  bool Door32 = false;
-  int Node = 1;
-
-  // Terminal output.
-  std::string OutText;
-  std::string PendingSequence;
-  bool StayOnLine = false;
-  int LineCount = 0;
-  // While set, a full count of lines does not pause (the shell's drop and
-  // return are one message; their pause comes after it).
-  bool PagePauseHeld = false;
-  int CursorRow = 0;
-  int CursorColumn = 0;
-  std::string MinutesShown;
-  std::string EscapeChar;                       // ESC in colour mode, else empty
-  std::array<std::string, 12> ColourSequences;  // by Colour; empty outside colour mode
-  std::string ClearSequence;
-  bool LocalColours = false;  // colour mode and "LOCAL" starts set local colours and clear
-  std::string CallerBuffer;   // bytes for the caller not yet written (one write per operation)
-  // The caller's screen when only changes are sent (a colour caller who
-  // asked for it); null otherwise, and the bytes go out as they are.
-  std::unique_ptr<term::ThinScreen> Thin;
-  // Otherwise, for a colour caller, what the bytes sent draw there: what
-  // Ctrl+R repaints the caller's screen from.
-  std::unique_ptr<term::CallerModel> CallerCopy;
-
-  // Terminal input.
-  std::string AnswerLine;
-  std::string LastKey;
-  int AnswerMaxLength = 0;
-  bool NoEcho = false;
-  std::string TypeAhead;
-  std::string IdleMinutes = "5";
-  int64_t IdleDeadline = 0;             // on the clock's Now(), so it holds across midnight
-  std::deque<term::Key> LocalKeys;  // sysop keys read and not yet taken
-  // Every keyboard of the sysop's that the key source reads: the console
-  // first, then any terminal attached later (see door/key_source.h).
-  std::vector<term::SysopKeyboard*> SysopKeyboards;
-  bool ConsoleLost = false;   // the console's terminal has hung up and was dealt with
-  int64_t LastCallerKey = 0;  // when the caller last typed, on the clock's Now()
-
-  // Sysop controls and time limit (on the clock's Now()).
-  int64_t TimeLimitEnd = 0;
-  int64_t WarnAt = 0;
-  bool WarningArmed = false;
-  std::string NoticeText;
-  int64_t ChatSecondsLeft = 0;
-  std::string SavedOutText;
-  bool ClockRunning = false;  // StartClock has run: the time checks and the figure apply
-  // Start-up has installed the hot keys: F7, F10 and Alt+D act. Keys are
-  // read before it as well; until then these three are ordinary keys.
-  bool HotKeysOn = false;
-  bool InChat = false;
-  bool InShell = false;
-  bool InSysopReturn = false;
-  bool HeldChat = false;   // F7 pressed during a chat: runs when that chat is over
-  bool HeldShell = false;  // Alt+D pressed during a drop to the shell
 
   // Waiting for the data lock while another node holds it (door/busy_node.h).
   bool BusyNoteShown = false;  // the caller is being told to wait

@@ -39,7 +39,7 @@ const char* ExtraMessage(int number) {
 
 // `reason`, when given, says what the number alone cannot.
 std::string LogLine(const Session& s, int number, int location, const std::string& reason) {
-  return s.ProgramTitle + " ERROR " + machine::Digits(number) + " at line " +
+  return s.start.ProgramTitle + " ERROR " + machine::Digits(number) + " at line " +
          machine::Digits(location) + " on " + s.clock.DateText() + " at " + s.clock.TimeText() +
          (reason.empty() ? "" : ": " + reason) + "\r\n";
 }
@@ -91,7 +91,7 @@ void MakeRoomAboveBanner(Session& s, int lines) {
   const int row = std::max(s.screen.Row() - over, 1), column = s.screen.Column();
   QueueForCaller(s, "\x1b[25;1H");
   for (int i = 0; i < over; ++i) {
-    QueueForCaller(s, s.SendLineFeed ? "\r\n" : "\r");
+    QueueForCaller(s, s.caller.SendLineFeed ? "\r\n" : "\r");
     s.screen.ScrollWindow();
   }
   s.screen.MoveTo(row, column);
@@ -104,17 +104,15 @@ void MakeRoomAboveBanner(Session& s, int lines) {
 // left on the banner's rows moves up above them first.
 void ShowClosingBanner(Session& s) {
   MakeRoomAboveBanner(s, s.screen.Column() > 1 ? 1 : 0);
-  s.CursorRow = kBannerRow;
-  s.CursorColumn = 1;
-  SendAt(s);
+  SendAt(s, kBannerRow, 1, "");
   SendColoured(s, Colour::LightCyan, "\r\rClosing the ");
-  SendColoured(s, Colour::LightGreen, s.ProgramTitle);
+  SendColoured(s, Colour::LightGreen, s.start.ProgramTitle);
   SendColoured(s, Colour::LightCyan, " DOOR . . .");
   SendColoured(s, Colour::BrightWhite, " Are we having fun YET?");
   EraseToRowEnd(s);
   SendLine(s, "");
   SendColoured(s, Colour::Yellow, "Returning to ");
-  SendColoured(s, Colour::LightRed, s.BbsName);
+  SendColoured(s, Colour::LightRed, s.start.BbsName);
   SendColoured(s, Colour::Yellow, ".");
   SendColoured(s, Colour::LightGreen, "  Please wait while the ");
   SendColoured(s, Colour::Yellow, "BBS ");
@@ -127,34 +125,44 @@ void ShowClosingBanner(Session& s) {
 
 }  // namespace
 
-void TellSysop(const Session& s, const std::string& text) {
-  if (s.Link == CallerLink::Stdio && ::isatty(2)) return;
+bool StandardErrorIsCallers(CallerLink link) {
+  return link == CallerLink::Stdio && ::isatty(STDERR_FILENO);
+}
+
+bool StandardErrorIsCallers(const Session& s) {
+  return StandardErrorIsCallers(s.start.Link);
+}
+
+void TellSysop(CallerLink link, const std::string& text) {
+  if (text.empty() || StandardErrorIsCallers(link)) return;
   std::cerr << "vorrel: " << text << "\n";
+}
+
+void TellSysop(const Session& s, const std::string& text) {
+  TellSysop(s.start.Link, text);
 }
 
 void LogFinding(Session& s, const std::string& text) {
   TellSysop(s, text);
-  AppendLogText(s, s.ProgramTitle + " " + text + " on " + s.clock.DateText() + " at " +
+  AppendLogText(s, s.start.ProgramTitle + " " + text + " on " + s.clock.DateText() + " at " +
                        s.clock.TimeText() + "\r\n");
 }
 
 void SessionEnd(Session& s) {
   TakeAwayBusyNote(s);
   s.Ending = true;
-  s.StayOnLine = false;
   if (s.StorePlayer) s.StorePlayer();
 
-  if (s.LocalMode && s.SaveMazeState && !s.MazeSaveTried) {
+  if (s.start.LocalMode && s.SaveMazeState && !s.MazeSaveTried) {
     // The question is the sysop's alone. Once it is answered the play area
     // is put back as it was: Enter's new line would otherwise scroll the
     // picture up a row, and the question would show behind the banner's
     // shorter lines.
     const term::Screen before = s.screen;
     s.screen.MoveTo(23, 1);
-    s.OutText = "Do you wish to save the maze in the condition you left it? (y/N) ";
-    s.AnswerMaxLength = 1;
-    ReadAnswer(s);
-    if (machine::UpperCase(s.AnswerLine) == "Y") {
+    const std::string answer = ReadAnswer(
+        s, "Do you wish to save the maze in the condition you left it? (y/N) ", {.max = 1});
+    if (machine::UpperCase(answer) == "Y") {
       // Tried once: should it fail, the trap's end does not ask again.
       s.MazeSaveTried = true;
       s.SaveMazeState();
@@ -203,7 +211,7 @@ void TrapError(Session& s, const machine::FileError& e) {
     s.screen.NewLine();
     // One line on each screen, as the caller's report has it: a second
     // local copy would scroll the sysop's window a row the caller's is not.
-    SendLine(s);
+    SendLine(s, "");
     logged = true;
     AppendLog(s, number, location, LogReason(e));
     SessionEnd(s);

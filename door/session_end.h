@@ -13,8 +13,16 @@ namespace door {
 // The error log in the current directory: one appended line per error.
 inline constexpr const char* kErrorLogName = machine::kErrorLogName;
 
+// Whether standard error is a terminal whose screen is the caller's (the
+// caller on standard I/O): a line for the sysop there would be the caller's
+// to read, so none is written.
+bool StandardErrorIsCallers(CallerLink link);
+bool StandardErrorIsCallers(const Session& s);
+
 // A line for the sysop on standard error ("vorrel: " + text), unless
-// standard error is a terminal that is the caller's screen (standard I/O).
+// StandardErrorIsCallers; nothing for an empty text. The form with the
+// link alone serves before a session is made.
+void TellSysop(CallerLink link, const std::string& text);
 void TellSysop(const Session& s, const std::string& text);
 
 // A finding that is not a failure (damage read around, a file left out):

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,10 +19,10 @@
 #include "door/terminal.h"
 #include "machine/basic_text.h"
 #include "machine/caller_links.h"
-#include "term/utf8_line.h"
 #include "machine/errors.h"
 #include "machine/record_file.h"
 #include "machine/serial_link.h"
+#include "term/utf8_line.h"
 
 namespace door {
 namespace {
@@ -39,8 +41,7 @@ constexpr size_t kMaxLocalName = 255;
 // A text file's contents; a missing one is error 53 at `location`.
 std::string ReadText(const std::string& path, int location) {
   std::optional<std::string> text = machine::ReadWholeFile(path);
-  if (!text)
-    throw machine::FileError(machine::err::kFileNotFound, path + ": not found", location);
+  if (!text) throw machine::FileError(machine::err::kFileNotFound, path + ": not found", location);
   return std::move(*text);
 }
 
@@ -66,7 +67,7 @@ std::string ReadLocalName(Session& s) {
     if (key->code == term::plain::kBackspace || key->code == term::plain::kRubOut) {
       if (!name.empty()) {
         name.pop_back();
-        s.screen.Print(s.LocalErase);
+        s.screen.Print(s.caller.LocalErase);
       }
     } else if (key->code >= 32 && name.size() < kMaxLocalName) {
       name.push_back(static_cast<char>(key->code));
@@ -76,6 +77,13 @@ std::string ReadLocalName(Session& s) {
   }
   s.screen.NewLine();
   return name;
+}
+
+// The caller's time from a number of minutes, clamped so a silly number
+// can't overflow the clock.
+std::chrono::seconds Allowance(double minutes) {
+  return std::chrono::seconds{
+      static_cast<int64_t>(std::floor(std::clamp(minutes, -1e7, 1e7) * 60))};
 }
 
 // The start cannot go on: `why` becomes the line main prints on standard
@@ -103,11 +111,11 @@ void RequireConsole(Session& s) {
 
 // The "LOCAL" start's mode: local colours, nothing for a caller.
 void SetLocalStartMode(Session& s) {
-  s.AnsiMode = true;
-  s.LocalColours = true;
-  s.EscapeChar.clear();
-  for (auto& seq : s.ColourSequences) seq.clear();
-  s.ClearSequence.clear();
+  s.caller.AnsiMode = true;
+  s.caller.LocalColours = true;
+  s.caller.EscapeChar.clear();
+  for (auto& seq : s.caller.ColourSequences) seq.clear();
+  s.caller.ClearSequence.clear();
 }
 
 // A problem with what the BBS handed over that the door works around; the
@@ -124,15 +132,15 @@ void Note(Session& s, const std::string& text) {
 // send only the changes with, or to repaint a screen with.
 void StartThinLine(Session& s) {
   if (!Remote(s)) return;
-  const bool colour = s.AnsiMode && !s.EscapeChar.empty();
-  if (s.ThinWanted && !colour) {
+  const bool colour = s.caller.AnsiMode && !s.caller.EscapeChar.empty();
+  if (s.start.ThinWanted && !colour) {
     Note(s, "--thin (THIN=1) is ignored: the caller's terminal is not in colour mode");
   }
   if (!colour) return;
-  if (s.ThinWanted) {
-    s.Thin = std::make_unique<term::ThinScreen>();
+  if (s.start.ThinWanted) {
+    s.caller.Thin = std::make_unique<term::ThinScreen>();
   } else {
-    s.CallerCopy = std::make_unique<term::CallerModel>();
+    s.caller.CallerCopy = std::make_unique<term::CallerModel>();
   }
 }
 
@@ -144,11 +152,11 @@ void StartThinLine(Session& s) {
 }
 
 std::string DropFilePath(const Session& s) {
-  return s.DropFileOverride.empty() ? s.ConfigLines[3] : s.DropFileOverride;
+  return s.start.DropFileOverride.empty() ? s.start.ConfigLines[3] : s.start.DropFileOverride;
 }
 
 void WrapForUtf8(Session& s) {
-  if (s.Utf8Caller && s.line) s.line = term::Utf8Line(std::move(s.line));
+  if (s.start.Utf8Caller && s.line) s.line = term::Utf8Line(std::move(s.line));
 }
 
 std::unique_ptr<machine::CallerLine> OpenPlatformLine(const LineRequest& r) {
@@ -180,58 +188,48 @@ void OpenLinkLine(Session& s, const LineRequest& r) {
 // The line the command line names: standard I/O or a socket to connect to.
 void OpenOptionLine(Session& s) {
   LineRequest r;
-  if (s.Link == CallerLink::Stdio) {
+  if (s.start.Link == CallerLink::Stdio) {
     r.kind = LineRequest::Kind::Stdio;
-    s.ComPortName = "stdio";
-    s.ConnectSpeed = "Stdio";
+    s.start.ComPortName = "stdio";
+    s.start.ConnectSpeed = "Stdio";
   } else {
     r.kind = LineRequest::Kind::Connect;
-    r.host = s.ConnectHost;
-    r.port = s.ConnectPort;
-    s.ComPortName = s.ConnectHost + ":" + std::to_string(s.ConnectPort);
-    s.ConnectSpeed = "Socket";
+    r.host = s.start.ConnectHost;
+    r.port = s.start.ConnectPort;
+    s.start.ComPortName = s.start.ConnectHost + ":" + std::to_string(s.start.ConnectPort);
+    s.start.ConnectSpeed = "Socket";
   }
-  s.PortSettings = s.ComPortName;
   OpenLinkLine(s, r);
 }
 
 void RemoteSetUp(Session& s) {
-  s.TimeAllowance = "35";
-  s.ComPortName = s.DropFileLines[29];
-  if (s.ComPortName == "COM1") {
-    s.ModemControlPort = 1020;
-    s.ModemStatusPort = 1022;
-  } else {
-    s.ModemControlPort = 764;
-    s.ModemStatusPort = 766;
-  }
-  static const char* const kSpeeds[4] = {"2400", "300", "1200", "9600"};
-  double code = machine::Val(s.DropFileLines[2]);
+  s.start.TimeAllowance = Allowance(kRemoteMinutes);
+  s.start.ComPortName = s.start.DropFileLines[29];
+  static constexpr int kSpeeds[4] = {2400, 300, 1200, 9600};
+  double code = machine::Val(s.start.DropFileLines[2]);
   if (code != 0 && code != 1 && code != 2 && code != 3) {
     throw machine::FileError(machine::err::kBadSpeedCode,
-                              "speed code " + s.DropFileLines[2] + " outside 0 to 3",
-                              where::kDropFile);
+                             "speed code " + s.start.DropFileLines[2] + " outside 0 to 3",
+                             where::kDropFile);
   }
-  const std::string speed = kSpeeds[static_cast<int>(code)];
-  if (s.PortSpeed != "19200") s.PortSpeed = speed;
-  if (s.DropFileLines[6] == "COLOR") {
+  const int speed = kSpeeds[static_cast<int>(code)];
+  // The port runs at the caller's speed, unless the configuration fixes it at 19200.
+  const int port_speed = s.start.ConfigLines[4] == "19200" ? 19200 : speed;
+  if (s.start.DropFileLines[6] == "COLOR") {
     SetColourMode(s);
-  } else if (s.DropFileLines[6] == "MONO") {
+  } else if (s.start.DropFileLines[6] == "MONO") {
     SetPlainMode(s);
   }
-  s.SendLineFeed = true;
-  const bool seven_even = !s.DropFileLines[27].empty() && s.DropFileLines[27][0] == '7';
-  s.ConnectSpeed = speed;
-  s.PortSettings =
-      s.ComPortName + ":" + s.PortSpeed + (seven_even ? ",E,7,1,CS,DS,CD" : ",N,8,1,CS,DS,CD");
+  s.caller.SendLineFeed = true;
+  const bool seven_even = !s.start.DropFileLines[27].empty() && s.start.DropFileLines[27][0] == '7';
+  s.start.ConnectSpeed = std::to_string(speed);
   ErrorScope at(s, where::kSerialPort);
-  if (s.Link != CallerLink::FromDropFile) {
+  if (s.start.Link != CallerLink::FromDropFile) {
     OpenOptionLine(s);
     return;
   }
-  const int port_speed = std::stoi(s.PortSpeed);
-  s.line = s.OpenLine ? s.OpenLine(s.ComPortName, port_speed, seven_even)
-                      : machine::OpenSerialLink(s.ComPortName, port_speed, seven_even);
+  s.line = s.OpenLine ? s.OpenLine(s.start.ComPortName, port_speed, seven_even)
+                      : machine::OpenSerialLink(s.start.ComPortName, port_speed, seven_even);
   WrapForUtf8(s);
   s.PortOpen = true;
 }
@@ -240,8 +238,8 @@ void RemoteSetUp(Session& s) {
 // line the BBS handed over (or the one the command line names instead).
 void Door32SetUp(Session& s, std::string_view text) {
   const Door32 d = ParseDoor32(text);
-  s.Door32 = true;
-  s.Node = d.node;
+  s.start.Door32 = true;
+  s.start.Node = d.node;
   for (const std::string& note : d.notes) Note(s, note);
   if (!d.comm_type) {
     StartUpFailure(s, machine::err::kPastEnd,
@@ -250,14 +248,15 @@ void Door32SetUp(Session& s, std::string_view text) {
                        "write 0 (local), 1 (serial) or 2 (telnet) there");
   }
   s.PlayerName = d.caller_name;
-  s.DropFileLines[1] = d.caller_name;
+  s.start.DropFileLines[1] = d.caller_name;
 
-  const bool on_option_line = s.Link != CallerLink::FromDropFile;
+  const bool on_option_line = s.start.Link != CallerLink::FromDropFile;
   if (*d.comm_type == CommType::Local && !on_option_line) {
-    s.LocalMode = true;
-    s.ConnectSpeed = "Local";
+    s.start.LocalMode = true;
+    s.start.ConnectSpeed = "Local";
     const long long minutes = d.time_left.value_or(0);
-    s.TimeAllowance = std::to_string(minutes > 0 && minutes < 999 ? minutes : 999);
+    s.start.TimeAllowance =
+        Allowance(static_cast<double>(minutes > 0 && minutes < 999 ? minutes : 999));
     RequireConsole(s);
     return;
   }
@@ -274,13 +273,13 @@ void Door32SetUp(Session& s, std::string_view text) {
                    "DOOR32.SYS has no caller name (lines 6 and 7 are empty or missing); the "
                    "BBS must write the caller's real name or handle there");
   }
-  s.TimeAllowance = std::to_string(RemoteAllowance(d));
+  s.start.TimeAllowance = Allowance(static_cast<double>(RemoteAllowance(d)));
   if (WantsColour(d)) {
     SetColourMode(s);
   } else {
     SetPlainMode(s);
   }
-  s.SendLineFeed = true;
+  s.caller.SendLineFeed = true;
   const std::optional<long long> baud = ParseWholeNumber(d.baud);
   ErrorScope at(s, where::kSerialPort);
   if (on_option_line) {
@@ -290,13 +289,12 @@ void Door32SetUp(Session& s, std::string_view text) {
     r.kind = *d.comm_type == CommType::Serial ? LineRequest::Kind::SerialDescriptor
                                               : LineRequest::Kind::TelnetSocket;
     r.fd = d.handle;
-    s.ComPortName =
+    s.start.ComPortName =
         (*d.comm_type == CommType::Serial ? "serial " : "socket ") + std::to_string(d.handle);
-    s.PortSettings = s.ComPortName;
-    s.ConnectSpeed = *d.comm_type == CommType::Serial ? "Serial" : "Telnet";
+    s.start.ConnectSpeed = *d.comm_type == CommType::Serial ? "Serial" : "Telnet";
     OpenLinkLine(s, r);
   }
-  if (baud && *baud > 0 && *baud < 10000000) s.ConnectSpeed = std::to_string(*baud);
+  if (baud && *baud > 0 && *baud < 10000000) s.start.ConnectSpeed = std::to_string(*baud);
 }
 
 void ApplyNameRule(Session& s) {
@@ -319,9 +317,8 @@ void Instructions(Session& s) {
 // A door start: the door configuration file, then the drop file it names.
 void DoorFileStart(Session& s) {
   ErrorScope config(s, where::kConfigFile);
-  s.ConfigLines = ParseDoorConfig(ReadText(s.Argument, where::kConfigFile));
-  s.BbsName = s.ConfigLines[0];
-  s.PortSpeed = s.ConfigLines[4];
+  s.start.ConfigLines = ParseDoorConfig(ReadText(s.start.Argument, where::kConfigFile));
+  s.start.BbsName = s.start.ConfigLines[0];
 
   ErrorScope drop_file(s, where::kDropFile);
   const std::string drop_path = DropFilePath(s);
@@ -331,14 +328,14 @@ void DoorFileStart(Session& s) {
     return;
   }
   // Lines past entry 35 are read and dropped; no used entry sees them.
-  s.DropFileLines = ParseDropFile(drop);
-  s.PlayerName = s.DropFileLines[1];
+  s.start.DropFileLines = ParseDropFile(drop);
+  s.PlayerName = s.start.DropFileLines[1];
   // A line named on the command line makes the call remote whatever
   // entry 28 says: the sysop has said where the caller is.
-  if (s.DropFileLines[28] == "LOCAL" && s.Link == CallerLink::FromDropFile) {
-    s.LocalMode = true;
-    s.ConnectSpeed = "Local";
-    s.TimeAllowance = s.DropFileLines[5];
+  if (s.start.DropFileLines[28] == "LOCAL" && s.start.Link == CallerLink::FromDropFile) {
+    s.start.LocalMode = true;
+    s.start.ConnectSpeed = "Local";
+    s.start.TimeAllowance = Allowance(machine::Val(s.start.DropFileLines[5]));
     RequireConsole(s);
   } else {
     RemoteSetUp(s);
@@ -352,17 +349,17 @@ std::string StartFailureText(const Session& s, const machine::FileError& e) {
   switch (e.location >= 0 ? e.location : s.ErrorLocation) {
     case where::kConfigFile:
       if (missing) {
-        return "the door configuration file " + s.Argument +
+        return "the door configuration file " + s.start.Argument +
                " is not there; give its path as the last argument (see vorrel --help), or "
                "LOCAL for a game at the console";
       }
-      return "the door configuration file " + s.Argument + " cannot be read (" + e.what() +
+      return "the door configuration file " + s.start.Argument + " cannot be read (" + e.what() +
              "); check its path and permissions";
     case where::kDropFile:
       if (missing) {
         return "the drop file " + DropFilePath(s) + " is not there; " +
-               (s.DropFileOverride.empty()
-                    ? "line 4 of " + s.Argument + " must name the drop file the BBS writes"
+               (s.start.DropFileOverride.empty()
+                    ? "line 4 of " + s.start.Argument + " must name the drop file the BBS writes"
                     : std::string("--drop must name the drop file the BBS writes"));
       }
       if (e.number == machine::err::kBadSpeedCode) {
@@ -372,15 +369,15 @@ std::string StartFailureText(const Session& s, const machine::FileError& e) {
       return "the drop file " + DropFilePath(s) + " cannot be read (" + e.what() +
              "); check its path and permissions";
     case where::kSerialPort:
-      if (s.Link == CallerLink::Connect) {
-        return "cannot reach the caller's line at " + s.ComPortName + " (" + e.what() +
+      if (s.start.Link == CallerLink::Connect) {
+        return "cannot reach the caller's line at " + s.start.ComPortName + " (" + e.what() +
                "); check that the BBS listens there before it starts the door";
       }
-      if (s.Door32) {
+      if (s.start.Door32) {
         return std::string("the caller's line from DOOR32.SYS cannot be used (") + e.what() +
                "); check that the BBS hands the door its socket or line";
       }
-      return "the caller's port " + s.ComPortName + " cannot be opened (" + e.what() +
+      return "the caller's port " + s.start.ComPortName + " cannot be opened (" + e.what() +
              "); check entry 29 of the drop file and the port's permissions";
     default:
       return e.what();
@@ -394,19 +391,20 @@ void PrepareBanner(Session& s) {
   const uint8_t key = static_cast<uint8_t>(stored[0]);
   std::string plain;
   for (char c : stored.substr(1)) plain.push_back(static_cast<char>(static_cast<uint8_t>(c) - key));
-  s.BannerLine1 = plain.substr(0, kBanner1Length);
-  s.BannerLine2 = plain.substr(kBanner1Length, kBanner2Length);
+  s.start.BannerLine1 = plain.substr(0, kBanner1Length);
+  s.start.BannerLine2 = plain.substr(kBanner1Length, kBanner2Length);
 }
 
-void StartSession(Session& s, const std::string& argument) {
+void StartSession(Session& s, const DoorOptions& options) {
+  static_cast<DoorOptions&>(s.start) = options;
   PrepareBanner(s);
   s.screen.Clear();
-  s.Argument = argument.empty() ? "LOCAL" : argument;
+  if (s.start.Argument.empty()) s.start.Argument = "LOCAL";
   s.random.Seed(s.clock.SecondsSinceMidnight());
   s.screen.SetColour(13, 0);
   ErrorStep(s, where::kStartUp);
 
-  if (s.Argument != "LOCAL") {
+  if (s.start.Argument != "LOCAL") {
     try {
       DoorFileStart(s);
       StartThinLine(s);
@@ -415,36 +413,30 @@ void StartSession(Session& s, const std::string& argument) {
       throw;
     }
   } else {
-    s.LocalMode = true;
+    s.start.LocalMode = true;
     RequireConsole(s);
     s.PlayerName = ReadLocalName(s);
     SetLocalStartMode(s);
-    s.ConnectSpeed = "Local";
-    s.TimeAllowance = "999";
-    s.BbsName = "DOS";
+    s.start.ConnectSpeed = "Local";
+    s.start.TimeAllowance = Allowance(999);
+    s.start.BbsName = "DOS";
   }
 
-  s.LastCallerKey = s.clock.Now();
+  s.keys.LastCallerKey = Now(s.clock);
   if (s.PublishConsole) s.PublishConsole();
-  s.HotKeysOn = true;
-  s.LocalErase = "\x1d \x1d";
-  s.RemoteErase = "\b \b";
-  s.ProgramTitle = "Vorrel!";
-  s.VersionText = "Version 2.3";
+  s.sysop.HotKeysOn = true;
   ApplyNameRule(s);
   StartClock(s);
 
-  s.OutText = "You must have ANSI.SYS installed to continue.  Continue anyway? (Y/n) ";
-  ReadAnswer(s);
-  if (machine::UpperCase(s.AnswerLine) == "N") SessionEnd(s);
+  if (machine::UpperCase(ReadAnswer(
+          s, "You must have ANSI.SYS installed to continue.  Continue anyway? (Y/n) ")) == "N")
+    SessionEnd(s);
 
   SendLine(s, "Please make sure your NUM LOCK key is on.");
   PauseForKey(s);
 
-  s.OutText = "Would you like instructions? (y/N) ";
-  s.AnswerMaxLength = 1;
-  ReadAnswer(s);
-  if (machine::UpperCase(s.AnswerLine) == "Y") Instructions(s);
+  if (machine::UpperCase(ReadAnswer(s, "Would you like instructions? (y/N) ", {.max = 1})) == "Y")
+    Instructions(s);
   // The roster is read next, by the layer above.
   ErrorStep(s, where::kRoster);
 }

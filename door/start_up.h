@@ -14,8 +14,8 @@ void PrepareBanner(Session& s);
 // Start-up steps 1 to 9.7: banner, command line, door configuration and drop
 // file, serial port, colour mode, name rule, clock and status line, the
 // graphics and instructions questions. The roster load (9.8) follows in the
-// caller. `argument` is the command line's one argument ("" for none).
-void StartSession(Session& s, const std::string& argument);
+// caller. The options become part of start-up's findings, Session::start.
+void StartSession(Session& s, const DoorOptions& options);
 
 // The colour set-up and the plain set-up of the escape table.
 void SetColourMode(Session& s);

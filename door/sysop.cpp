@@ -17,6 +17,8 @@ namespace door {
 namespace {
 
 constexpr int kStatusWidth = 79;
+// How long before the time limit the caller is warned of it.
+constexpr std::chrono::minutes kWarningAhead{3};
 using term::plain::kBackspace, term::plain::kEnter, term::plain::kEscape, term::plain::kRubOut;
 constexpr const char* kHotKeyRow =
     "<ALT-D>=Drop to DOS            <F10>=Return to BBS               <F7>=Chat On";
@@ -25,16 +27,9 @@ constexpr const char* kHotKeyRow =
 void PutStatus(Session& s, int row, int column, const std::string& text) {
   if (column > kStatusWidth) return;
   s.screen.MoveTo(row, column);
-  s.screen.Print(text.substr(0, static_cast<size_t>(kStatusWidth - column + 1)));
+  const int room = kStatusWidth - column + 1;
+  s.screen.Print(text.substr(0, static_cast<size_t>(room)));
 }
-
-// What a handler may disturb of an answer being read when it cut in.
-struct InputState {
-  std::string AnswerLine, LastKey;
-  int AnswerMaxLength;
-  bool NoEcho;
-  int64_t IdleDeadline;
-};
 
 // Runs a hot key's handler; a press of the same key meanwhile is held and
 // runs once the handler is done.
@@ -42,29 +37,23 @@ template <class Handler>
 void RunHandler(Session& s, bool& busy, bool& held, Handler handler) {
   do {
     held = false;
-    InputState saved{s.AnswerLine, s.LastKey, s.AnswerMaxLength, s.NoEcho, s.IdleDeadline};
+    const Moment idle_deadline = s.answers.IdleDeadline;
     busy = true;
     struct Release {
       bool& flag;
       ~Release() { flag = false; }
     } release{busy};
     handler();
-    s.LastKey = saved.LastKey;
-    s.AnswerMaxLength = saved.AnswerMaxLength;
-    s.NoEcho = saved.NoEcho;
-    // The chat discards a half-typed answer and moves the deadline itself.
-    if (&busy != &s.InChat) {
-      s.AnswerLine = saved.AnswerLine;
-      // A handler may give the waiting caller more time (the shell does),
-      // never less.
-      s.IdleDeadline = std::max(saved.IdleDeadline, s.IdleDeadline);
-    }
+    // The chat moves the waiting prompt's deadline itself. Another handler
+    // may give the waiting caller more time (the shell does), never less.
+    if (&busy != &s.sysop.Handlers.InChat)
+      s.answers.IdleDeadline = std::max(idle_deadline, s.answers.IdleDeadline);
   } while (held);
 }
 
 void EraseBoth(Session& s) {
-  s.screen.Print(s.LocalErase);
-  QueueForCaller(s, s.RemoteErase);
+  s.screen.Print(s.caller.LocalErase);
+  QueueForCaller(s, s.caller.RemoteErase);
 }
 
 // One chat character shown on both screens; Enter starts a new line on
@@ -83,12 +72,10 @@ void ChatEcho(Session& s, const std::string& text, bool enter) {
 
 void StartClock(Session& s) {
   s.screen.Clear();
-  // Minutes are clamped so a silly allowance can't overflow the clock.
-  double minutes = std::clamp(machine::Val(s.TimeAllowance), -1e7, 1e7);
-  s.TimeLimitEnd = s.clock.Now() + static_cast<int64_t>(std::floor(minutes * 60)) - 60;
-  s.WarnAt = s.TimeLimitEnd - 180;
-  s.WarningArmed = true;
-  s.ClockRunning = true;
+  // The last minute of the allowance is the door's own, for the way back.
+  s.sysop.TimeLimitEnd = Now(s.clock) + s.start.TimeAllowance - std::chrono::minutes{1};
+  s.sysop.WarningArmed = true;
+  s.sysop.ClockRunning = true;
   DrawStatusLine(s);
 }
 
@@ -100,21 +87,20 @@ void DrawStatusLine(Session& s) {
   sc.ShowCursor(false);
   const std::string blanks(kStatusWidth, ' ');
   PutStatus(s, 24, 1, blanks);
-  s.MinutesShown = MinutesLeftText(s);
+  s.sysop.MinutesShown = MinutesLeft(s);
   PutStatus(s, 24, 2, s.PlayerName);
-  const std::string title = s.ProgramTitle + "   " + s.VersionText;
+  const std::string title = s.start.ProgramTitle + "   " + s.start.VersionText;
   int title_column = static_cast<int>(std::floor((79.0 - static_cast<double>(title.size())) / 2));
   int after_name = 2 + static_cast<int>(s.PlayerName.size());
   if (title_column < after_name) title_column = after_name + 1;
   PutStatus(s, 24, title_column, title);
-  PutStatus(s, 24, 65, "(" + s.ConnectSpeed + ")");
-  PutStatus(s, 24, 76, s.MinutesShown + " ");
+  PutStatus(s, 24, 65, "(" + s.start.ConnectSpeed + ")");
+  PutStatus(s, 24, 76, MinutesText(s.sysop.MinutesShown) + " ");
   PutStatus(s, 25, 1, blanks);
   PutStatus(s, 25, 2, kHotKeyRow);
   sc.SetWindow(1, 23);
   sc.MoveTo(1, 1);
-  SendColoured(s, Colour::Yellow, blanks);
-  SendLine(s, "");
+  SendColouredLine(s, Colour::Yellow, blanks);
   sc.MoveTo(1, 1);
   sc.ShowCursor(true);
   Flush(s);
@@ -135,27 +121,23 @@ void DrawStatusNote(Session& s, std::string_view note) {
 }
 
 void CheckTimeLimit(Session& s) {
-  if (!s.ClockRunning || s.clock.Now() <= s.TimeLimitEnd) return;
-  s.NoticeText = "TIME LIMIT EXCEEDED!";
-  ShowNotice(s);
+  if (!s.sysop.ClockRunning || Now(s.clock) <= s.sysop.TimeLimitEnd) return;
+  ShowNotice(s, "TIME LIMIT EXCEEDED!");
   ReturnToBbs(s);
 }
 
 void CheckTimeWarning(Session& s) {
-  if (!s.ClockRunning) return;
-  s.WarnAt = s.TimeLimitEnd - 180;
-  if (s.clock.Now() <= s.WarnAt || !s.WarningArmed) return;
-  double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
-  s.NoticeText = "** YOU HAVE" + machine::NumberText(minutes) + " MINUTES REMAINING!! **";
+  if (!s.sysop.ClockRunning) return;
+  if (Now(s.clock) <= s.sysop.TimeLimitEnd - kWarningAhead || !s.sysop.WarningArmed) return;
   QueueForCaller(s, "\a\r");
-  ShowNotice(s);
-  s.WarningArmed = false;
+  ShowNotice(s, "** YOU HAVE" + MinutesText(MinutesLeft(s)) + " MINUTES REMAINING!! **");
+  s.sysop.WarningArmed = false;
 }
 
-void ShowNotice(Session& s) {
-  s.screen.Print(s.NoticeText);
+void ShowNotice(Session& s, std::string_view notice) {
+  s.screen.Print(notice);
   s.screen.NewLine();
-  QueueForCaller(s, s.NoticeText + "\r\n");
+  QueueForCaller(s, std::string(notice) + "\r\n");
   Flush(s);
 }
 
@@ -163,22 +145,22 @@ bool ActOnHotKey(Session& s, term::Key key) {
   if (!key.extended) return false;
   if (key.code == term::scan::kF10) {
     // Its handler never returns, so a second press while it runs is moot.
-    if (!s.InSysopReturn) SysopReturn(s);
+    if (!s.sysop.Handlers.InSysopReturn) SysopReturn(s);
     return true;
   }
   if (key.code == term::scan::kF7 && Remote(s)) {
-    if (s.InChat) {
-      s.HeldChat = true;
+    if (s.sysop.Handlers.InChat) {
+      s.sysop.Handlers.HeldChat = true;
     } else {
-      RunHandler(s, s.InChat, s.HeldChat, [&] { ChatWithCaller(s); });
+      RunHandler(s, s.sysop.Handlers.InChat, s.sysop.Handlers.HeldChat, [&] { ChatWithCaller(s); });
     }
     return true;
   }
   if (key.code == term::scan::kAltD) {
-    if (s.InShell) {
-      s.HeldShell = true;
+    if (s.sysop.Handlers.InShell) {
+      s.sysop.Handlers.HeldShell = true;
     } else {
-      RunHandler(s, s.InShell, s.HeldShell, [&] { DropToShell(s); });
+      RunHandler(s, s.sysop.Handlers.InShell, s.sysop.Handlers.HeldShell, [&] { DropToShell(s); });
     }
     return true;
   }
@@ -187,13 +169,10 @@ bool ActOnHotKey(Session& s, term::Key key) {
 
 void ChatWithCaller(Session& s) {
   if (!Remote(s)) return;
-  s.ChatSecondsLeft = s.TimeLimitEnd - s.clock.Now();
-  s.SavedOutText = s.OutText;
-  s.StayOnLine = false;
+  const std::chrono::seconds time_left = s.sysop.TimeLimitEnd - Now(s.clock);
   SendLine(s, "");
   SendLine(s, "");
-  SendColoured(s, Colour::Green, "<Chat Mode Activated>");
-  SendLine(s, "");
+  SendColouredLine(s, Colour::Green, "<Chat Mode Activated>");
   s.screen.SetColour(15, 0);
   s.screen.Print("Sysop, press ");
   s.screen.SetColour(14, 0);
@@ -244,31 +223,31 @@ void ChatWithCaller(Session& s) {
   }
 
   // The chat's own minutes are not charged to the caller.
-  s.TimeLimitEnd = s.clock.Now() + s.ChatSecondsLeft;
-  s.WarnAt = s.TimeLimitEnd - 180;
-  s.IdleDeadline = s.clock.Now() + 240;
+  s.sysop.TimeLimitEnd = Now(s.clock) + time_left;
+  s.answers.IdleDeadline = Now(s.clock) + kIdleAfterSysop;
   SendLine(s, "");
-  s.AnswerLine.clear();
-  SendColoured(s, Colour::Green, "<Chat Mode Deactivated>");
+  // The half-typed answer of the prompt the chat cut into is gone with it.
+  if (s.answers.Typing != nullptr) s.answers.Typing->clear();
+  SendColouredLine(s, Colour::Green, "<Chat Mode Deactivated>");
   SendLine(s, "");
   SendLine(s, "");
-  SendLine(s, s.SavedOutText);
   if (s.RedrawAfterChat) s.RedrawAfterChat();
 }
 
 void SysopReturn(Session& s) {
-  s.InSysopReturn = true;
+  s.sysop.Handlers.InSysopReturn = true;
   // On the row above the closing banner's, its rest erased: where the
   // prompt was, the notice would land on the banner's own row and be
   // written over, or scroll the sysop's window a row the caller's is not.
   SendAt(s, kBannerRow - 1, 1, "");
-  int indent = static_cast<int>(std::floor((37.0 - static_cast<double>(s.BbsName.size())) / 2));
+  int indent =
+      static_cast<int>(std::floor((37.0 - static_cast<double>(s.start.BbsName.size())) / 2));
   SendColoured(s, Colour::Yellow,
                std::string(static_cast<size_t>(std::max(indent, 0)), ' ') + "Sysop ");
   SendColoured(s, Colour::Red, "has requested that you ");
   SendColoured(s, Colour::White, "return ");
   SendColoured(s, Colour::LightRed, "to ");
-  SendColoured(s, Colour::Yellow, s.BbsName);
+  SendColoured(s, Colour::Yellow, s.start.BbsName);
   SendColoured(s, Colour::Yellow, " . . .");
   EraseToRowEnd(s);
   SendLine(s, "");
@@ -282,26 +261,25 @@ void DropToShell(Session& s) {
   // before saying the sysop is back. It is held to the end of the message.
   struct HoldPagePause {
     Session& s;
-    bool was = s.PagePauseHeld;
-    ~HoldPagePause() { s.PagePauseHeld = was; }
+    bool was = s.caller.PagePauseHeld;
+    ~HoldPagePause() { s.caller.PagePauseHeld = was; }
   } hold{s};
-  s.PagePauseHeld = true;
-  SendLine(s);
+  s.caller.PagePauseHeld = true;
   SendLine(s, "");
-  SendColoured(s, Colour::Yellow, "Sysop has dropped to DOS.  Please wait...");
   SendLine(s, "");
+  SendColouredLine(s, Colour::Yellow, "Sysop has dropped to DOS.  Please wait...");
 
   term::Screen& sc = s.screen;
   sc.Clear();
   int column =
-      static_cast<int>(std::floor((54.0 - static_cast<double>(s.ProgramTitle.size())) / 2));
+      static_cast<int>(std::floor((54.0 - static_cast<double>(s.start.ProgramTitle.size())) / 2));
   sc.MoveTo(1, std::max(column, 1));
   sc.SetColour(14, 1);
   sc.Print(" Type");
   sc.SetColour(15, 1);
   sc.Print(" EXIT ");
   sc.SetColour(14, 1);
-  sc.Print("to return to " + s.ProgramTitle + " ");
+  sc.Print("to return to " + s.start.ProgramTitle + " ");
   sc.NewLine();
   UpdateCaller(s);
 
@@ -316,18 +294,17 @@ void DropToShell(Session& s) {
   DrawStatusLine(s);
   if (!started) {
     throw machine::FileError(machine::err::kPathAccess,
-                              "the command interpreter could not be started", where::kShell);
+                             "the command interpreter could not be started", where::kShell);
   }
   CheckCarrier(s);
   // The caller waited for the sysop, not the other way round: as after a
-  // chat, the prompt that was waiting gets 240 seconds from now.
-  s.IdleDeadline = s.clock.Now() + 240;
+  // chat, the prompt that was waiting gets its time from now.
+  s.answers.IdleDeadline = Now(s.clock) + kIdleAfterSysop;
   SendLine(s, "");
-  SendColoured(s, Colour::Yellow, "Sysop has returned from DOS, You may now resume...");
+  SendColouredLine(s, Colour::Yellow, "Sysop has returned from DOS, You may now resume...");
   SendLine(s, "");
-  SendLine(s, "");
-  s.PagePauseHeld = hold.was;
-  if (s.LineCount >= 24 && !s.PagePauseHeld) PauseForKey(s);
+  s.caller.PagePauseHeld = hold.was;
+  if (s.caller.LineCount >= 24 && !s.caller.PagePauseHeld) PauseForKey(s);
   if (s.RedrawAfterChat) s.RedrawAfterChat();
 }
 

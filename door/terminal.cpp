@@ -26,7 +26,7 @@ constexpr LocalColour kLocalColours[12] = {
 
 // The line to the caller ends in CR, and LF when the session wants it.
 std::string LineEnd(const Session& s) {
-  return s.SendLineFeed ? "\r\n" : "\r";
+  return s.caller.SendLineFeed ? "\r\n" : "\r";
 }
 
 // The end of every output operation: write, watch the carrier, let the sysop in.
@@ -47,22 +47,13 @@ void PrintLocal(Session& s, std::string_view text) {
   }
 }
 
-// Shared tail of SendColoured, SendAt and ClearScreen.
-void SendFragment(Session& s) {
-  QueueForCaller(s, s.PendingSequence);
-  QueueForCaller(s, s.OutText);
-  PrintLocal(s, s.OutText);
-  s.PendingSequence.clear();
-  s.OutText.clear();
-  EndOperation(s);
-}
-
 // Rewrites the figure at row 24, column 76 when it changed, leaving the
 // play area's cursor where it was.
 void UpdateMinutesShown(Session& s) {
-  if (!s.ClockRunning) return;
-  std::string figure = MinutesLeftText(s);
-  if (figure == s.MinutesShown) return;
+  if (!s.sysop.ClockRunning) return;
+  const std::chrono::minutes minutes = MinutesLeft(s);
+  if (minutes == s.sysop.MinutesShown) return;
+  const std::string figure = MinutesText(minutes);
   int row = s.screen.Row(), column = s.screen.Column();
   term::Attribute attr = s.screen.CurrentAttribute();
   s.screen.ShowCursor(false);
@@ -74,7 +65,35 @@ void UpdateMinutesShown(Session& s) {
   s.screen.SetAttribute(attr);
   s.screen.MoveTo(row, column);
   s.screen.ShowCursor(true);
-  s.MinutesShown = figure;
+  s.sysop.MinutesShown = minutes;
+}
+
+// Shared tail of SendColoured, SendAt and ClearScreen: the sequence that
+// sets the colour or the place for the caller, then the text on both screens.
+void SendFragment(Session& s, std::string_view sequence, std::string_view text) {
+  QueueForCaller(s, sequence);
+  QueueForCaller(s, text);
+  PrintLocal(s, text);
+  EndOperation(s);
+}
+
+// Shared body of SendLine and SendPrompt; `caller_only` goes to the caller
+// ahead of the text.
+void SendText(Session& s, std::string_view caller_only, std::string_view text, bool line_break) {
+  UpdateMinutesShown(s);
+  PrintLocal(s, text);
+  QueueForCaller(s, caller_only);
+  QueueForCaller(s, text);
+  if (line_break) {
+    s.screen.NewLine();
+    QueueForCaller(s, LineEnd(s));
+  }
+  Flush(s);
+  CheckCarrier(s);
+  if (++s.caller.LineCount == 24 && !s.caller.PagePauseHeld) PauseForKey(s);
+  CheckTimeLimit(s);
+  CheckTimeWarning(s);
+  PollSysopKeys(s);
 }
 
 void WriteToCaller(Session& s, const std::string& bytes) {
@@ -91,11 +110,11 @@ void WriteToCaller(Session& s, const std::string& bytes) {
 }  // namespace
 
 bool Remote(const Session& s) {
-  return !s.LocalMode && s.line != nullptr;
+  return !s.start.LocalMode && s.line != nullptr;
 }
 
 void QueueForCaller(Session& s, std::string_view bytes) {
-  if (Remote(s)) s.CallerBuffer.append(bytes);
+  if (Remote(s)) s.caller.Buffer.append(bytes);
 }
 
 void SetLocalColour(Session& s, Colour c) {
@@ -104,13 +123,13 @@ void SetLocalColour(Session& s, Colour c) {
 }
 
 void Flush(Session& s) {
-  if (!s.CallerBuffer.empty()) {
+  if (!s.caller.Buffer.empty()) {
     std::string bytes;
-    bytes.swap(s.CallerBuffer);
-    if (s.Thin) {
-      bytes = s.Thin->Feed(bytes);
-    } else if (s.CallerCopy) {
-      s.CallerCopy->Feed(bytes);
+    bytes.swap(s.caller.Buffer);
+    if (s.caller.Thin) {
+      bytes = s.caller.Thin->Feed(bytes);
+    } else if (s.caller.CallerCopy) {
+      s.caller.CallerCopy->Feed(bytes);
     }
     WriteToCaller(s, bytes);
   }
@@ -119,85 +138,52 @@ void Flush(Session& s) {
 
 void UpdateCaller(Session& s) {
   Flush(s);
-  if (s.Thin) WriteToCaller(s, s.Thin->Update());
+  if (s.caller.Thin) WriteToCaller(s, s.caller.Thin->Update());
 }
 
 void RepaintCaller(Session& s) {
   Flush(s);
-  if (s.Thin) {
-    WriteToCaller(s, s.Thin->Repaint());
-  } else if (s.CallerCopy) {
-    WriteToCaller(s, s.CallerCopy->Repaint());
+  if (s.caller.Thin) {
+    WriteToCaller(s, s.caller.Thin->Repaint());
+  } else if (s.caller.CallerCopy) {
+    WriteToCaller(s, s.caller.CallerCopy->Repaint());
   }
-}
-
-void SendLine(Session& s) {
-  UpdateMinutesShown(s);
-  PrintLocal(s, s.OutText);
-  QueueForCaller(s, s.PendingSequence);
-  QueueForCaller(s, s.OutText);
-  if (s.StayOnLine) {
-    s.StayOnLine = false;
-  } else {
-    s.screen.NewLine();
-    QueueForCaller(s, LineEnd(s));
-  }
-  s.PendingSequence.clear();
-  s.OutText.clear();
-  Flush(s);
-  CheckCarrier(s);
-  if (++s.LineCount == 24 && !s.PagePauseHeld) PauseForKey(s);
-  CheckTimeLimit(s);
-  CheckTimeWarning(s);
-  s.OutText.clear();
-  s.StayOnLine = false;
-  PollSysopKeys(s);
-}
-
-void SendPrompt(Session& s) {
-  s.StayOnLine = true;
-  SendLine(s);
-}
-
-void SendColoured(Session& s, Colour c) {
-  if (s.LocalColours) SetLocalColour(s, c);
-  if (s.AnsiMode) s.PendingSequence = s.ColourSequences[static_cast<int>(c)];
-  SendFragment(s);
-}
-
-void SendAt(Session& s) {
-  s.screen.MoveTo(s.CursorRow, s.CursorColumn);
-  // Plain and unset modes have no escape character of their own; the
-  // cursor position is sent as a whole sequence there too, so the game's
-  // positioned screens do not turn into stray "[row;colH" text.
-  s.PendingSequence =
-      "\x1b[" + std::to_string(s.CursorRow) + ";" + std::to_string(s.CursorColumn) + "H";
-  s.LineCount = s.CursorRow;
-  s.CursorRow = 0;
-  s.CursorColumn = 0;
-  SendFragment(s);
-}
-
-void SendAt(Session& s, int row, int column, std::string_view text) {
-  s.CursorRow = row;
-  s.CursorColumn = column;
-  s.OutText = text;
-  SendAt(s);
 }
 
 void SendLine(Session& s, std::string_view text) {
-  s.OutText = text;
-  SendLine(s);
+  SendText(s, "", text, true);
+}
+
+void SendProgress(Session& s, std::string_view text) {
+  s.caller.LineCount = 0;
+  SendText(s, "", text, false);
+}
+
+void SendBellLine(Session& s) {
+  SendText(s, "\a", "", true);
 }
 
 void SendPrompt(Session& s, std::string_view text) {
-  s.OutText = text;
-  SendPrompt(s);
+  SendText(s, "", text, false);
 }
 
 void SendColoured(Session& s, Colour c, std::string_view text) {
-  s.OutText = text;
-  SendColoured(s, c);
+  if (s.caller.LocalColours) SetLocalColour(s, c);
+  SendFragment(s, s.caller.AnsiMode ? s.caller.ColourSequences[static_cast<int>(c)] : "", text);
+}
+
+void SendColouredLine(Session& s, Colour c, std::string_view text) {
+  SendColoured(s, c, text);
+  SendLine(s, "");
+}
+
+void SendAt(Session& s, int row, int column, std::string_view text) {
+  s.screen.MoveTo(row, column);
+  s.caller.LineCount = row;
+  // Plain and unset modes have no escape character of their own; the
+  // cursor position is sent as a whole sequence there too, so the game's
+  // positioned screens do not turn into stray "[row;colH" text.
+  SendFragment(s, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H", text);
 }
 
 void SetColour(Session& s, Colour c) {
@@ -210,38 +196,27 @@ void EraseToRowEnd(Session& s) {
   EndOperation(s);
 }
 
-void ClearScreen(Session& s) {
-  if (s.LocalColours) s.screen.ClearWindow();
-  s.PendingSequence = s.ClearSequence;
-  s.LineCount = 0;
-  SendFragment(s);
-}
-
 void ClearScreen(Session& s, std::string_view text) {
-  s.OutText = text;
-  ClearScreen(s);
+  if (s.caller.LocalColours) s.screen.ClearWindow();
+  s.caller.LineCount = 0;
+  SendFragment(s, s.caller.ClearSequence, text);
 }
 
 void PauseForKey(Session& s) {
-  s.OutText = "Press ";
-  SendColoured(s, Colour::Yellow);
-  s.OutText = "ANY KEY";
-  SendColoured(s, Colour::Reverse);
-  s.OutText = " to continue: ";
-  SendColoured(s, Colour::Yellow);
+  SendColoured(s, Colour::Yellow, "Press ");
+  SendColoured(s, Colour::Reverse, "ANY KEY");
+  SendColoured(s, Colour::Yellow, " to continue: ");
   // The wait's own empty prompt is a counted line; starting from 0 keeps
   // it from pausing a second time inside this pause.
-  s.LineCount = 0;
-  s.AnswerMaxLength = 1;
-  s.NoEcho = true;
-  ReadAnswer(s);
+  s.caller.LineCount = 0;
+  ReadAnswer(s, "", {.max = 1, .echo = false});
   for (int i = 0; i < 27; ++i) {
-    s.screen.Print(s.LocalErase);
-    QueueForCaller(s, s.RemoteErase);
+    s.screen.Print(s.caller.LocalErase);
+    QueueForCaller(s, s.caller.RemoteErase);
   }
   Flush(s);
   CheckCarrier(s);
-  s.LineCount = 0;
+  s.caller.LineCount = 0;
 }
 
 void SendPicture(Session& s, std::string_view line, bool line_break) {
@@ -265,9 +240,12 @@ void Delay(Session& s, int milliseconds) {
   PollSysopKeys(s);
 }
 
-std::string MinutesLeftText(const Session& s) {
-  double minutes = std::floor(static_cast<double>(s.TimeLimitEnd - s.clock.Now()) / 60.0);
-  return machine::NumberText(minutes);
+std::chrono::minutes MinutesLeft(const Session& s) {
+  return std::chrono::floor<std::chrono::minutes>(s.sysop.TimeLimitEnd - Now(s.clock));
+}
+
+std::string MinutesText(std::chrono::minutes minutes) {
+  return machine::NumberText(static_cast<double>(minutes.count()));
 }
 
 }  // namespace door

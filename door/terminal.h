@@ -4,6 +4,8 @@
 // limit as it goes.
 #pragma once
 
+#include <chrono>
+#include <string>
 #include <string_view>
 
 #include "door/key_source.h"
@@ -11,31 +13,31 @@
 
 namespace door {
 
-// Output. Each operation sends the text it is given; the forms without a
-// text send what Session::OutText holds, for the steps that build a line in
-// pieces. Every one of them leaves OutText empty.
-// Sends the text and a line break (none when StayOnLine); counts the line,
-// pauses at the 24th, runs the time checks.
+// Output. Each operation sends the text it is given, at the place it is
+// given; nothing is left set for the next one.
+// Sends the text and a line break; counts the line, pauses at the 24th,
+// runs the time checks.
 void SendLine(Session& s, std::string_view text);
-void SendLine(Session& s);
+// A bell for the caller alone, then an empty line as SendLine sends it.
+void SendBellLine(Session& s);
 // SendLine without the line break.
 void SendPrompt(Session& s, std::string_view text);
-void SendPrompt(Session& s);
+// SendPrompt for a line that grows as work goes on (a load's dots): the
+// count of lines starts again, so however long it grows it never pauses.
+void SendProgress(Session& s, std::string_view text);
 // Sets a colour, then sends the text as a fragment (no line break, not counted).
 void SendColoured(Session& s, Colour c, std::string_view text);
-void SendColoured(Session& s, Colour c);
+// SendColoured, then the line ended: a whole line in one colour.
+void SendColouredLine(Session& s, Colour c, std::string_view text);
 // Switches both screens to a colour and sends no text.
 void SetColour(Session& s, Colour c);
 // Moves both cursors to row, column and sends the text there.
 void SendAt(Session& s, int row, int column, std::string_view text);
-// The same at CursorRow, CursorColumn with OutText.
-void SendAt(Session& s);
 // Erases both screens from the cursor to the end of its row (EL), so a
 // shorter line leaves nothing of the one it was written over.
 void EraseToRowEnd(Session& s);
 // Clears both screens, then sends the text as a fragment.
 void ClearScreen(Session& s, std::string_view text);
-void ClearScreen(Session& s);
 // "Press ANY KEY to continue: ", one key, the prompt erased.
 void PauseForKey(Session& s);
 // A stored picture line sent unchanged: to the caller, and through the ANSI
@@ -58,11 +60,28 @@ void RepaintCaller(Session& s);
 void Delay(Session& s, int milliseconds);
 
 // Input.
-// How long a prompt waits for the caller before sending them back.
-inline constexpr int kIdleSeconds = 5 * 60;
-// Reads one answer into AnswerLine (prompt: OutText) with AnswerMaxLength and
-// NoEcho; LastKey is the key that ended it.
-void ReadAnswer(Session& s);
+// How long a prompt waits for the caller before sending them back; the
+// notice that sends them says so.
+inline constexpr std::chrono::minutes kIdleLimit{5};
+// The prompt a chat or a drop to the shell cut into gets a minute less than
+// that from the sysop's return (its notice still says the whole limit).
+inline constexpr std::chrono::seconds kIdleAfterSysop = kIdleLimit - std::chrono::minutes{1};
+
+struct AnswerOptions {
+  // The answer ends by itself when it is this long; 0: only Enter ends it.
+  int max = 0;
+  // Typed keys are shown on both screens (and Enter ends the line).
+  bool echo = true;
+  // An answer that filled `max` ended without Enter: end its line here, so
+  // what follows starts on a line of its own.
+  bool end_full_line = false;
+};
+// Sends the prompt, then reads one answer and returns it: what was typed up
+// to Enter, or up to `max` keys. "N;E;E" answers N and keeps E, Enter, E,
+// Enter typed ahead for the next answers.
+std::string ReadAnswer(Session& s, std::string_view prompt, AnswerOptions options = {});
+// One key, shown nowhere, upper-cased; empty for Enter alone.
+std::string ReadKey(Session& s);
 // Returns only while the caller is there (always in local sessions).
 void CheckCarrier(Session& s);
 // Closes everything, keeps DTR raised and ends the run with status 0.
@@ -76,8 +95,8 @@ void DrawStatusLine(Session& s);
 void DrawStatusNote(Session& s, std::string_view note);
 void CheckTimeLimit(Session& s);
 void CheckTimeWarning(Session& s);
-// Prints NoticeText on both screens.
-void ShowNotice(Session& s);
+// Prints the notice on both screens, a line of its own.
+void ShowNotice(Session& s, std::string_view notice);
 // Runs the handler of F10, Alt+D or (remote only) F7, or holds it while its
 // own handler runs; false for any other key. The key source calls it once
 // the hot keys are on (door/key_source.h reads the keys).
@@ -94,8 +113,10 @@ void QueueForCaller(Session& s, std::string_view bytes);
 // The local foreground and background of a colour name.
 void SetLocalColour(Session& s, Colour c);
 
-// The minutes left as the status line shows them: INT((TimeLimitEnd - now) / 60)
-// with a leading blank for values of 0 or more.
-std::string MinutesLeftText(const Session& s);
+// The caller's whole minutes left, rounded down: negative once the time is up.
+std::chrono::minutes MinutesLeft(const Session& s);
+// Minutes as the status line and the warning show them, with a leading
+// blank for values of 0 or more.
+std::string MinutesText(std::chrono::minutes minutes);
 
 }  // namespace door

@@ -57,10 +57,10 @@ void Closing(Game& g) {
 void EmptyRoom(Game& g, int slot) {
   int room = g.p.Me.CurrentRoom;
   if (mazefile::IsMazeRoom(room)) g.Maze.Contents[room] = 0;
-  g.View.MonsterHere = false;
-  g.View.MonsterType = 0;
-  g.View.TreasureKind = 0;
-  if (g.View.PitfallKind != mazefile::Pitfall::kMimic) g.View.ChestHere = false;
+  // A chest stays in view only as the mimic a carried pitfall makes of it.
+  const bool chest = g.View.ChestHere() && g.View.PitfallKind == mazefile::Pitfall::kMimic;
+  g.View.Here = {};
+  if (chest) g.View.Here.Trap = mazefile::Pitfall::kMimic;
   if (slot == kOtherPlayerSlot) g.View.OtherPlayerHere = 0;
 }
 
@@ -84,11 +84,7 @@ enum class PromptAnswer { kNextRound, kRunAway };
 PromptAnswer FightPrompt(Game& g) {
   for (;;) {
     door::SendAt(g.s, 20, 17, "");
-    g.s.AnswerMaxLength = 1;
-    g.s.NoEcho = true;
-    g.s.OutText.clear();
-    door::ReadAnswer(g.s);
-    std::string key = machine::UpperCase(g.s.AnswerLine);
+    const std::string key = door::ReadKey(g.s);
     if (key == "F" || key == "5") return PromptAnswer::kNextRound;
     // With no room recorded to run to, R would drop the player into the
     // closed room 0; like the R command it then counts as any other key.
@@ -264,8 +260,8 @@ void LongPause(Game& g) {
 Continue MonsterReaction(Game& g) {
   // One draw decides all three tests.
   double r = g.s.random.Rnd();
-  if (g.View.MonsterHere && mazefile::IsMonsterKind(g.View.MonsterType)) {
-    int slot = g.View.MonsterType;
+  if (mazefile::IsMonsterKind(g.View.Here.Monster)) {
+    int slot = g.View.Here.Monster;
     const MonsterSlot& m = g.MonsterTable[slot];
     if (r > m.HitPoints * 1.25 / 100) {
       g.TargetRoom = 0;
@@ -294,16 +290,16 @@ Continue MonsterReaction(Game& g) {
     if (end == FightEnd::kNoFight) return Continue::kArrival;
     if (end == FightEnd::kRanAway) {
       g.TargetRoom = 0;
-      return Continue::kArrivalStep4;
+      return Continue::kGoalAndFatigue;
     }
-    return Continue::kArrivalStep2;
+    return Continue::kMoveOrBump;
   }
   return Continue::kArrival;
 }
 
 bool FightCommand(Game& g) {
-  if (g.View.MonsterHere && mazefile::IsMonsterKind(g.View.MonsterType)) {
-    FightMonster(g, g.View.MonsterType);
+  if (mazefile::IsMonsterKind(g.View.Here.Monster)) {
+    FightMonster(g, g.View.Here.Monster);
     return true;
   }
   if (g.View.OtherPlayerHere != 0) {

@@ -32,18 +32,18 @@ enum class Step {
   kPrompt,         // from its first step: the retreat bookkeeping
   kAnnouncements,  // the prompt again after Enter alone
   kDispatch,
-  kReaction,      // the monster reaction, then the arrival
-  kArrival,       // step 1: nothing to move when the target is here
-  kArrivalStep2,  // step 2: a refused move beeps
-  kArrivalStep4,  // step 4: the goal, fatigue, the turn's end
-  kReadAgain,     // the next key, the prompt still standing as it was
+  kReaction,        // the monster reaction, then the arrival
+  kArrival,         // nothing to move when the target is here
+  kMoveOrBump,      // into the target room, or a beep when there is none
+  kGoalAndFatigue,  // the goal, fatigue, the turn's end
+  kReadAgain,       // the next key, the prompt still standing as it was
 };
 
 // Keys a flood may type ahead for nothing before the rest is dropped: a
 // person who types ahead does so a few keys at a time.
 constexpr int kFloodTypeAhead = 8;
 // Seconds between the keys of a flood that still make them one.
-constexpr int64_t kTypingGap = 1;
+constexpr std::chrono::seconds kTypingGap{1};
 
 // A key that did nothing (nothing about the player changed) while the
 // caller had typed more: the keys of a flood, faster than anyone types.
@@ -56,7 +56,7 @@ bool ForNothing(Game& g, bool changed) {
   // is answered every time, however quickly they type. Once in a flood, a
   // pause in its arrival (the line catching up) does not end it; a second
   // without a key for nothing does.
-  const int64_t key_at = g.s.LastCallerKey;
+  const door::Moment key_at = g.s.keys.LastCallerKey;
   const bool close_behind =
       key_at >= g.LastKeyForNothing && key_at - g.LastKeyForNothing <= kTypingGap;
   g.LastKeyForNothing = key_at;
@@ -88,10 +88,10 @@ Step Continuation(Continue c) {
   switch (c) {
     case Continue::kArrival:
       return Step::kArrival;
-    case Continue::kArrivalStep2:
-      return Step::kArrivalStep2;
-    case Continue::kArrivalStep4:
-      return Step::kArrivalStep4;
+    case Continue::kMoveOrBump:
+      return Step::kMoveOrBump;
+    case Continue::kGoalAndFatigue:
+      return Step::kGoalAndFatigue;
     case Continue::kTurnEnd:
       return Step::kTurnEnd;
   }
@@ -120,15 +120,17 @@ bool TurnBookkeeping(Game& g) {
   return false;
 }
 
+}  // namespace
+
 // Who is in the room with the character. Keys that draw no new view come
 // back here, and meanwhile another node may have killed off or moved the
 // character the view found: it is announced only while it still stands
 // here. Who else stands here now is found by the next view.
 void AnnounceCompany(Game& g) {
   ViewFlags& v = g.View;
-  if (v.MonsterHere && mazefile::IsMonsterKind(v.MonsterType))
+  if (mazefile::IsMonsterKind(v.Here.Monster))
     door::SendAt(g.s, 13, 3,
-                 "There is a " + WithoutFirstWord(g.MonsterTable[v.MonsterType].Name) + " here!");
+                 "There is a " + WithoutFirstWord(g.MonsterTable[v.Here.Monster].Name) + " here!");
   const bool fresh = std::exchange(v.CompanyFresh, false);
   if (v.OtherPlayerHere != 0 && !fresh && !OtherPlayerStillHere(g)) {
     // Its announcement is taken off the screen, cell for cell. The picture
@@ -147,11 +149,13 @@ void AnnounceCompany(Game& g) {
   }
 }
 
+namespace {
+
 void Announce(Game& g) {
   AnnounceCompany(g);
   if (g.View.PitfallKind != Pitfall::kNone && g.View.PitfallKind != Pitfall::kMimic)
     PitfallCheck(g);
-  if (g.View.ChestHere) door::SendAt(g.s, 13, 3, "There is a Chest here!");
+  if (g.View.ChestHere()) door::SendAt(g.s, 13, 3, "There is a Chest here!");
 }
 
 void CommandPrompt(Game& g) {
@@ -168,7 +172,7 @@ void RedrawAtPrompt(Game& g) {
   RoomView(g);
   DrawMarkers(g);
   AnnounceCompany(g);
-  if (g.View.ChestHere) door::SendAt(g.s, 13, 3, "There is a Chest here!");
+  if (g.View.ChestHere()) door::SendAt(g.s, 13, 3, "There is a Chest here!");
   CommandPrompt(g);
   door::UpdateCaller(g.s);
 }
@@ -261,7 +265,7 @@ Step ClimbDown(Game& g) {
 }
 
 Step OpenChest(Game& g) {
-  if (TakeChest(g)) return Step::kArrivalStep4;
+  if (TakeChest(g)) return Step::kGoalAndFatigue;
   Beep(g);
   return Step::kPrompt;
 }
@@ -273,7 +277,7 @@ Step Retreat(Game& g) {
 }
 
 Step Fight(Game& g) {
-  if (FightCommand(g)) return Step::kArrivalStep4;
+  if (FightCommand(g)) return Step::kGoalAndFatigue;
   Beep(g);
   return Step::kPrompt;
 }
@@ -357,11 +361,40 @@ Step Dispatch(Game& g, char key) {
   return NoCommand(g);
 }
 
+// Into the target room; with none, the key moved nothing: it costs no
+// move, and beeps unless it was one of a flood. `before` is the own record
+// as the key found it.
+Step MoveOrBump(Game& g, const std::string& before) {
+  players::PlayerRecord& me = g.p.Me;
+  if (g.TargetRoom == 0) {
+    me.Moves = g.MovesAtDispatch;
+    g.StepTaken = false;
+    if (ForNothing(g, players::EncodePlayer(me) != before)) return Step::kReadAgain;
+    Beep(g);
+    return Step::kPrompt;
+  }
+  me.CurrentRoom = g.TargetRoom;
+  return Step::kGoalAndFatigue;
+}
+
+// The goal reached wins the game; every turn that gets here tires.
+Step GoalAndFatigue(Game& g) {
+  players::PlayerRecord& me = g.p.Me;
+  // Room 0 is no room: a maze saved without a goal (EndRoom 0) is not won
+  // by a character trapped outside it.
+  if (me.CurrentRoom == g.Maze.EndRoom && me.CurrentRoom != 0) {
+    RoomView(g);
+    DrawMarkers(g);
+    WinGame(g);
+  }
+  Fatigue(g);
+  return Step::kTurnEnd;
+}
+
 }  // namespace
 
 void Beep(Game& g) {
-  g.s.PendingSequence = "\a";
-  door::SendLine(g.s, "");
+  door::SendBellLine(g.s);
 }
 
 void CommandLoop(Game& g) {
@@ -374,6 +407,7 @@ void CommandLoop(Game& g) {
   bool healed_message = false;
   std::string before;  // the own values as the key being acted on found them
   Step step = Step::kRedraw;
+  std::string command;  // the key read at the command prompt
   for (;;) {
     switch (step) {
       case Step::kTurnEnd:
@@ -418,15 +452,11 @@ void CommandLoop(Game& g) {
         }
         [[fallthrough]];
 
-      case Step::kReadAgain:
-        s.AnswerMaxLength = 1;
-        s.NoEcho = true;
-        s.OutText.clear();
-        {
-          RedrawDuringAnswer redraw(g);
-          door::ReadAnswer(s);
-        }
-        if (!s.AnswerLine.empty())
+      case Step::kReadAgain: {
+        RedrawDuringAnswer redraw(g);
+        command = door::ReadKey(s);
+      }
+        if (!command.empty())
           step = Step::kDispatch;
         else
           step = ForNothing(g, false) ? Step::kReadAgain : Step::kAnnouncements;
@@ -436,7 +466,7 @@ void CommandLoop(Game& g) {
         before = players::EncodePlayer(me);
         g.MovesAtDispatch = me.Moves;
         g.TargetRoom = me.CurrentRoom;
-        step = Dispatch(g, machine::UpperCase(s.AnswerLine)[0]);
+        step = Dispatch(g, command[0]);
         break;
 
       case Step::kReaction:
@@ -445,35 +475,15 @@ void CommandLoop(Game& g) {
 
       case Step::kArrival:
         if (g.TargetRoom == me.CurrentRoom) g.TargetRoom = 0;
-        step = Step::kArrivalStep2;
+        step = Step::kMoveOrBump;
         break;
 
-      case Step::kArrivalStep2:
-        if (g.TargetRoom == 0) {
-          me.Moves = g.MovesAtDispatch;
-          g.StepTaken = false;
-          if (ForNothing(g, players::EncodePlayer(me) != before)) {
-            step = Step::kReadAgain;
-            break;
-          }
-          Beep(g);
-          step = Step::kPrompt;
-          break;
-        }
-        me.CurrentRoom = g.TargetRoom;
-        step = Step::kArrivalStep4;
+      case Step::kMoveOrBump:
+        step = MoveOrBump(g, before);
         break;
 
-      case Step::kArrivalStep4:
-        // Room 0 is no room: a maze saved without a goal (EndRoom 0) is not
-        // won by a character trapped outside it.
-        if (me.CurrentRoom == g.Maze.EndRoom && me.CurrentRoom != 0) {
-          RoomView(g);
-          DrawMarkers(g);
-          WinGame(g);
-        }
-        Fatigue(g);
-        step = Step::kTurnEnd;
+      case Step::kGoalAndFatigue:
+        step = GoalAndFatigue(g);
         break;
     }
   }

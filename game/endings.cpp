@@ -20,11 +20,10 @@ namespace {
 
 using machine::TrimRight;
 
-using players::kGameControl;
 constexpr int kPublic = 0;
 
 void Announce(Game& g, int to_record, const std::string& text) {
-  players::StoreMessage(g.s, g.p, to_record, kGameControl, text, "", "");
+  players::StoreMessage(g.s, g.p, to_record, players::kGameControl, text, "", "");
 }
 
 std::string DataPath(const Game& g, const std::string& name) {

@@ -3,8 +3,8 @@
 // door's session and the players' context.
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,12 +16,17 @@ namespace game {
 
 // What the room view finds for the current room and facing.
 struct ViewFlags {
+  // What the current room and the room ahead hold, as their contents decode.
+  // What the character takes or kills here is gone from Here.
+  mazefile::RoomContents Here, Ahead;
+  // A chest is shown: a treasure's, or the mimic that looks like one.
+  static bool Chest(const mazefile::RoomContents& c) {
+    return c.Treasure != 0 || c.Trap == mazefile::Pitfall::kMimic;
+  }
+  bool ChestHere() const { return Chest(Here); }
+  bool ChestAhead() const { return Chest(Ahead); }
   bool HoleUpHere = false, HoleUpAhead = false;
   bool HoleDownHere = false, HoleDownAhead = false;
-  bool ChestHere = false, ChestAhead = false;
-  bool MonsterHere = false;
-  int MonsterType = 0;
-  int TreasureKind = 0;
   int OtherPlayerHere = 0;
   size_t CompanyShown = 0;  // the width of its announcement on the screen, once made
   // OtherPlayerHere is as fresh as the player file: the view has just read
@@ -30,7 +35,6 @@ struct ViewFlags {
   bool EndAhead = false, EndHere = false;
   bool StartAhead = false, StartHere = false;
   bool AheadOpen = false, LeftOpen = false, RightOpen = false;
-  int HolesUp = 0, HolesDown = 0;
   mazefile::Pitfall PitfallKind = mazefile::Pitfall::kNone;  // survives views that find no pitfall
   std::string FacingWord = "North";
 };
@@ -83,7 +87,8 @@ struct Game {
   // A flood: keys typed ahead that do nothing, in a row, and when the last
   // beep for one went out.
   int KeysForNothing = 0;
-  int64_t LastKeyForNothing = -1000000;  // when the last of them reached the door
+  door::Moment LastKeyForNothing{
+      std::chrono::seconds{-1000000}};  // when the last of them reached the door
   double LastBeep = -1e9;
 
   // Fights.

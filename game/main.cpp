@@ -165,14 +165,6 @@ int RunCommand(const machine::CommandLine& line) {
   return 2;
 }
 
-// A line for the sysop. Under standard I/O a terminal on standard error is
-// the caller's screen: it is left out.
-void SayToSysop(door::CallerLink link, const std::string& text) {
-  if (text.empty()) return;
-  if (link == door::CallerLink::Stdio && ::isatty(STDERR_FILENO)) return;
-  std::cerr << "vorrel: " << text << "\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +186,7 @@ int main(int argc, char** argv) {
   bool thin_setting = false;
   try {
     const machine::Settings settings = machine::SettingsOf(".");
-    for (const std::string& problem : settings.Problems()) SayToSysop(options.link, problem);
+    for (const std::string& problem : settings.Problems()) door::TellSysop(options.link, problem);
     thin_setting = settings.On(machine::setting::kThin);
   } catch (const machine::FileError&) {
     // The session's own reading of the data directory reports it.
@@ -214,14 +206,16 @@ int main(int argc, char** argv) {
   nodes::NodeShell node_shell(node_console, shell);
   door::Session s(screen, node_console, clock, random, node_shell);
   s.HangUpSignal = &hang_up;
-  s.Link = options.link;
-  s.ConnectHost = options.host;
-  s.ConnectPort = options.port;
-  s.Utf8Caller = options.utf8;
-  s.ThinWanted = options.thin || thin_setting;
-  s.DropFileOverride = options.drop;
+  const door::DoorOptions door_options{
+      .Argument = options.argument,
+      .Link = options.link,
+      .ConnectHost = options.host,
+      .ConnectPort = options.port,
+      .Utf8Caller = options.utf8,
+      .DropFileOverride = options.drop,
+      .ThinWanted = options.thin || thin_setting,
+  };
   players::PlayerContext p;
-  const std::string argument = options.argument;
   // Outlives the body: the error trap's SessionEnd still calls the maze-save
   // hook that refers to it after a failure has unwound the body.
   game::Game g(s, p);
@@ -231,7 +225,7 @@ int main(int argc, char** argv) {
   std::string fault;
   try {
     status = door::RunSession(s, [&] {
-      door::StartSession(s, argument);
+      door::StartSession(s, door_options);
       players::CheckDataWritable(s, p.Directory);
       players::LoadRoster(s, p);
       players::SessionStartChecks(s, p);
@@ -250,7 +244,7 @@ int main(int argc, char** argv) {
   if (s.StartFailure.empty() && fault.empty()) league::RefreshBulletins(p.Directory, clock);
   // The terminal is handed back before anything is said on it.
   console.reset();
-  SayToSysop(s.Link, s.StartFailure);
-  SayToSysop(s.Link, fault);
+  door::TellSysop(s, s.StartFailure);
+  door::TellSysop(s, fault);
   return s.StartFailure.empty() && fault.empty() ? status : 1;
 }

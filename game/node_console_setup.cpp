@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "door/key_source.h"
+#include "door/session_end.h"
 #include "door/terminal.h"
 #include "machine/basic_text.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 // How the caller reached this door, in the words of `vorrel --nodes`.
 std::string LineKind(const door::Session& s) {
-  if (s.LocalMode) return "local";
-  switch (s.Link) {
+  if (s.start.LocalMode) return "local";
+  switch (s.start.Link) {
     case door::CallerLink::Stdio:
       return "standard I/O";
     case door::CallerLink::Connect:
@@ -24,7 +25,7 @@ std::string LineKind(const door::Session& s) {
     case door::CallerLink::FromDropFile:
       break;
   }
-  return s.ComPortName.rfind("socket ", 0) == 0 ? "telnet socket" : "serial";
+  return s.start.ComPortName.rfind("socket ", 0) == 0 ? "telnet socket" : "serial";
 }
 
 nodes::attach::NodeStatus StatusOf(const door::Session& s, const Game& g) {
@@ -33,12 +34,9 @@ nodes::attach::NodeStatus StatusOf(const door::Session& s, const Game& g) {
   st.line = LineKind(s);
   st.maze = g.MazeLoaded ? g.MazeNumber : 0;
   st.room = g.MazeLoaded && g.p.Loaded ? g.p.Me.CurrentRoom : 0;
-  const int64_t now = s.clock.Now();
-  if (s.ClockRunning) {
-    st.minutes_left =
-        static_cast<int>(std::floor(static_cast<double>(s.TimeLimitEnd - now) / 60.0));
-  }
-  st.idle_seconds = static_cast<int>(std::max<int64_t>(now - s.LastCallerKey, 0));
+  if (s.sysop.ClockRunning) st.minutes_left = static_cast<int>(door::MinutesLeft(s).count());
+  const std::chrono::seconds idle = door::Now(s.clock) - s.keys.LastCallerKey;
+  st.idle_seconds = static_cast<int>(std::max<int64_t>(idle.count(), 0));
   return st;
 }
 
@@ -50,11 +48,11 @@ void PublishNodeConsole(door::Session& s, Game& g, nodes::NodeConsole& console) 
                    [&s](term::SysopKeyboard& k) { door::RemoveSysopKeyboard(s, k); });
   s.PublishConsole = [&s, &g, &console] {
     std::optional<int> wanted;
-    if (s.Door32) wanted = s.Node;
+    if (s.start.Door32) wanted = s.start.Node;
     // Standard error may be the screen of the caller (standard I/O) or of
     // the sysop's drawn console; a note there would only garble it.
     const bool quiet =
-        isatty(STDERR_FILENO) && (s.Link == door::CallerLink::Stdio || !console.Headless());
+        door::StandardErrorIsCallers(s) || (isatty(STDERR_FILENO) && !console.Headless());
     console.Publish(
         wanted, [&s, &g] { return StatusOf(s, g); },
         [quiet](const std::string& note) {

@@ -23,6 +23,9 @@ bool StandsWithPlayer(const Game& g, int room, int maze);
 // Whether the character the last room view found here still stands here as
 // the player file holds it now (read again only when it has changed).
 bool OtherPlayerStillHere(Game& g);
+// Says who is in the room with the character: the monster at 13,3, another
+// player's character at 14,3 while it still stands here.
+void AnnounceCompany(Game& g);
 
 // The command loop.
 [[noreturn]] void CommandLoop(Game& g);
@@ -31,10 +34,10 @@ void Beep(Game& g);
 
 // How the command loop goes on after a monster reaction or a fight.
 enum class Continue {
-  kArrival,       // Arrival from its step 1, with the pending move
-  kArrivalStep2,  // Arrival from step 2 (after a fight with another player's character)
-  kArrivalStep4,  // Arrival from step 4 (the player ran away, or a fight command ended)
-  kTurnEnd,       // straight to TurnEnd (a monster attacked)
+  kArrival,         // the pending move, from its start
+  kMoveOrBump,      // the move made or refused (after a fight with another player's character)
+  kGoalAndFatigue,  // the goal and fatigue (the player ran away, or a fight command ended)
+  kTurnEnd,         // straight to TurnEnd (a monster attacked)
 };
 
 // Monster encounters and fights.

@@ -71,7 +71,7 @@ std::vector<std::string> MonogramRows() {
 void TitleScreen(Game& g) {
   door::Session& s = g.s;
   door::ClearScreen(s, "");
-  if (!s.AnsiMode) {
+  if (!s.caller.AnsiMode) {
     // Plain and unset modes clear nothing (CR LF CR LF, or nothing at
     // all), and the title is drawn by position: its rows are erased first,
     // or the start-up's questions would show through it.
@@ -104,12 +104,12 @@ void TitleScreen(Game& g) {
   door::SetColour(s, Colour::Green);
   door::SendAt(s, 14, 36, "Presents:");
   door::SetColour(s, Colour::Reverse);
-  door::SendAt(s, 15, Centred(80, s.ProgramTitle), " " + s.ProgramTitle + " ");
+  door::SendAt(s, 15, Centred(80, s.start.ProgramTitle), " " + s.start.ProgramTitle + " ");
   door::SetColour(s, Colour::Green);
-  door::SendAt(s, 16, Centred(82, s.VersionText), s.VersionText);
+  door::SendAt(s, 16, Centred(82, s.start.VersionText), s.start.VersionText);
   door::SetColour(s, Colour::LightRed);
-  door::SendAt(s, 18, Centred(82, s.BannerLine1), s.BannerLine1);
-  door::SendAt(s, 19, Centred(82, s.BannerLine2), s.BannerLine2);
+  door::SendAt(s, 18, Centred(82, s.start.BannerLine1), s.start.BannerLine1);
+  door::SendAt(s, 19, Centred(82, s.start.BannerLine2), s.start.BannerLine2);
   door::SetColour(s, Colour::White);
   s.random.Seed(s.clock.SecondsSinceMidnight());
   door::SendAt(s, 21, 27, "");
@@ -129,13 +129,11 @@ void ShowMazeList(door::Session& s, const std::vector<std::string>& names) {
 int ReadMazeNumber(Game& g) {
   door::Session& s = g.s;
   for (;;) {
-    s.OutText = "Maze # to run: ";
-    s.AnswerMaxLength = 3;
-    door::ReadAnswer(s);
-    // An answer that filled the field ends without Enter; end its line so
-    // the next prompt or the loading message starts on a line of its own.
-    if (s.LastKey != "\r") door::SendLine(s, "");
-    double v = machine::Val(machine::UpperCase(s.AnswerLine));
+    // An answer that filled the field ends without Enter; its line is ended
+    // so the next prompt or the loading message starts on a line of its own.
+    const std::string answer =
+        door::ReadAnswer(s, "Maze # to run: ", {.max = 3, .end_full_line = true});
+    double v = machine::Val(machine::UpperCase(answer));
     if (v >= 1 && v <= g.MazeCount && v == std::floor(v)) return static_cast<int>(v);
   }
 }
@@ -234,12 +232,7 @@ void GameEntry(Game& g) {
   door::SendPrompt(s, "Loading maze... Please hold");
   door::ErrorStep(s, door::where::kRoomFile);
   mazefile::LoadMaze(
-      g.MazeNumber, g.Maze,
-      [&s] {
-        s.LineCount = 0;
-        door::SendPrompt(s, ".");
-      },
-      dir);
+      g.MazeNumber, g.Maze, [&s] { door::SendProgress(s, "."); }, dir);
   g.MazeAsLoaded = g.Maze;
   g.MazeLoaded = true;
   p.StartRoomOfMaze = g.Maze.StartRoom;

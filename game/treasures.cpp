@@ -4,6 +4,7 @@
 // Every event that prints a message ends with the event close, so the caller
 // reads it before the next view clears the message area.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/terminal.h"
@@ -154,11 +155,12 @@ void PitOfNoReturn(Game& g) {
 }  // namespace
 
 bool TakeChest(Game& g) {
-  if (!g.View.ChestHere) return false;
+  if (!g.View.ChestHere()) return false;
   int room = g.p.Me.CurrentRoom;
   // The chest is gone whatever it held.
   if (mazefile::IsMazeRoom(room)) g.Maze.Contents[room] = 0;
-  g.View.ChestHere = false;
+  const int kind = std::exchange(g.View.Here.Treasure, 0);
+  g.View.Here.Trap = Pitfall::kNone;  // a mimic's chest is gone too
   if (g.View.PitfallKind == Pitfall::kMimic) {
     auto& me = g.p.Me;
     Message(g, 13, "The chest comes alive...");
@@ -171,8 +173,6 @@ bool TakeChest(Game& g) {
     // LoseGame's pause is the mimic's event close.
     LoseGame(g);
   }
-  int kind = g.View.TreasureKind;
-  g.View.TreasureKind = 0;
   GiveTreasure(g, kind);
   g.p.Me.Points += g.p.Me.Gold;
   return true;
@@ -228,11 +228,7 @@ void WeaponShop(Game& g) {
     Message(g, 20, std::string(26, ' '));
     door::SetColour(g.s, door::Colour::BrightWhite);
     Message(g, 20, "Your selection: ");
-    g.s.AnswerMaxLength = 1;
-    g.s.NoEcho = true;
-    g.s.OutText.clear();
-    door::ReadAnswer(g.s);
-    key = machine::UpperCase(g.s.AnswerLine);
+    key = door::ReadKey(g.s);
   }
   if (key == "1" && p.WeaponClass < kBoughtAxe) {
     me.Gold -= 500;

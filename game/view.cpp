@@ -123,7 +123,10 @@ constexpr PanelValue kPanel[] = {
     {{8, 32}, [](const Game& g) { return Padded6(g.p.Me.WeaponName); }},
     {{8, 47}, [](const Game& g) { return Padded6(g.p.Me.ArmourName); }},
     {{4, 51}, [](const Game& g) { return PanelNumber(g.p.Me.Attribute6); }},
-    {{3, 67}, [](const Game& g) { return PanelNumber(machine::Val(g.s.MinutesShown) + 1); }},
+    {{3, 67},
+     [](const Game& g) {
+       return PanelNumber(static_cast<double>(g.s.sysop.MinutesShown.count()) + 1);
+     }},
     {{2, 67}, [](const Game& g) { return PanelNumber(g.p.Me.Kills); }},
     {{4, 67}, [](const Game& g) { return PanelNumber(g.p.PlayerCount()); }},
     {{5, 67},
@@ -244,17 +247,10 @@ void RoomView(Game& g) {
 
   v.HoleUpHere = m.Up(r) != 0;
   v.HoleDownHere = m.Down(r) != 0;
-  const mazefile::RoomContents here = m.What(r);
-  if (here.Treasure) {
-    v.ChestHere = true;
-    v.TreasureKind = here.Treasure;
-  } else if (here.Monster) {
-    v.MonsterHere = true;
-    v.MonsterType = here.Monster;
-  } else if (here.Trap != Pitfall::kNone) {
-    v.PitfallKind = here.Trap;
-    if (here.Trap == Pitfall::kMimic) v.ChestHere = true;
-    if (here.Trap == Pitfall::kHoleToNowhere) v.HoleDownHere = true;
+  v.Here = m.What(r);
+  if (v.Here.Trap != Pitfall::kNone) {
+    v.PitfallKind = v.Here.Trap;
+    if (v.Here.Trap == Pitfall::kHoleToNowhere) v.HoleDownHere = true;
   }
 
   int ahead_ahead = m.Link(ahead, f);
@@ -262,11 +258,8 @@ void RoomView(Game& g) {
   int ahead_right = m.Link(ahead, f.Right());
   v.HoleUpAhead = m.Up(ahead) != 0;
   v.HoleDownAhead = m.Down(ahead) != 0;
-  const mazefile::RoomContents there = m.What(ahead);
-  if (there.Treasure || there.Trap == Pitfall::kMimic) v.ChestAhead = true;
-  if (there.Trap == Pitfall::kHoleToNowhere) v.HoleDownAhead = true;
-  v.HolesUp = v.HoleUpHere + v.HoleUpAhead;
-  v.HolesDown = v.HoleDownHere + v.HoleDownAhead;
+  v.Ahead = m.What(ahead);
+  if (v.Ahead.Trap == Pitfall::kHoleToNowhere) v.HoleDownAhead = true;
 
   if (ahead == m.EndRoom)
     v.EndAhead = true;
@@ -317,12 +310,12 @@ void DrawMarkers(Game& g) {
   if (v.HoleUpAhead) At(g, kHoleUpAhead, Repeat(223, 3));
   if (v.HoleDownAhead) At(g, kHoleDownAhead, Repeat(220, 3));
   door::SetColour(g.s, Colour::Red);
-  if (v.ChestAhead) {
+  if (v.ChestAhead()) {
     At(g, kChestAheadLid, Codes({220, 219, 220}));
     At(g, kChestAheadFoot, Repeat(223, 3));
   }
   door::SetColour(g.s, Colour::LightRed);
-  if (v.ChestHere) {
+  if (v.ChestHere()) {
     At(g, kChestHereLid, Codes({220}) + Repeat(219, 5) + Codes({220}));
     At(g, kChestHereLock, Repeat(219, 3) + Codes({254}) + Repeat(219, 3));
     At(g, kChestHereFoot, Repeat(219, 7));
@@ -333,8 +326,8 @@ void DrawMarkers(Game& g) {
   door::SetColour(g.s, Colour::BrightWhite);
   if (v.StartAhead) At(g, kStartAhead, "START");
   if (v.StartHere && !v.AheadOpen) At(g, kStartHere, "S T A R T");
-  if (v.MonsterHere && mazefile::IsMonsterKind(v.MonsterType))
-    door::SendPicture(g.s, g.MonsterPictures[v.MonsterType], false);
+  if (mazefile::IsMonsterKind(v.Here.Monster))
+    door::SendPicture(g.s, g.MonsterPictures[v.Here.Monster], false);
   if (v.OtherPlayerHere != 0) door::SendPicture(g.s, g.MonsterPictures[6], false);
   door::SetColour(g.s, Colour::LightGreen);
   door::SetColour(g.s, Colour::BrightWhite);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "door/session_end.h"
 #include "door/terminal.h"
 #include "league/bulletin_files.h"
 #include "machine/basic_text.h"
@@ -116,7 +117,7 @@ std::vector<OwnAnnouncement> OwnAnnouncements(const std::string& dir) {
     if (!rec) break;
     players::MessageRecord m = players::DecodeMessage(*rec);
     if (machine::TrimRight(m.MessageTo) != "ALL" ||
-        machine::TrimRight(m.MessageFrom) != kGameControl ||
+        machine::TrimRight(m.MessageFrom) != players::kGameControl ||
         !players::SaneMessageNumber(m.MessageNumber))
       continue;
     Announcement a{machine::TrimRight(m.MessageLine1), machine::TrimRight(m.MessageLine2),
@@ -865,10 +866,8 @@ void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
   size_t used = 0;
   auto heading = [&](bool continued) {
     door::ClearScreen(s, "");
-    door::SendColoured(s, door::Colour::Blue, continued ? title + " (continued)" : title);
-    door::SendLine(s, "");
-    door::SendColoured(s, door::Colour::Green, std::string(75, '='));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::Blue, continued ? title + " (continued)" : title);
+    door::SendColouredLine(s, door::Colour::Green, std::string(75, '='));
     used = 0;
   };
   heading(false);
@@ -882,8 +881,7 @@ void ShowLeagueTable(door::Session& s, players::PlayerContext& p) {
       door::SendLine(s, "");
       ++used;
     }
-    door::SendColoured(s, door::Colour::Yellow, players::Shown(players::LeagueRowText(row)));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::Yellow, players::Shown(players::LeagueRowText(row)));
     door::SetColour(s, door::Colour::BrightWhite);
     if (row.Best.empty()) door::SendLine(s, players::kNobodyScored);
     for (const players::LeagueTablePlayer& best : row.Best)

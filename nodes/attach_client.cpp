@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/hang_up.h"
 #include "machine/shell.h"
 #include "nodes/attach_protocol.h"
 #include "nodes/node_socket.h"
@@ -116,10 +117,6 @@ void PrintColumns(const std::vector<Listing>& live) {
   }
 }
 
-bool Signalled(const volatile std::sig_atomic_t* flag) {
-  return flag != nullptr && *flag != 0;
-}
-
 // Polls for up to `ms`; false, at once, when a signal has set the flag,
 // before the wait or during it. Signals are let in only inside the wait, so
 // one that comes just before it cannot leave it sleeping its whole time.
@@ -128,11 +125,11 @@ bool WaitUnlessSignalled(pollfd* fds, nfds_t count, int ms,
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);
-  bool go_on = !Signalled(flag);
+  bool go_on = !machine::HangUpSignalled(flag);
   if (go_on) {
     const timespec timeout{ms / 1000, (ms % 1000) * 1000000L};
     ppoll(fds, count, &timeout, &old);
-    go_on = !Signalled(flag);
+    go_on = !machine::HangUpSignalled(flag);
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return go_on;
@@ -382,7 +379,7 @@ int AttachToNode(std::optional<int> node, const volatile std::sig_atomic_t* hang
   if (!node) return 1;
   attach::FrameReader reader;
   machine::UniqueFd fd = Handshake(*node, reader);
-  if (!fd) return Signalled(hang_up) ? SignalEnd(*hang_up, *node, false) : 1;
+  if (!fd) return machine::HangUpSignalled(hang_up) ? SignalEnd(*hang_up, *node, false) : 1;
   Watch::End end;
   {
     std::unique_ptr<term::Console> console = term::MakeTerminalConsole(false);
@@ -393,7 +390,7 @@ int AttachToNode(std::optional<int> node, const volatile std::sig_atomic_t* hang
   fd.Reset();
   switch (end) {
     case Watch::End::Detached:
-      if (Signalled(hang_up)) return SignalEnd(*hang_up, *node, true);
+      if (machine::HangUpSignalled(hang_up)) return SignalEnd(*hang_up, *node, true);
       std::cout << "vorrel: detached from node " << *node << "; the caller plays on.\n";
       return 0;
     case Watch::End::Ended:

@@ -16,6 +16,7 @@
 
 #include "machine/errors.h"
 #include "machine/file_lock.h"
+#include "machine/hang_up.h"
 #include "machine/settings.h"
 #include "nodes/node_socket.h"
 
@@ -435,7 +436,7 @@ bool NodeConsole::RunAttachedShell() {
   // As with a shell at the local console the door waits for the sysop; a
   // terminal that leaves ends the wait as an exit from the shell would.
   while (!shell_done_ && KeyboardPresent(keyboard)) {
-    if (hang_up_ != nullptr && *hang_up_ != 0) break;
+    if (machine::HangUpSignalled(hang_up_)) break;
     // Not the epoll descriptor: the local keyboard's keys wait unread
     // meanwhile and would keep it readable.
     pollfd p[2] = {{controller_->fd.Get(),

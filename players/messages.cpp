@@ -58,12 +58,15 @@ bool SoundMessage(std::string_view rec) {
          SaneNumber(machine::GetSingle(rec, kNumberOffset));
 }
 
-// One answer read in bright white, upper-cased.
-std::string Ask(door::Session& s, int max_length) {
+// One answer read in bright white, as typed.
+std::string AskText(door::Session& s, door::AnswerOptions options) {
   door::SetColour(s, door::Colour::BrightWhite);
-  s.AnswerMaxLength = max_length;
-  door::ReadAnswer(s);
-  return machine::UpperCase(s.AnswerLine);
+  return door::ReadAnswer(s, "", options);
+}
+
+// The same, upper-cased.
+std::string Ask(door::Session& s, int max_length) {
+  return machine::UpperCase(AskText(s, {.max = max_length}));
 }
 
 void NewScreen(door::Session& s) {
@@ -98,8 +101,7 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
       public_reply = false;
       p.Roster = LoadPlayerList(p.Directory);
       NewScreen(s);
-      door::SendColoured(s, door::Colour::Green, "Input the Name of the user you wish");
-      door::SendLine(s, "");
+      door::SendColouredLine(s, door::Colour::Green, "Input the Name of the user you wish");
       door::SendColoured(s, door::Colour::Green,
                          "to send a message to? (L to List Users, Q to Quit or A for ALL): ");
       answer = Ask(s, 20);
@@ -115,8 +117,7 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
     }
 
     if (to.empty()) {
-      door::SendColoured(s, door::Colour::Red, "Checking Users...");
-      door::SendLine(s, "");
+      door::SendColouredLine(s, door::Colour::Red, "Checking Users...");
       // Read again after the wait for the name: a player who joined on
       // another node meanwhile is found too.
       p.Roster = LoadPlayerList(p.Directory);
@@ -143,18 +144,14 @@ void RunSendMail(door::Session& s, PlayerContext& p, std::optional<std::string> 
     }
 
     for (;;) {
-      door::SendColoured(s, door::Colour::Blue,
-                         "Enter up to 3 lines of text at 75 characters in length.");
-      door::SendLine(s, "");
-      door::SendColoured(s, door::Colour::Red, std::string(78, '='));
-      door::SendLine(s, "");
+      door::SendColouredLine(s, door::Colour::Blue,
+                             "Enter up to 3 lines of text at 75 characters in length.");
+      door::SendColouredLine(s, door::Colour::Red, std::string(78, '='));
       std::array<std::string, 3> lines;
       for (int i = 0; i < 3; ++i) {
         door::SendColoured(s, door::Colour::Yellow, std::to_string(i + 1) + "> ");
-        Ask(s, 75);
-        lines[i] = s.AnswerLine;
         // A full line ends without Enter, so the break is ours to print.
-        if (lines[i].size() >= 75) door::SendLine(s, "");
+        lines[i] = AskText(s, {.max = 75, .end_full_line = true});
       }
       door::SendColoured(s, door::Colour::Red, "Is this what you want? (Y/n/Abort): ");
       std::string key = Ask(s, 1);
@@ -179,18 +176,14 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
   for (;;) {
     NewScreen(s);
     door::SendColoured(s, door::Colour::Green, "To  : ");
-    door::SendColoured(s, door::Colour::BrightWhite,
-                       Shown(how.heading) + "     Msg #: " + machine::Digits(m.MessageNumber));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::BrightWhite,
+                           Shown(how.heading) + "     Msg #: " + machine::Digits(m.MessageNumber));
     door::SendColoured(s, door::Colour::Green, "From: ");
-    door::SendColoured(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::BrightWhite, Shown(m.MessageFrom));
     door::SendColoured(s, door::Colour::Green, "Time: ");
-    door::SendColoured(s, door::Colour::BrightWhite,
-                       Shown(m.MessageTime) + "/" + Shown(m.MessageDate));
-    door::SendLine(s, "");
-    door::SendColoured(s, door::Colour::Blue, std::string(75, '='));
-    door::SendLine(s, "");
+    door::SendColouredLine(s, door::Colour::BrightWhite,
+                           Shown(m.MessageTime) + "/" + Shown(m.MessageDate));
+    door::SendColouredLine(s, door::Colour::Blue, std::string(75, '='));
     door::SetColour(s, door::Colour::White);
     door::SendLine(s, Shown(m.MessageLine1));
     door::SendLine(s, Shown(m.MessageLine2));
@@ -199,9 +192,8 @@ bool ShowMessage(door::Session& s, PlayerContext& p, int n, const MessageRecord&
     door::SendColoured(s, door::Colour::Yellow,
                        how.may_delete ? "Reply, Again, Delete, or Next?  (N/d/r/a): "
                                       : "Reply, Again, or Next?  (N/r/a): ");
-    std::string key = Ask(s, 1);
-    // Enter has ended the line already.
-    if (s.LastKey != "\r") door::SendLine(s, "");
+    // Enter ends the line itself; a key that fills the field does not.
+    std::string key = machine::UpperCase(AskText(s, {.max = 1, .end_full_line = true}));
 
     if (key == "A") continue;
     if (key == "R")
@@ -348,8 +340,7 @@ void SendMail(door::Session& s, PlayerContext& p) {
 void CheckMailbox(door::Session& s, PlayerContext& p) {
   door::ErrorScope mail(s, door::where::kMessageFile);
   NewScreen(s);
-  door::SendColoured(s, door::Colour::LightRed, "Checking your mailbox...");
-  door::SendLine(s, "");
+  door::SendColouredLine(s, door::Colour::LightRed, "Checking your mailbox...");
   p.Roster = LoadPlayerList(p.Directory);
   HighestMessageNumber(p);
   machine::RecordFile file = machine::RecordFile::ReadOnly(MessagePath(p), kMessageRecordLength);

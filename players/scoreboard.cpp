@@ -35,10 +35,8 @@ std::string ManToBeatLine(const std::vector<RosterEntry>& roster,
 
 void ShowScoreboard(door::Session& s, PlayerContext& p) {
   door::ClearScreen(s, "");
-  door::SendColoured(s, door::Colour::Blue, "User List");
-  door::SendLine(s, "");
-  door::SendColoured(s, door::Colour::Green, std::string(75, '='));
-  door::SendLine(s, "");
+  door::SendColouredLine(s, door::Colour::Blue, "User List");
+  door::SendColouredLine(s, door::Colour::Green, std::string(75, '='));
   door::SendLine(s, "");
 
   p.Roster = LoadPlayerList(p.Directory);

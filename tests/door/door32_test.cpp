@@ -163,9 +163,9 @@ class Door32StartUp : public DoorTest {
     };
   }
   // Runs the start-up; the number of the error that ended it, or 0.
-  int Start() {
+  int Start(door::DoorOptions options = {.Argument = "door.cfg"}) {
     try {
-      door::StartSession(s, "door.cfg");
+      door::StartSession(s, options);
     } catch (const machine::FileError& e) {
       return e.number;
     }
@@ -204,9 +204,7 @@ TEST_F(Door32StartUp, TheLineAndTheSessionComeFromItsFields) {
     requests.clear();
     WriteDoorFiles(c.lines);
     CallerAnswers();
-    s.Link = c.link;
-    s.ConnectPort = 2323;
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start({.Argument = "door.cfg", .Link = c.link, .ConnectPort = 2323}), 0);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].kind, c.kind);
     if (c.kind != Kind::Stdio && c.kind != Kind::Connect) {
@@ -216,14 +214,15 @@ TEST_F(Door32StartUp, TheLineAndTheSessionComeFromItsFields) {
       EXPECT_EQ(requests[0].host, "127.0.0.1");
       EXPECT_EQ(requests[0].port, 2323);
     }
-    EXPECT_FALSE(s.LocalMode);
-    EXPECT_TRUE(s.Door32);
-    EXPECT_EQ(s.Node, 3);
+    EXPECT_FALSE(s.start.LocalMode);
+    EXPECT_TRUE(s.start.Door32);
+    EXPECT_EQ(s.start.Node, 3);
     EXPECT_EQ(s.PlayerName, "JOE CALLER");
-    EXPECT_EQ(s.TimeAllowance, c.allowance);
-    EXPECT_EQ(s.ConnectSpeed, c.connect);
-    EXPECT_EQ(s.AnsiMode, c.ansi);
-    EXPECT_TRUE(s.SendLineFeed);
+    // The status line shows the allowance less the door's own last minute.
+    EXPECT_EQ(std::stoi(StatusMinutes()), std::stoi(c.allowance) - 1);
+    EXPECT_EQ(s.start.ConnectSpeed, c.connect);
+    EXPECT_EQ(s.caller.AnsiMode, c.ansi);
+    EXPECT_TRUE(s.caller.SendLineFeed);
     EXPECT_TRUE(s.PortOpen);
     EXPECT_NE(line->sent.find("Would you like instructions? (y/N) n"), std::string::npos);
   }
@@ -233,7 +232,7 @@ TEST_F(Door32StartUp, KnownByContentUnderAnotherName) {
   WriteDoorFiles(Good(), "DROP.TXT");
   CallerAnswers();
   ASSERT_EQ(Start(), 0);
-  EXPECT_TRUE(s.Door32);
+  EXPECT_TRUE(s.start.Door32);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].kind, door::LineRequest::Kind::TelnetSocket);
 }
@@ -244,9 +243,9 @@ TEST_F(Door32StartUp, CommTypeZeroWithoutAnOptionIsALocalCall) {
   console.Type("\rxn");
   ASSERT_EQ(Start(), 0);
   EXPECT_TRUE(requests.empty());
-  EXPECT_TRUE(s.LocalMode);
-  EXPECT_EQ(s.TimeAllowance, "60");
-  EXPECT_EQ(s.ConnectSpeed, "Local");
+  EXPECT_TRUE(s.start.LocalMode);
+  EXPECT_EQ(StatusMinutes(), " 59 ");
+  EXPECT_EQ(s.start.ConnectSpeed, "Local");
 }
 
 TEST_F(Door32StartUp, WhatNothingCanGoOnWithEndsTheStartClearly) {
@@ -284,7 +283,7 @@ TEST_F(Door32StartUp, ALineThatCannotBeHadIsADeviceErrorWithItsReasonForStandard
     throw machine::FileError(machine::err::kDeviceUnavailable, "descriptor 5 is not open");
   };
   try {
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     FAIL() << "the start went on";
   } catch (const machine::FileError& e) {
     EXPECT_EQ(e.location, door::where::kSerialPort);
@@ -301,6 +300,7 @@ TEST_F(Door32StartUp, AUtf8CallerGetsUtf8WhateverTheLine) {
     SCOPED_TRACE(c.drop);
     Fresh();
     requests.clear();
+    door::DoorOptions options{.Argument = "door.cfg", .Utf8Caller = true};
     if (c.door32) {
       WriteDoorFiles(Good());
     } else {
@@ -308,11 +308,10 @@ TEST_F(Door32StartUp, AUtf8CallerGetsUtf8WhateverTheLine) {
       std::string drop = "JOE\r\n0\r\n\r\n\r\n60\r\nCOLOR\r\n";
       for (int i = 7; i <= 29; ++i) drop += "\r\n";
       WriteFile("DROP.TXT", drop);
-      s.Link = door::CallerLink::Stdio;
+      options.Link = door::CallerLink::Stdio;
     }
     CallerAnswers();
-    s.Utf8Caller = true;
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(options), 0);
     ASSERT_EQ(requests.size(), 1u);
     const size_t before = line->sent.size();
     s.line->Write("\xdb");

@@ -25,6 +25,7 @@
 #include "machine/caller_line.h"
 #include "term/console.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 
@@ -122,10 +123,8 @@ class TimedConsole final : public term::Console {
   std::vector<Timed<term::Key>> keys_;
 };
 
-class DoorTest : public ::testing::Test {
+class DoorTest : public ::testing::Test, protected test_support::FakeMachine<TimedConsole> {
  protected:
-  DoorTest() : console(clock), s(screen, console, clock, random, shell) {}
-
   void SetUp() override {
     char tmpl[] = "/tmp/door_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -143,9 +142,7 @@ class DoorTest : public ::testing::Test {
   void Fresh() {
     TearDown();
     SetUp();
-    screen = term::Screen();
-    s.~Session();
-    new (&s) door::Session(screen, console, clock, random, shell);
+    Renew();
     line = nullptr;
     taken_ = 0;
   }
@@ -157,19 +154,24 @@ class DoorTest : public ::testing::Test {
     taken_ = 0;
     s.line = std::move(l);
     s.PortOpen = true;
-    s.LocalMode = false;
-    s.SendLineFeed = true;
-    s.BbsName = "MyBBS";
+    s.start.LocalMode = false;
+    s.caller.SendLineFeed = true;
+    s.start.BbsName = "MyBBS";
     s.PlayerName = "JOE CALLER";
-    s.ConnectSpeed = "2400";
+    s.start.ConnectSpeed = "2400";
     if (colour) {
       door::SetColourMode(s);
     } else {
       door::SetPlainMode(s);
     }
-    s.HotKeysOn = true;
+    s.sysop.HotKeysOn = true;
     return *line;
   }
+
+  // The moment `d` from now on the session's clock.
+  door::Moment FromNow(std::chrono::seconds d) const { return door::Now(clock) + d; }
+  // The minutes-left figure on the status line, as the sysop sees it.
+  std::string StatusMinutes() const { return ScreenText(24, 76, 4); }
 
   // Everything sent to the caller since the last call.
   std::string Sent() {
@@ -208,12 +210,6 @@ class DoorTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  term::Screen screen;
-  test_support::FakeClock clock{1991, 6, 14, 12, 0, 0};
-  TimedConsole console;
-  test_support::FakeRandom random;
-  test_support::FakeShell shell;
-  door::Session s;
   TimedLine* line = nullptr;
   std::filesystem::path dir, old_dir;
 

@@ -16,14 +16,14 @@ class KeySource : public DoorTest {
  protected:
   // A door start that failed before its line was open: the trap's pause.
   void FailedDoorStart() {
-    s.LocalMode = false;
-    s.HotKeysOn = false;
+    s.start.LocalMode = false;
+    s.sysop.HotKeysOn = false;
   }
   // A local game under way, its record stored by the hook.
   void LocalGame() {
-    s.LocalMode = true;
-    s.HotKeysOn = true;
-    s.BbsName = "DOS";
+    s.start.LocalMode = true;
+    s.sysop.HotKeysOn = true;
+    s.start.BbsName = "DOS";
     s.StorePlayer = [&] { ++stored; };
     s.SaveMazeState = [&] { maze_saved = true; };
   }
@@ -36,10 +36,11 @@ TEST_F(KeySource, TheSysopAnswersAFailedStartsPauseBeforeTheHotKeysAreOn) {
   console.PressAt(clock.Now() + 30, term::Extended(term::scan::kF10));
   console.PressAt(clock.Now() + 40, term::Plain('k'));
   const int64_t start = clock.Now();
-  EXPECT_FALSE(Ends([&] { door::PauseForKey(s); }));
+  std::string key;
+  EXPECT_FALSE(Ends([&] { key = door::ReadAnswer(s, "", {.max = 1, .echo = false}); }));
   // F10 was an ordinary key there, ignored; the printable key ended the wait.
   EXPECT_EQ(clock.Now() - start, 40);
-  EXPECT_EQ(s.LastKey, "k");
+  EXPECT_EQ(key, "k");
 }
 
 TEST_F(KeySource, AFailedDoorStartsPauseEndsAtTheIdleLimitWithoutALine) {
@@ -54,12 +55,10 @@ TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
   SecondKeyboard second;
   door::AddSysopKeyboard(s, second);
   door::AddSysopKeyboard(s, second);  // once is enough
-  EXPECT_EQ(s.SysopKeyboards.size(), 2u);
+  EXPECT_EQ(s.keys.SysopKeyboards.size(), 2u);
   Remote();
   second.keys = {term::Plain('h'), term::Plain('i'), term::Plain('\r')};
-  s.OutText = "? ";
-  door::ReadAnswer(s);
-  EXPECT_EQ(s.AnswerLine, "hi");
+  EXPECT_EQ(door::ReadAnswer(s, "? "), "hi");
 
   s.StorePlayer = [&] { ++stored; };
   second.keys = {term::Extended(term::scan::kF10), term::Plain(' ')};
@@ -68,7 +67,7 @@ TEST_F(KeySource, ASecondKeyboardAnswersAndItsHotKeysAct) {
   EXPECT_NE(line->sent.find("has requested that you "), std::string::npos);
 
   door::RemoveSysopKeyboard(s, second);
-  EXPECT_EQ(s.SysopKeyboards.size(), 1u);
+  EXPECT_EQ(s.keys.SysopKeyboards.size(), 1u);
 }
 
 TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
@@ -76,18 +75,17 @@ TEST_F(KeySource, AKeyboardThatHasGoneIsNoLongerRead) {
   door::AddSysopKeyboard(s, second);
   second.gone = true;
   second.keys = {term::Plain('x')};
-  s.LocalMode = true;
+  s.start.LocalMode = true;
   console.Type("y");
   door::PollSysopKeys(s);
-  ASSERT_EQ(s.LocalKeys.size(), 1u);
-  EXPECT_EQ(s.LocalKeys.front(), term::Plain('y'));
+  EXPECT_EQ(door::TakeSysopKey(s), term::Plain('y'));
+  EXPECT_EQ(door::TakeSysopKey(s), std::nullopt);
 }
 
 TEST_F(KeySource, ALocalGameWhoseTerminalGoesEndsThroughSessionEnd) {
   LocalGame();
-  s.OutText = "Your Command: ";
   console.gone = true;
-  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s, "Your Command: "); }));
   EXPECT_EQ(stored, 1);
   EXPECT_FALSE(maze_saved) << "nobody can answer the maze question: it counts as N";
   EXPECT_TRUE(ScreenHas("Closing the "));
@@ -95,7 +93,7 @@ TEST_F(KeySource, ALocalGameWhoseTerminalGoesEndsThroughSessionEnd) {
 
 TEST_F(KeySource, ALocalStartWhoseTerminalGoesEndsWithNothingStored) {
   LocalGame();
-  s.HotKeysOn = false;
+  s.sysop.HotKeysOn = false;
   console.gone = true;
   EXPECT_TRUE(Ends([&] { door::PollSysopKeys(s); }));
   EXPECT_EQ(stored, 0);
@@ -105,9 +103,9 @@ TEST_F(KeySource, ARemoteCallerPlaysOnWhenTheConsoleGoes) {
   Remote();
   console.gone = true;
   line->TypeAt(clock.Now() + 10, "go\r");
-  s.OutText = "? ";
-  EXPECT_FALSE(Ends([&] { door::ReadAnswer(s); }));
-  EXPECT_EQ(s.AnswerLine, "go");
+  std::string answer;
+  EXPECT_FALSE(Ends([&] { answer = door::ReadAnswer(s, "? "); }));
+  EXPECT_EQ(answer, "go");
   EXPECT_TRUE(s.console.Headless());
 }
 

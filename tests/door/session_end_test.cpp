@@ -11,7 +11,7 @@ class SessionEnd : public DoorTest {
  protected:
   void StartRemote() {
     Remote();
-    s.TimeAllowance = "35";
+    s.start.TimeAllowance = std::chrono::minutes{35};
     door::StartClock(s);
     Sent();
     stored = 0;
@@ -59,9 +59,9 @@ TEST_F(SessionEnd, LocalMazeQuestion) {
   for (Case c : {Case{"y", true}, Case{"Y", true}, Case{"n", false}, Case{"\r", false}}) {
     SCOPED_TRACE(c.answer);
     Fresh();
-    s.LocalMode = true;
-    s.HotKeysOn = true;
-    s.BbsName = "DOS";
+    s.start.LocalMode = true;
+    s.sysop.HotKeysOn = true;
+    s.start.BbsName = "DOS";
     // The play area as a game leaves it: the scrolling window above the
     // status rows, a picture down to row 21.
     screen.SetWindow(1, 23);
@@ -167,7 +167,7 @@ TEST_F(SessionEnd, AFailureInsideTheTrapsEndLogsAndLeavesWithoutALoop) {
 TEST_F(SessionEnd, AnErrorBeforeThePortIsOpenIsReportedLocallyAndDoesNotHang) {
   console.headless = true;  // as under a BBS: nobody to press a key at the banner's pause
   s.ErrorLocation = door::where::kConfigFile;
-  EXPECT_EQ(door::RunSession(s, [&] { door::StartSession(s, "missing.cfg"); }), 0);
+  EXPECT_EQ(door::RunSession(s, [&] { door::StartSession(s, {.Argument = "missing.cfg"}); }), 0);
   EXPECT_EQ(ReadFile("VORREL.ERR").substr(0, 32), "Vorrel! ERROR 53 at line 110 on ");
   EXPECT_TRUE(ScreenHas("Closing the Vorrel! DOOR . . . Are we having fun YET?"));
 }

@@ -58,94 +58,42 @@ TEST_F(StartUp, RemoteCallsFromTheDropFile) {
     const char* name;
     std::map<int, std::string> entries;
     std::string port_speed;
-    std::string settings, connect;
+    std::string connect;
     int speed;
     bool seven_even;
-    int control, status;
   };
   const Case cases[] = {
-      {"COM1 at 2400", {}, "38400", "COM1:2400,N,8,1,CS,DS,CD", "2400", 2400, false, 1020, 1022},
-      {"COM2",
-       {{29, "COM2"}, {2, "3"}},
-       "",
-       "COM2:9600,N,8,1,CS,DS,CD",
-       "9600",
-       9600,
-       false,
-       764,
-       766},
-      {"lower-case com1",
-       {{29, "com1"}, {2, "1"}},
-       "",
-       "com1:300,N,8,1,CS,DS,CD",
-       "300",
-       300,
-       false,
-       764,
-       766},
-      {"locked at 19200",
-       {{2, "0"}},
-       "19200",
-       "COM1:19200,N,8,1,CS,DS,CD",
-       "2400",
-       19200,
-       false,
-       1020,
-       1022},
-      {"7 bits even",
-       {{27, "7E1"}, {2, "2"}},
-       "",
-       "COM1:1200,E,7,1,CS,DS,CD",
-       "1200",
-       1200,
-       true,
-       1020,
-       1022},
-      {"a device path",
-       {{29, "/dev/ttyUSB0"}},
-       "",
-       "/dev/ttyUSB0:2400,N,8,1,CS,DS,CD",
-       "2400",
-       2400,
-       false,
-       764,
-       766},
-      {"empty speed code is 2400",
-       {{2, ""}},
-       "",
-       "COM1:2400,N,8,1,CS,DS,CD",
-       "2400",
-       2400,
-       false,
-       1020,
-       1022},
+      {"COM1 at 2400", {}, "38400", "2400", 2400, false},
+      {"COM2", {{29, "COM2"}, {2, "3"}}, "", "9600", 9600, false},
+      {"lower-case com1", {{29, "com1"}, {2, "1"}}, "", "300", 300, false},
+      {"locked at 19200", {{2, "0"}}, "19200", "2400", 19200, false},
+      {"7 bits even", {{27, "7E1"}, {2, "2"}}, "", "1200", 1200, true},
+      {"a device path", {{29, "/dev/ttyUSB0"}}, "", "2400", 2400, false},
+      {"empty speed code is 2400", {{2, ""}}, "", "2400", 2400, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
     WriteConfig(DropFile(Caller(c.entries)), c.port_speed);
     CallerWillType(kUsualAnswers);
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     EXPECT_EQ(request.port, c.entries.count(29) ? c.entries.at(29) : "COM1");
     EXPECT_EQ(request.speed, c.speed);
     EXPECT_EQ(request.seven_even, c.seven_even);
-    EXPECT_EQ(s.PortSettings, c.settings);
-    EXPECT_EQ(s.ConnectSpeed, c.connect);
-    EXPECT_EQ(s.ModemControlPort, c.control);
-    EXPECT_EQ(s.ModemStatusPort, c.status);
-    EXPECT_FALSE(s.LocalMode);
-    EXPECT_EQ(s.TimeAllowance, "35");  // whatever entry 5 says
-    EXPECT_EQ(s.BbsName, "My BBS");
-    EXPECT_TRUE(s.SendLineFeed);
+    EXPECT_EQ(s.start.ConnectSpeed, c.connect);
+    EXPECT_FALSE(s.start.LocalMode);
+    EXPECT_EQ(s.start.BbsName, "My BBS");
+    EXPECT_TRUE(s.caller.SendLineFeed);
     EXPECT_TRUE(s.PortOpen);
-    EXPECT_EQ(s.TimeLimitEnd, clock.Now() + 34 * 60);
+    EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{34}));  // whatever entry 5 says
+    EXPECT_EQ(StatusMinutes(), " 34 ");
   }
 }
 
 TEST_F(StartUp, TheWireFromTheStatusLineToTheInstructionsQuestion) {
   WriteConfig(DropFile(Caller()));
   CallerWillType(kUsualAnswers);
-  door::StartSession(s, "door.cfg");
+  door::StartSession(s, {.Argument = "door.cfg"});
   const std::string yellow = kEsc + "[0;1;33;40m";
   std::string erase;
   for (int i = 0; i < 27; ++i) erase += "\b \b";
@@ -172,9 +120,9 @@ TEST_F(StartUp, GraphicsModes) {
     Fresh();
     WriteConfig(DropFile(Caller({{6, c.entry}})));
     CallerWillType(kUsualAnswers);
-    door::StartSession(s, "door.cfg");
-    EXPECT_EQ(s.AnsiMode, c.ansi);
-    EXPECT_EQ(s.ClearSequence, c.clear);
+    door::StartSession(s, {.Argument = "door.cfg"});
+    EXPECT_EQ(s.caller.AnsiMode, c.ansi);
+    EXPECT_EQ(s.caller.ClearSequence, c.clear);
   }
 }
 
@@ -189,7 +137,7 @@ TEST_F(StartUp, NameRule) {
     Fresh();
     WriteConfig(DropFile(Caller({{1, c.entry}})));
     CallerWillType(kUsualAnswers);
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     EXPECT_EQ(s.PlayerName, c.name);
   }
 }
@@ -200,50 +148,49 @@ TEST_F(StartUp, DropFileLinesEndInLfOrCrLfAndLinesPast35AreDropped) {
   for (int i = 36; i <= 40; ++i) drop += "LOCAL\n";
   WriteConfig(drop);
   CallerWillType(kUsualAnswers);
-  door::StartSession(s, "door.cfg");
+  door::StartSession(s, {.Argument = "door.cfg"});
   EXPECT_EQ(s.PlayerName, "JOE CALLER");
-  EXPECT_EQ(s.DropFileLines[6], "MONO");
-  EXPECT_EQ(s.DropFileLines[35], "");
-  EXPECT_FALSE(s.LocalMode);
-  for (const std::string& entry : s.DropFileLines) EXPECT_EQ(entry.find('\r'), std::string::npos);
+  EXPECT_EQ(s.start.DropFileLines[6], "MONO");
+  EXPECT_EQ(s.start.DropFileLines[35], "");
+  EXPECT_FALSE(s.start.LocalMode);
+  for (const std::string& entry : s.start.DropFileLines)
+    EXPECT_EQ(entry.find('\r'), std::string::npos);
 }
 
 TEST_F(StartUp, Entry28LocalIsALocalCallWithoutAPort) {
   WriteConfig(DropFile(Caller({{28, "LOCAL"}, {5, "45"}})));
   CallerWillType("");
   console.Type(kUsualAnswers);
-  door::StartSession(s, "door.cfg");
-  EXPECT_TRUE(s.LocalMode);
+  door::StartSession(s, {.Argument = "door.cfg"});
+  EXPECT_TRUE(s.start.LocalMode);
   EXPECT_EQ(request.opens, 0);
-  EXPECT_EQ(s.TimeAllowance, "45");
-  EXPECT_EQ(s.ConnectSpeed, "Local");
-  EXPECT_FALSE(s.AnsiMode);
-  EXPECT_FALSE(s.LocalColours);
-  EXPECT_EQ(s.TimeLimitEnd, clock.Now() + 44 * 60);
+  EXPECT_EQ(s.start.ConnectSpeed, "Local");
+  EXPECT_FALSE(s.caller.AnsiMode);
+  EXPECT_FALSE(s.caller.LocalColours);
+  EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{44}));
 }
 
 TEST_F(StartUp, ConsoleLocalStartAsksTheName) {
   console.Type("Sam\bm Sysop\r");
   console.Type(kUsualAnswers);
-  door::StartSession(s, "");
-  EXPECT_EQ(s.Argument, "LOCAL");
-  EXPECT_TRUE(s.LocalMode);
+  door::StartSession(s, {.Argument = ""});
+  EXPECT_EQ(s.start.Argument, "LOCAL");
+  EXPECT_TRUE(s.start.LocalMode);
   EXPECT_EQ(s.PlayerName, "Sam Sysop");
-  EXPECT_EQ(s.BbsName, "DOS");
-  EXPECT_EQ(s.TimeAllowance, "999");
-  EXPECT_TRUE(s.AnsiMode);
-  EXPECT_TRUE(s.LocalColours);
-  EXPECT_EQ(s.ColourSequences[0], "");
-  EXPECT_EQ(s.TimeLimitEnd, clock.Now() + 998 * 60);
+  EXPECT_EQ(s.start.BbsName, "DOS");
+  EXPECT_TRUE(s.caller.AnsiMode);
+  EXPECT_TRUE(s.caller.LocalColours);
+  EXPECT_EQ(s.caller.ColourSequences[0], "");
+  EXPECT_EQ(s.sysop.TimeLimitEnd, FromNow(std::chrono::minutes{998}));
   EXPECT_EQ(ScreenText(24, 76, 4), " 998");
 }
 
 TEST_F(StartUp, HeadlessLocalSessionsEndAtOnce) {
   console.headless = true;
   const int64_t start = clock.Now();
-  EXPECT_TRUE(Ends([&] { door::StartSession(s, "LOCAL"); }));
+  EXPECT_TRUE(Ends([&] { door::StartSession(s, {.Argument = "LOCAL"}); }));
   WriteConfig(DropFile(Caller({{28, "LOCAL"}})));
-  EXPECT_TRUE(Ends([&] { door::StartSession(s, "door.cfg"); }));
+  EXPECT_TRUE(Ends([&] { door::StartSession(s, {.Argument = "door.cfg"}); }));
   EXPECT_EQ(clock.Now(), start);  // no wait for keys that cannot come
 }
 
@@ -275,7 +222,7 @@ TEST_F(StartUp, FailuresCarryTheirNumbers) {
     c.set_up();
     CallerWillType(kUsualAnswers);
     try {
-      door::StartSession(s, c.argument);
+      door::StartSession(s, {.Argument = c.argument});
       ADD_FAILURE() << "started";
     } catch (const machine::FileError& e) {
       EXPECT_EQ(e.number, c.number);
@@ -298,7 +245,7 @@ TEST_F(StartUp, GraphicsQuestionN) {
     CallerWillType(c.answer + "xn");
     int stored = 0;
     s.StorePlayer = [&] { ++stored; };
-    EXPECT_EQ(Ends([&] { door::StartSession(s, "door.cfg"); }), c.ends);
+    EXPECT_EQ(Ends([&] { door::StartSession(s, {.Argument = "door.cfg"}); }), c.ends);
     if (c.ends) {
       EXPECT_NE(line->sent.find("Closing the "), std::string::npos);
     }
@@ -311,7 +258,7 @@ TEST_F(StartUp, InstructionsArePagedAndFollowedByAPause) {
   WriteFile("INSTR.VRL", text);
   WriteConfig(DropFile(Caller()));
   CallerWillType("\rxyab");  // "y", then a key after 24 lines and one at the end
-  door::StartSession(s, "door.cfg");
+  door::StartSession(s, {.Argument = "door.cfg"});
   const std::string& sent = line->sent;
   size_t first = sent.find("Instruction 1\r\n");
   ASSERT_NE(first, std::string::npos);
@@ -328,7 +275,7 @@ TEST_F(StartUp, MissingInstructionsAreError53) {
   WriteConfig(DropFile(Caller()));
   CallerWillType("\rxy");
   try {
-    door::StartSession(s, "door.cfg");
+    door::StartSession(s, {.Argument = "door.cfg"});
     FAIL() << "started";
   } catch (const machine::FileError& e) {
     EXPECT_EQ(e.number, 53);

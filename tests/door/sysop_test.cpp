@@ -14,16 +14,13 @@ using term::scan::kF7;
 
 class Sysop : public DoorTest {
  protected:
-  void StartRemote(const std::string& allowance = "35") {
+  void StartRemote(std::chrono::minutes allowance = std::chrono::minutes{35}) {
     Remote();
-    s.TimeAllowance = allowance;
+    s.start.TimeAllowance = allowance;
     door::StartClock(s);
     Sent();
   }
-  void Line(const std::string& text = "") {
-    s.OutText = text;
-    door::SendLine(s);
-  }
+  void Line(const std::string& text = "") { door::SendLine(s, text); }
   static int Count(const std::string& hay, const std::string& needle) {
     int n = 0;
     for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
@@ -33,7 +30,7 @@ class Sysop : public DoorTest {
 
 TEST_F(Sysop, StatusLineRowsAndTheBlankLineToTheCaller) {
   Remote();
-  s.TimeAllowance = "35";
+  s.start.TimeAllowance = std::chrono::minutes{35};
   door::StartClock(s);
   EXPECT_EQ(Sent(), kEsc + "[0;1;33;40m" + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(ScreenText(24, 1, 80),
@@ -55,7 +52,7 @@ TEST_F(Sysop, StatusLineRowsAndTheBlankLineToTheCaller) {
 TEST_F(Sysop, ALongNamePushesTheTitleRightAndNothingWraps) {
   Remote();
   s.PlayerName = std::string(40, 'N');
-  s.TimeAllowance = "35";
+  s.start.TimeAllowance = std::chrono::minutes{35};
   door::StartClock(s);
   EXPECT_EQ(ScreenText(24, 42, 8), " Vorrel!");
   s.PlayerName = std::string(120, 'M');
@@ -79,10 +76,10 @@ TEST_F(Sysop, TheCallerIsSentBackAtThirtyFourMinutes) {
 }
 
 TEST_F(Sysop, AnAllowanceOfNothingEndsAtTheFirstLine) {
-  for (const char* allowance : {"0", "lots"}) {
-    SCOPED_TRACE(allowance);
+  for (std::chrono::seconds allowance : {std::chrono::seconds{0}, std::chrono::seconds{59}}) {
+    SCOPED_TRACE(allowance.count());
     Remote();
-    s.TimeAllowance = allowance;
+    s.start.TimeAllowance = allowance;
     EXPECT_TRUE(Ends([&] { door::StartClock(s); }));
     EXPECT_TRUE(ScreenHas("TIME LIMIT EXCEEDED!"));
   }
@@ -97,7 +94,6 @@ TEST_F(Sysop, TheLowTimeWarningComesOnceWithABeep) {
   Line("b");
   EXPECT_EQ(Sent(), "b\r\n\a\r** YOU HAVE 2 MINUTES REMAINING!! **\r\n");
   EXPECT_TRUE(ScreenHas("** YOU HAVE 2 MINUTES REMAINING!! **"));
-  EXPECT_FALSE(s.WarningArmed);
   Line("c");
   EXPECT_EQ(Sent(), "c\r\n");
 }
@@ -105,19 +101,16 @@ TEST_F(Sysop, TheLowTimeWarningComesOnceWithABeep) {
 TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   StartRemote();
   clock.Advance(14 * 60);  // 20 minutes left
-  const int64_t left = s.TimeLimitEnd - clock.Now();
+  const std::chrono::seconds left = s.sysop.TimeLimitEnd - door::Now(clock);
   console.Press(Extended(kF7));
   line->Type("hi\r");
   console.PressAt(clock.Now() + 300, term::Plain('S'));
   line->TypeAt(clock.Now() + 600, "\x1b");  // ten minutes of chat
-  s.OutText = "kept";
   door::PollSysopKeys(s);
-  EXPECT_EQ(s.TimeLimitEnd - clock.Now(), left);
-  EXPECT_EQ(s.IdleDeadline, clock.Now() + 240);
-  EXPECT_TRUE(s.WarningArmed);
+  EXPECT_EQ(s.sysop.TimeLimitEnd - door::Now(clock), left);
   const std::string green = kEsc + "[0;32;40m";
   EXPECT_EQ(Sent(), "\r\n\r\n" + green + "<Chat Mode Activated>\r\n\r\nhi\r\nS\r\n" + green +
-                        "<Chat Mode Deactivated>\r\n\r\nkept\r\n");
+                        "<Chat Mode Deactivated>\r\n\r\n\r\n");
   EXPECT_TRUE(ScreenHas("Sysop, press ESC to exit."));
   // Enter starts a new line on the sysop's screen as the caller's CR LF does.
   int hi = 0;
@@ -126,6 +119,11 @@ TEST_F(Sysop, ChatLeavesTheTimeAsItWasAndEchoesBothWays) {
   }
   ASSERT_NE(hi, 0) << screen.Dump();
   EXPECT_EQ(ScreenText(hi + 1, 1, 2), "S ");
+  // The low-time warning is still to come, at three minutes left as ever.
+  Sent();
+  clock.Advance(17 * 60 + 1);
+  Line("w");
+  EXPECT_EQ(Sent(), "w\r\n\a\r** YOU HAVE 2 MINUTES REMAINING!! **\r\n");
 }
 
 TEST_F(Sysop, AChatEndsWhenTheSysopsTerminalGoes) {
@@ -133,7 +131,6 @@ TEST_F(Sysop, AChatEndsWhenTheSysopsTerminalGoes) {
   console.Press(Extended(kF7));
   line->Type("hi");
   console.gone_at = clock.Now() + 30;
-  s.OutText = "kept";
   door::PollSysopKeys(s);
   const std::string sent = Sent();
   EXPECT_LT(sent.find("hi"), sent.find("<Chat Mode Deactivated>")) << sent;
@@ -146,10 +143,18 @@ TEST_F(Sysop, AfterAChatTheWaitingPromptTimesOutInFourMinutes) {
   const int64_t t0 = clock.Now();
   console.PressAt(clock.Now() + 10, Extended(kF7));
   line->TypeAt(clock.Now() + 70, "\x1b");
-  s.OutText = "? ";
-  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s, "? "); }));
   EXPECT_EQ(clock.Now(), t0 + 70 + 241);  // the chat ended at t0 + 70
   EXPECT_TRUE(ScreenHas("No input in 5 minutes!"));
+}
+
+TEST_F(Sysop, AChatDiscardsTheHalfTypedAnswerOfThePromptItCutInto) {
+  StartRemote();
+  line->Type("ab");
+  console.PressAt(clock.Now() + 10, Extended(kF7));
+  line->TypeAt(clock.Now() + 20, "\x1b");
+  line->TypeAt(clock.Now() + 30, "c\r");
+  EXPECT_EQ(door::ReadAnswer(s, "? "), "c");
 }
 
 TEST_F(Sysop, F7DuringAChatIsHeldUntilItEnds) {
@@ -165,14 +170,11 @@ TEST_F(Sysop, F7DuringAChatIsHeldUntilItEnds) {
 }
 
 TEST_F(Sysop, F7InALocalSessionIsAnOrdinaryIgnoredKey) {
-  s.LocalMode = true;
-  s.HotKeysOn = true;
+  s.start.LocalMode = true;
+  s.sysop.HotKeysOn = true;
   console.Press(Extended(kF7));
   console.Type("y");
-  s.OutText = "? ";
-  s.AnswerMaxLength = 1;
-  door::ReadAnswer(s);
-  EXPECT_EQ(s.AnswerLine, "y");
+  EXPECT_EQ(door::ReadAnswer(s, "? ", {.max = 1}), "y");
   EXPECT_FALSE(ScreenHas("Chat Mode"));
 }
 
@@ -181,8 +183,7 @@ TEST_F(Sysop, F10StoresThePlayerAndSendsTheCallerBack) {
   int stored = 0;
   s.StorePlayer = [&] { ++stored; };
   console.PressAt(clock.Now() + 30, Extended(kF10));
-  s.OutText = "Your Command: ";
-  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s, "Your Command: "); }));
   EXPECT_EQ(stored, 1);
   std::string sent = Sent();
   // On row 20, above the banner, its rest erased; INT((37 - 5) / 2) = 16
@@ -227,8 +228,7 @@ TEST_F(Sysop, ALongShellVisitDoesNotTimeOutTheWaitingCaller) {
   const int64_t t0 = clock.Now();
   console.PressAt(clock.Now() + 10, Extended(kAltD));
   shell.while_running = [&] { clock.Advance(600); };  // ten minutes away
-  s.OutText = "? ";
-  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s); }));
+  EXPECT_TRUE(Ends([&] { door::ReadAnswer(s, "? "); }));
   EXPECT_EQ(clock.Now(), t0 + 610 + 241);  // the caller's 240 seconds start at the return
   EXPECT_TRUE(ScreenHas("No input in 5 minutes!"));
 }
@@ -252,11 +252,10 @@ TEST_F(Sysop, NothingTheCallerSendsIsAHotKey) {
       "d\xc4"
       "d" +
       std::string("\0A\0D\0 ", 6) + "\r");
-  s.OutText = "? ";
-  door::ReadAnswer(s);
+  const std::string answer = door::ReadAnswer(s, "? ");
   EXPECT_EQ(shell.runs, 0);
   EXPECT_EQ(stored, 0);
-  EXPECT_EQ(s.AnswerLine,
+  EXPECT_EQ(answer,
             "[18~[21~d\xc4"
             "dAD ");
   EXPECT_EQ(Sent().find("Chat"), std::string::npos);

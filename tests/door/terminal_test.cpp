@@ -13,26 +13,27 @@ class Terminal : public DoorTest {};
 
 TEST_F(Terminal, SendLineIsTextCrLfInOneWrite) {
   Remote();
-  s.PendingSequence = kEsc + "[0;32;40m";
-  s.OutText = "Hello";
-  door::SendLine(s);
-  EXPECT_EQ(Sent(), kEsc + "[0;32;40mHello\r\n");
+  door::SendLine(s, "Hello");
+  EXPECT_EQ(Sent(), "Hello\r\n");
   EXPECT_EQ(line->writes, 1);
-  EXPECT_EQ(s.LineCount, 1);
-  EXPECT_EQ(s.OutText, "");
-  EXPECT_EQ(s.PendingSequence, "");
+  EXPECT_EQ(s.caller.LineCount, 1);
   EXPECT_EQ(ScreenText(1, 1, 6), "Hello ");
   EXPECT_EQ(screen.Row(), 2);
 
-  door::SendLine(s);  // an empty line still counts
+  door::SendLine(s, "");  // an empty line still counts
   EXPECT_EQ(Sent(), "\r\n");
-  EXPECT_EQ(s.LineCount, 2);
+  EXPECT_EQ(s.caller.LineCount, 2);
 
-  s.OutText = "Name? ";
-  door::SendPrompt(s);
+  door::SendPrompt(s, "Name? ");
   EXPECT_EQ(Sent(), "Name? ");
-  EXPECT_FALSE(s.StayOnLine);
-  EXPECT_EQ(s.LineCount, 3);
+  EXPECT_EQ(s.caller.LineCount, 3);
+  door::SendLine(s, "next");  // the prompt left nothing behind for the next line
+  EXPECT_EQ(Sent(), "next\r\n");
+
+  door::SendBellLine(s);  // the bell is the caller's alone
+  EXPECT_EQ(Sent(), "\a\r\n");
+  EXPECT_EQ(ScreenText(3, 1, 10), "Name? next");
+  EXPECT_EQ(screen.Row(), 5);
 }
 
 TEST_F(Terminal, ColoursOnTheWireAndOnTheLocalScreen) {
@@ -59,21 +60,19 @@ TEST_F(Terminal, ColoursOnTheWireAndOnTheLocalScreen) {
   Remote();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sequence);
-    s.OutText = "ab";
-    door::SendColoured(s, c.colour);
+    door::SendColoured(s, c.colour, "ab");
     EXPECT_EQ(Sent(), kEsc + c.sequence + "ab");
     term::Attribute a = screen.At(screen.Row(), screen.Column() - 1).attr;
     EXPECT_EQ(a.foreground, c.fg);
     EXPECT_EQ(a.background, c.bg);
     EXPECT_EQ(a.blink, c.blink);
   }
-  EXPECT_EQ(s.LineCount, 0);  // fragments are not counted
+  EXPECT_EQ(s.caller.LineCount, 0);  // fragments are not counted
 }
 
 TEST_F(Terminal, ALineCarryingItsOwnColoursIsInterpretedLocally) {
   Remote();
-  s.OutText = kEsc + "[0;1;33;40mGold" + kEsc + "[0;37;40m!";
-  door::SendLine(s);
+  door::SendLine(s, kEsc + "[0;1;33;40mGold" + kEsc + "[0;37;40m!");
   EXPECT_EQ(Sent(), kEsc + "[0;1;33;40mGold" + kEsc + "[0;37;40m!\r\n");
   EXPECT_EQ(ScreenText(1, 1, 6), "Gold! ");
   EXPECT_EQ(screen.At(1, 1).attr.foreground, 14);
@@ -83,8 +82,7 @@ TEST_F(Terminal, ALineCarryingItsOwnColoursIsInterpretedLocally) {
 TEST_F(Terminal, PlainModeSendsNoColourAndKeepsTheLocalColour) {
   Remote(/*colour=*/false);
   screen.SetColour(15, 2);
-  s.OutText = "plain";
-  door::SendColoured(s, Colour::LightRed);
+  door::SendColoured(s, Colour::LightRed, "plain");
   EXPECT_EQ(Sent(), "plain");
   EXPECT_EQ(screen.CurrentAttribute(), (term::Attribute{15, 2, false}));
 }
@@ -96,9 +94,7 @@ TEST_F(Terminal, SendAtSendsTheCursorPositionInEveryMode) {
     door::SendAt(s, 20, 1, "here");
     EXPECT_EQ(Sent(), kEsc + "[20;1Hhere");
     EXPECT_EQ(ScreenText(20, 1, 4), "here");
-    EXPECT_EQ(s.LineCount, 20);
-    EXPECT_EQ(s.CursorRow, 0);
-    EXPECT_EQ(s.CursorColumn, 0);
+    EXPECT_EQ(s.caller.LineCount, 20);
   }
 }
 
@@ -117,17 +113,16 @@ TEST_F(Terminal, ClearScreenByMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Remote();
-    s.AnsiMode = false;
-    s.LocalColours = false;
-    s.ClearSequence.clear();
+    s.caller.AnsiMode = false;
+    s.caller.LocalColours = false;
+    s.caller.ClearSequence.clear();
     c.set_up();
     screen.MoveTo(5, 5);
     screen.Print("old");
-    s.LineCount = 9;
-    s.OutText = "x";
-    door::ClearScreen(s);
+    s.caller.LineCount = 9;
+    door::ClearScreen(s, "x");
     EXPECT_EQ(Sent(), c.sent);
-    EXPECT_EQ(s.LineCount, 0);
+    EXPECT_EQ(s.caller.LineCount, 0);
     EXPECT_EQ(ScreenText(5, 5, 3) == "old", !c.local_cleared);
   }
 }
@@ -136,49 +131,44 @@ TEST_F(Terminal, TheTwentyFourthLinePausesForAKey) {
   Remote();
   line->Type("x");
   for (int i = 1; i <= 23; ++i) {
-    s.OutText = "line";
-    door::SendLine(s);
-    s.OutText = "frag";
-    door::SendColoured(s, Colour::Green);  // fragments between lines don't count
+    door::SendLine(s, "line");
+    door::SendColoured(s, Colour::Green, "frag");  // fragments between lines don't count
   }
   Sent();
   EXPECT_EQ(line->BytesWaiting(), 1);
-  s.OutText = "24th";
-  door::SendLine(s);
+  door::SendLine(s, "24th");
   std::string erase;
   for (int i = 0; i < 27; ++i) erase += "\b \b";
   EXPECT_EQ(Sent(), "24th\r\n" + kEsc + "[0;1;33;40mPress " + kEsc + "[0;30;47mANY KEY" + kEsc +
                         "[0;1;33;40m to continue: " + erase);
   EXPECT_EQ(line->BytesWaiting(), 0);  // the key was taken, and not echoed
-  EXPECT_EQ(s.LineCount, 0);
+  EXPECT_EQ(s.caller.LineCount, 0);
 }
 
 TEST_F(Terminal, APromptAsTheTwentyFourthLineGetsThePauseBehindIt) {
   Remote();
   line->Type("x");
-  s.LineCount = 23;
-  s.OutText = "Your Command: ";
-  door::SendPrompt(s);
+  s.caller.LineCount = 23;
+  door::SendPrompt(s, "Your Command: ");
   std::string sent = Sent();
   EXPECT_EQ(sent.rfind("Your Command: " + kEsc + "[0;1;33;40mPress ", 0), 0u) << sent;
-  EXPECT_EQ(s.LineCount, 0);
+  EXPECT_EQ(s.caller.LineCount, 0);
 }
 
 TEST_F(Terminal, MinutesLeftFigureIsRewrittenOnlyWhenItChanges) {
   Remote();
-  s.TimeAllowance = "6";  // 5 usable minutes
+  s.start.TimeAllowance = std::chrono::minutes{6};  // 5 usable minutes
   door::StartClock(s);
   EXPECT_EQ(ScreenText(24, 76, 4), " 5  ");
-  EXPECT_EQ(s.MinutesShown, " 5");
 
   screen.SetCell(24, 78, term::Cell{'X', {}});
   clock.Advance(0.9);
-  door::SendLine(s);
+  door::SendLine(s, "");
   EXPECT_EQ(ScreenText(24, 76, 4), " 5X ");  // same figure: not rewritten
 
   clock.Advance(0.1);  // 4 minutes 59 seconds left: whole minutes, rounded down
   int row = screen.Row();
-  door::SendLine(s);
+  door::SendLine(s, "");
   EXPECT_EQ(ScreenText(24, 76, 4), " 4  ");
   EXPECT_EQ(screen.At(24, 77).attr, (term::Attribute{15, 2, false}));
   EXPECT_EQ(screen.Row(), row + 1);  // the play area's cursor carried on
@@ -187,19 +177,18 @@ TEST_F(Terminal, MinutesLeftFigureIsRewrittenOnlyWhenItChanges) {
 
 TEST_F(Terminal, MinutesLeftRoundsDownAndShowsMinusSign) {
   Remote();
-  s.ClockRunning = true;
-  s.TimeLimitEnd = clock.Now() + 119;
-  EXPECT_EQ(door::MinutesLeftText(s), " 1");
-  s.TimeLimitEnd = clock.Now() - 1;
-  EXPECT_EQ(door::MinutesLeftText(s), "-1");
+  s.sysop.ClockRunning = true;
+  s.sysop.TimeLimitEnd = FromNow(std::chrono::seconds{119});
+  EXPECT_EQ(door::MinutesText(door::MinutesLeft(s)), " 1");
+  s.sysop.TimeLimitEnd = FromNow(std::chrono::seconds{-1});
+  EXPECT_EQ(door::MinutesText(door::MinutesLeft(s)), "-1");
 }
 
 TEST_F(Terminal, LocalSessionWritesOnlyTheLocalScreen) {
-  s.LocalMode = true;
+  s.start.LocalMode = true;
   door::SetColourMode(s);
-  s.OutText = "local";
-  door::SendColoured(s, Colour::Yellow);
-  door::SendLine(s);
+  door::SendColoured(s, Colour::Yellow, "local");
+  door::SendLine(s, "");
   EXPECT_EQ(ScreenText(1, 1, 5), "local");
   EXPECT_EQ(screen.At(1, 1).attr.foreground, 14);
   EXPECT_GT(console.presents, 0);
@@ -213,7 +202,7 @@ TEST_F(Terminal, PicturesGoOutUnchangedAndAreDrawnByTheInterpreter) {
   EXPECT_EQ(line->writes, 1);
   EXPECT_EQ(ScreenText(5, 10, 3), "AB\xdb");
   EXPECT_EQ(screen.At(5, 10).attr.foreground, 14);
-  EXPECT_EQ(s.LineCount, 0);
+  EXPECT_EQ(s.caller.LineCount, 0);
 }
 
 TEST_F(Terminal, AWriteIntoAHungUpLineIsCarrierLossNotAnError) {
@@ -229,8 +218,7 @@ TEST_F(Terminal, AWriteIntoAHungUpLineIsCarrierLossNotAnError) {
   };
   s.line = std::make_unique<Failing>();
   line = nullptr;
-  s.OutText = "lost";
-  EXPECT_TRUE(Ends([&] { door::SendLine(s); }));
+  EXPECT_TRUE(Ends([&] { door::SendLine(s, "lost"); }));
   EXPECT_TRUE(ScreenHas("Carrier has been Dropped - Returning to MyBBS"));
 }
 

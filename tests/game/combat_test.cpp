@@ -38,8 +38,7 @@ class CombatTest : public GameFixture {
 
   void MonsterHere(int kind) {
     g.Maze.Contents[kRoom] = kind;
-    g.View.MonsterHere = true;
-    g.View.MonsterType = kind;
+    g.View.Here = mazefile::RoomContents::Decode(kind);  // as the view finds it
   }
 
   // A second player whose stored character stands in this room; the own
@@ -133,7 +132,7 @@ TEST_F(CombatTest, BlockAndAnotherPlayersAttackInOneTurnEndInAKillOff) {
   random.Push(0.0);       // 50 gold found
   Keys(" ");
 
-  EXPECT_EQ(game::MonsterReaction(g), Continue::kArrivalStep2);
+  EXPECT_EQ(game::MonsterReaction(g), Continue::kMoveOrBump);
   std::string sent = Sent();
 
   EXPECT_EQ(g.TargetRoom, 0) << "the block still holds";
@@ -149,7 +148,7 @@ TEST_F(CombatTest, BlockAndAnotherPlayersAttackInOneTurnEndInAKillOff) {
   EXPECT_EQ(p.Me.Kills, 1);
   EXPECT_EQ(p.Me.Points, 50 * 9);
   EXPECT_EQ(g.Maze.Contents[kRoom], 0) << "the kill empties the room, the Ogre with it";
-  EXPECT_FALSE(g.View.MonsterHere);
+  EXPECT_EQ(g.View.Here.Monster, 0);
   EXPECT_EQ(g.View.OtherPlayerHere, 0);
 
   players::PlayerRecord victim = players::ReadOtherPlayer(s, p, kOther);
@@ -301,7 +300,7 @@ TEST_F(CombatTest, ACharacterTakenAwayOnAnotherNodeIsNotFought) {
 
     if (c.attacked) {
       random.Push(0.1);
-      EXPECT_EQ(game::MonsterReaction(g), Continue::kArrivalStep2) << c.what;
+      EXPECT_EQ(game::MonsterReaction(g), Continue::kMoveOrBump) << c.what;
       EXPECT_EQ(g.TargetRoom, 4) << c.what << ": the move goes on";
     } else {
       EXPECT_TRUE(game::FightCommand(g)) << c.what;

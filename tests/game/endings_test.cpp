@@ -95,7 +95,7 @@ TEST_F(EndingsTest, KillOffChangesTheVictimAndTellsBoth) {
 }
 
 TEST_F(EndingsTest, DisplayFileLinesGoOutWhole) {
-  s.SendLineFeed = true;
+  s.caller.SendLineFeed = true;
   WriteFile("SHOW.VRL", "\x1b[1;31mone\r\ntwo\r\nthree");
   game::ShowDisplayFile(g, "SHOW.VRL");
   EXPECT_EQ(Sent(), "\x1b[1;31mone\r\ntwo\r\nthree\r\n");

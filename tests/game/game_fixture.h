@@ -42,6 +42,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/room_file.h"
@@ -55,7 +56,7 @@ inline constexpr int kUpper = 300;
 // Keys that end a command loop in order: Q, then a key for its pause.
 inline constexpr const char* kQuit = "Q ";
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public ::testing::Test, protected test_support::FakeMachine<> {
  protected:
   GameFixture() {
     std::string tmpl =
@@ -66,15 +67,15 @@ class GameFixture : public ::testing::Test {
     console.headless = true;
     screen.SetWindow(1, 23);
     door::SetColourMode(s);
-    s.LocalMode = false;
-    s.SendLineFeed = true;
+    s.start.LocalMode = false;
+    s.caller.SendLineFeed = true;
     auto fake = std::make_unique<test_support::FakeLine>();
     line = fake.get();
     s.line = std::move(fake);
     s.PortOpen = true;
     s.PlayerName = "TEST PLAYER";
-    s.BbsName = "TEST BBS";
-    s.TimeLimitEnd = clock.Now() + 10 * 3600;
+    s.start.BbsName = "TEST BBS";
+    s.sysop.TimeLimitEnd = door::Now(clock) + std::chrono::hours{10};
     s.StorePlayer = [this] { ++stores; };
 
     p.Directory = dir.string();
@@ -259,12 +260,6 @@ class GameFixture : public ::testing::Test {
   std::string Sent() { return line->TakeSent(); }
 
   std::filesystem::path dir;
-  term::Screen screen;
-  test_support::FakeConsole console;
-  test_support::FakeClock clock;
-  test_support::FakeRandom random;
-  test_support::FakeShell shell;
-  door::Session s{screen, console, clock, random, shell};
   players::PlayerContext p;
   game::Game g{s, p};
   test_support::FakeLine* line = nullptr;  // owned by s.line

@@ -138,8 +138,6 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
   console.headless = keys.find(kSysopChats) == std::string::npos;
   test_support::FakeShell shell;
   door::Session s(screen, console, clock, random, shell);
-  s.ThinWanted = thin;
-  s.Utf8Caller = utf8;
   s.OpenLine = [&](const std::string&, int, bool) {
     auto caller = std::make_unique<TypingCaller>(keys, console.keys);
     line = caller.get();
@@ -148,7 +146,7 @@ Recording Play(const std::string& keys, bool thin, bool utf8, double dice) {
   players::PlayerContext p;
   game::Game g(s, p);
   rec.status = door::RunSession(s, [&] {
-    door::StartSession(s, "DOOR.CFG");
+    door::StartSession(s, {.Argument = "DOOR.CFG", .Utf8Caller = utf8, .ThinWanted = thin});
     players::LoadRoster(s, p);
     players::SessionStartChecks(s, p);
     players::CheckMailbox(s, p);

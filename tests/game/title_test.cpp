@@ -35,8 +35,8 @@ class TitleTest : public GameFixture {
     p.Me.Facing = 0;
     players::WritePlayer(s, p, 1);
     g.MazeLoaded = false;
-    s.BannerLine1 = "Our banner line one";
-    s.BannerLine2 = "and two";
+    s.start.BannerLine1 = "Our banner line one";
+    s.start.BannerLine2 = "and two";
   }
 
   // Runs the game from its entry on `keys` (the title's pause comes first).

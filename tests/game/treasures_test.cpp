@@ -27,8 +27,20 @@ class TreasureTest : public GameFixture {
 
   void ChestHere(int treasure) {
     g.Maze.Contents[kRoom] = -treasure;
-    g.View.ChestHere = true;
-    g.View.TreasureKind = treasure;
+    g.View.Here = mazefile::RoomContents::Decode(-treasure);  // as the view finds it
+  }
+
+  // Whether the pitfall just met is still pending: a second check acts
+  // again (sends something, draws a room, or waits for a key in vain).
+  bool StrikesAgain() {
+    Sent();
+    const int draws = random.draws;
+    try {
+      game::PitfallCheck(g);
+    } catch (const door::SessionOver&) {
+      return true;
+    }
+    return !Sent().empty() || random.draws != draws;
   }
 
   // The event close: the cursor to 20,3, then the any-key prompt.
@@ -156,10 +168,10 @@ TEST_F(TreasureTest, TeleporterMovesToALinkedRoom) {
   EXPECT_EQ(random.draws, 3);
   EXPECT_EQ(p.Me.CurrentRoom, 42);
   EXPECT_EQ(g.PreviousRoom, 2);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kNone);
   EXPECT_NE(sent.find(At(13, 3, "You feel disoriented...")), std::string::npos);
   EXPECT_NE(sent.find(At(15, 3, "another room!")), std::string::npos);
   EXPECT_TRUE(Closed(sent));
+  EXPECT_FALSE(StrikesAgain());
 }
 
 TEST_F(TreasureTest, TeleporterEndsInAMazeWithoutLinks) {
@@ -168,7 +180,7 @@ TEST_F(TreasureTest, TeleporterEndsInAMazeWithoutLinks) {
   random.fallback = 0.5;
   game::PitfallCheck(g);
   EXPECT_EQ(p.Me.CurrentRoom, kRoom);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kNone);
+  EXPECT_FALSE(StrikesAgain());
 }
 
 TEST_F(TreasureTest, TeleporterMayChooseTheGoal) {
@@ -186,10 +198,10 @@ TEST_F(TreasureTest, Plague) {
   Keys(" ");
   game::PitfallCheck(g);
   EXPECT_EQ(p.Me.HealthRate, 1);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kNone);
   std::string sent = Sent();
   EXPECT_NE(sent.find(At(13, 3, "You've caught a plague!")), std::string::npos);
   EXPECT_TRUE(Closed(sent));
+  EXPECT_FALSE(StrikesAgain());
 }
 
 // The pit ends the character; the trap only strands the player in room 0.
@@ -215,17 +227,20 @@ TEST_F(TreasureTest, PitAndTrapDropThePlayerIntoTheClosedRoom) {
     EXPECT_TRUE(Closed(sent));
     EXPECT_EQ(p.Me.CurrentRoom, 0);
     EXPECT_EQ(g.PreviousRoom, 0);
-    EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kNone);
     EXPECT_EQ(p.Me.MazeInPlay, c.maze_after);
+    EXPECT_FALSE(StrikesAgain());
   }
 }
 
 TEST_F(TreasureTest, HoleToNowhereArmsSilently) {
   g.View.PitfallKind = mazefile::Pitfall::kHoleToNowhere;
   game::PitfallCheck(g);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kArmedHole);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(p.Me.CurrentRoom, kRoom);
+  // Armed: the next check springs it.
+  Keys(" ");
+  game::PitfallCheck(g);
+  EXPECT_NE(Sent().find("You climb down the hole"), std::string::npos);
 }
 
 TEST_F(TreasureTest, TrapDoorText) {

@@ -175,16 +175,16 @@ class ComparingLine final : public machine::CallerLine {
       carrier_ = false;
       return std::nullopt;
     }
-    if (s_.CallerBuffer.empty()) {
+    if (s_.caller.Buffer.empty()) {
       std::vector<std::string> rows;
       for (int r = 1; r <= caller_.Rows(); ++r) rows.push_back(caller_.Row(r));
       prompt_screens.push_back(std::move(rows));
     }
-    if (banner_seen && s_.CallerBuffer.empty() && !banner_pause_compared) {
+    if (banner_seen && s_.caller.Buffer.empty() && !banner_pause_compared) {
       banner_pause_compared = true;
       Compare("the closing banner's pause");
       banner_pause_rows = prompt_screens.back();
-    } else if (cleared_ && !s_.InChat && s_.CallerBuffer.empty() &&
+    } else if (cleared_ && !s_.sysop.Handlers.InChat && s_.caller.Buffer.empty() &&
                caller_.CursorRow() <= kCompared) {
       // In a chat the sysop's screen has a line of its own ("press ESC").
       Compare("the prompt before key " + std::to_string(read_ + 1) + " (" +

@@ -33,6 +33,12 @@ class ViewTest : public GameFixture {
     game::RoomView(g);
     game::DrawMarkers(g);
   }
+  // Who the prompt's announcements say stands here with the character (row
+  // 14 of the message area); empty for nobody.
+  std::string Company() {
+    game::AnnounceCompany(g);
+    return machine::TrimRight(ScreenText(14, 3, 27));
+  }
 };
 
 TEST_F(ViewTest, RoomCodeFollowsTheLinksRelativeToTheFacing) {
@@ -128,7 +134,6 @@ TEST_F(ViewTest, MarkersLandOnTheirCells) {
 TEST_F(ViewTest, StartMarkerOnlyFacingAWall) {
   Look(kStart, 4);  // west of room 1 is a wall
   EXPECT_EQ(ScreenText(5, 6, 9), "S T A R T");
-  EXPECT_TRUE(g.View.StartHere);
 
   Look(kStart, 2);  // east is open
   EXPECT_EQ(ScreenText(5, 6, 9), std::string(9, ' '));
@@ -156,8 +161,6 @@ TEST_F(ViewTest, GoalAndChestMarkersAreSentInTheirColours) {
 TEST_F(ViewTest, MonsterAndOtherPlayerPictures) {
   g.Maze.Contents[2] = 3;
   Look(2, 2);
-  EXPECT_TRUE(g.View.MonsterHere);
-  EXPECT_EQ(g.View.MonsterType, 3);
   EXPECT_EQ(ScreenText(10, 2, 6), "MONST3");
 
   g.Maze.Contents[2] = 0;
@@ -166,19 +169,19 @@ TEST_F(ViewTest, MonsterAndOtherPlayerPictures) {
   other.CurrentRoom = 2;
   players::WriteOtherPlayer(s, p, 2, other);
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 2);
   EXPECT_EQ(ScreenText(10, 2, 6), "PLAYER");
+  EXPECT_EQ(Company(), "OTHER is here!");
 
   // Not in another maze, and not in room 0, where trapped characters wait.
   other.MazeInPlay = 2;
   players::WriteOtherPlayer(s, p, 2, other);
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 0);
+  EXPECT_EQ(Company(), "");
   other.MazeInPlay = 1;
   other.CurrentRoom = 0;
   players::WriteOtherPlayer(s, p, 2, other);
   Look(0, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 0);
+  EXPECT_EQ(Company(), "");
 }
 
 // The roster read at the session start is only a hint: other nodes kill off,
@@ -190,7 +193,7 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
   victim.CurrentRoom = 2;
   players::WriteOtherPlayer(s, p, 2, victim);
   Look(2, 2);
-  ASSERT_EQ(g.View.OtherPlayerHere, 2);
+  ASSERT_EQ(Company(), "VICTIM is here!");
 
   // Another node kills it off, and a newcomer is stored in the same room.
   const std::string file = (dir / players::kPlayerFileName).string();
@@ -201,15 +204,15 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
     users.Write(2, players::EncodePlayer(victim));
   }
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 0) << "killed off on another node";
   EXPECT_NE(ScreenText(10, 2, 6), "PLAYER");
+  EXPECT_EQ(Company(), "") << "killed off on another node";
 
   players::PlayerRecord newcomer = Character("NEWCOMER");
   newcomer.CurrentRoom = 2;
   machine::RecordFile(file, players::kPlayerRecordLength).Write(3, players::EncodePlayer(newcomer));
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 3) << "stored by another node since the roster was read";
   EXPECT_EQ(ScreenText(4, 67, 2), "3 ") << "the player count is the file's";
+  EXPECT_EQ(Company(), "NEWCOMER is here!") << "stored by another node since the roster was read";
 
   // The newcomer walks on and the victim, started afresh, walks in: each
   // record rewritten in place, as their own nodes store them.
@@ -219,20 +222,29 @@ TEST_F(ViewTest, OtherCharactersAreSeenAsThePlayerFileHoldsThemNow) {
   users.Write(3, players::EncodePlayer(newcomer));
   users.Write(2, players::EncodePlayer(victim));
   Look(2, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 2) << "moved into the room on another node";
+  EXPECT_EQ(Company(), "VICTIM is here!") << "moved into the room on another node";
   Look(3, 2);
-  EXPECT_EQ(g.View.OtherPlayerHere, 3) << "and the newcomer found where it went";
+  EXPECT_EQ(Company(), "NEWCOMER is here!") << "and the newcomer found where it went";
 }
 
 TEST_F(ViewTest, PitfallKindSurvivesRoomsWithoutOne) {
+  // What the pitfall the views leave pending does when it strikes.
+  auto strikes = [&] {
+    Sent();
+    Keys(" ");  // for its pause
+    game::PitfallCheck(g);
+    return Sent();
+  };
   g.Maze.Contents[2] = 8;  // plague
   Look(2, 2);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kPlague);
   Look(3, 2);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kPlague);
-  g.Maze.Contents[4] = 6;  // teleporter replaces it
+  EXPECT_NE(strikes().find("You've caught a plague!"), std::string::npos);
+  Look(2, 2);
+  g.Maze.Contents[4] = 6;  // a teleporter replaces it
   Look(4, 2);
-  EXPECT_EQ(g.View.PitfallKind, mazefile::Pitfall::kTeleporter);
+  const std::string teleported = strikes();
+  EXPECT_NE(teleported.find("You feel disoriented..."), std::string::npos);
+  EXPECT_EQ(teleported.find("plague"), std::string::npos);
 }
 
 TEST_F(ViewTest, StatusPanelValues) {
@@ -242,7 +254,7 @@ TEST_F(ViewTest, StatusPanelValues) {
   p.Me.Kills = 3;
   p.HighestMessageNumber = 7;
   p.Me.LastMessageRead = 5;
-  s.MinutesShown = " 41";
+  s.sysop.MinutesShown = std::chrono::minutes{41};
   players::WritePlayer(s, p, 1);
   Look(kStart, 2);
   p.Me.Moves = 99;

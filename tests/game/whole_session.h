@@ -46,6 +46,7 @@
 #include "term/screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_shell.h"
 #include "tests/support/room_file.h"
 
@@ -169,8 +170,9 @@ class ScriptedConsole final : public term::Console {
 
 // One call: the caller (or, in a local call, the sysop) types `keys`, then
 // hangs up.
-struct Call {
-  explicit Call(machine::Random& random, bool local = false) : random(random), local(local) {
+struct Call : test_support::FakeMachine<ScriptedConsole, machine::Random&> {
+  explicit Call(machine::Random& dice, bool local = false)
+      : FakeMachine(dice, test_support::FakeClock{1991, 6, 14, 20, 0, 0}), local(local) {
     console.headless = !local;
     if (local) s.HangUpSignal = &console.gone;
     s.OpenLine = [this](const std::string&, int, bool) {
@@ -189,7 +191,7 @@ struct Call {
       for (unsigned char c : typed) console.keys.push_back(term::Plain(c));
     }
     return door::RunSession(s, [this] {
-      door::StartSession(s, "DOOR.CFG");
+      door::StartSession(s, {.Argument = "DOOR.CFG"});
       players::CheckDataWritable(s, p.Directory);
       players::LoadRoster(s, p);
       players::SessionStartChecks(s, p);
@@ -207,13 +209,7 @@ struct Call {
   }
 
   std::string keys;
-  machine::Random& random;
   bool local;
-  term::Screen screen;
-  test_support::FakeClock clock{1991, 6, 14, 20, 0, 0};
-  ScriptedConsole console{clock};
-  test_support::FakeShell shell;
-  door::Session s{screen, console, clock, random, shell};
   players::PlayerContext p;
   // Outside the body, as in main: the trap's end calls its maze-save hook.
   game::Game g{s, p};

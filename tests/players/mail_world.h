@@ -28,6 +28,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 
@@ -39,9 +40,10 @@ struct Player {
   float points = 0;
 };
 
-class MailWorld {
+class MailWorld : public test_support::FakeMachine<> {
  public:
-  explicit MailWorld(bool colour = false) {
+  explicit MailWorld(bool colour = false)
+      : FakeMachine(test_support::FakeClock{1991, 6, 14, 21, 5, 40}) {
     char pattern[] = "/tmp/vorrel-mail-XXXXXX";
     dir = ::mkdtemp(pattern);
     if (colour)
@@ -99,12 +101,6 @@ class MailWorld {
   std::string Sent() const { return line->sent; }
 
   std::string dir;
-  term::Screen screen;
-  test_support::FakeConsole console;
-  test_support::FakeClock clock{1991, 6, 14, 21, 5, 40};
-  test_support::FakeRandom random;
-  test_support::FakeShell shell;
-  door::Session s{screen, console, clock, random, shell};
   test_support::FakeLine* line = nullptr;
   players::PlayerContext p;
 };

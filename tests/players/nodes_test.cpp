@@ -37,6 +37,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 
@@ -45,13 +46,14 @@ namespace {
 using machine::TrimRight;
 
 // One remote caller's door session on the data directory.
-struct Node {
-  Node(const std::string& dir, const std::string& name) {
+struct Node : test_support::FakeMachine<> {
+  Node(const std::string& dir, const std::string& name)
+      : FakeMachine(test_support::FakeClock{1991, 6, 14, 20, 0, 0}) {
     door::SetPlainMode(s);
     s.PortOpen = true;
-    s.SendLineFeed = true;
+    s.caller.SendLineFeed = true;
     s.PlayerName = name;
-    s.TimeLimitEnd = clock.Now() + 10 * 3600;
+    s.sysop.TimeLimitEnd = door::Now(clock) + std::chrono::hours{10};
     auto fake = std::make_unique<test_support::FakeLine>();
     fake->hang_up_when_empty = true;
     line = fake.get();
@@ -59,12 +61,6 @@ struct Node {
     p.Directory = dir;
   }
 
-  test_support::FakeClock clock{1991, 6, 14, 20, 0, 0};
-  term::Screen screen;
-  test_support::FakeConsole console;
-  test_support::FakeRandom random;
-  test_support::FakeShell shell;
-  door::Session s{screen, console, clock, random, shell};
   test_support::FakeLine* line = nullptr;
   players::PlayerContext p;
 };

@@ -13,18 +13,16 @@
 #include "term/screen.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
 
 namespace {
 
 TEST(NewCharacter, RollsSixAttributesAndStartsFromNothing) {
-  term::Screen screen;
-  test_support::FakeConsole console;
-  test_support::FakeClock clock;
-  test_support::FakeRandom random;
-  test_support::FakeShell shell;
-  door::Session s{screen, console, clock, random, shell};
+  test_support::FakeMachine<> m;
+  door::Session& s = m.s;
+  test_support::FakeRandom& random = m.random;
   for (double v : {0.0, 0.999, 0.5, 0.1, 0.95, 0.3}) random.Push(v);  // 8 18 13 9 18 11
 
   players::PlayerContext p;

@@ -36,7 +36,7 @@ struct Call {
       : clock(clock) {
     door::SetPlainMode(s);
     s.PlayerName = name;
-    s.BbsName = "TEST BBS";
+    s.start.BbsName = "TEST BBS";
     line = test_support::AttachFakeCaller(s);
     p.Directory = dir;
   }

@@ -14,10 +14,10 @@ namespace test_support {
 // returned line is the caller. A script that runs out hangs up, so a test
 // ends instead of waiting for keys that never come.
 inline test_support::FakeLine* AttachFakeCaller(door::Session& s) {
-  s.LocalMode = false;
+  s.start.LocalMode = false;
   s.PortOpen = true;
-  s.SendLineFeed = true;
-  s.TimeLimitEnd = s.clock.Now() + 10 * 3600;
+  s.caller.SendLineFeed = true;
+  s.sysop.TimeLimitEnd = door::Now(s.clock) + std::chrono::hours{10};
   auto fake = std::make_unique<test_support::FakeLine>();
   fake->hang_up_when_empty = true;
   test_support::FakeLine* line = fake.get();
