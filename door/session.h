@@ -106,13 +106,13 @@ inline Moment Now(const machine::Clock& clock) {
 struct DoorOptions {
   // The one argument: the door configuration file, or "LOCAL" (or nothing)
   // for a game at the console.
-  std::string Argument;
+  std::string Argument{};
   CallerLink Link = CallerLink::FromDropFile;
   std::string ConnectHost = "127.0.0.1";  // with CallerLink::Connect
   int ConnectPort = 0;
-  bool Utf8Caller = false;       // the caller's terminal speaks UTF-8, not CP437
-  std::string DropFileOverride;  // a drop file path in place of configuration line 4
-  bool ThinWanted = false;       // send the caller only what changed on the screen
+  bool Utf8Caller = false;         // the caller's terminal speaks UTF-8, not CP437
+  std::string DropFileOverride{};  // a drop file path in place of configuration line 4
+  bool ThinWanted = false;         // send the caller only what changed on the screen
 };
 
 // What start-up makes of the options (kept as they were given, the

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "mazefile/maze_check.h"
-#include "mazefile/maze_files.h"
 #include "machine/basic_text.h"
 #include "machine/errors.h"
+#include "mazefile/maze_check.h"
+#include "mazefile/maze_files.h"
 
 namespace editor {
 namespace {

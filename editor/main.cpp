@@ -17,10 +17,10 @@
 #include "editor/options.h"
 #include "machine/clock.h"
 #include "machine/command_line.h"
-#include "term/console.h"
 #include "machine/errors.h"
 #include "machine/random.h"
 #include "machine/settings.h"
+#include "term/console.h"
 #include "term/screen.h"
 
 namespace {

@@ -204,8 +204,7 @@ void PrintBbsLines(const fs::path& program, const fs::path& dir, std::ostream& o
       << QuotedString((dir / kDoorConfig).string()) << " ]\n"
       << "      }\n"
       << "    }\n"
-      << "  Talisman: a menu item in one of its menus/*.toml files (" << kTalismanScript
-      << "\n"
+      << "  Talisman: a menu item in one of its menus/*.toml files (" << kTalismanScript << "\n"
       << "  finds the node's door32.sys under TALISMAN, /talisman unless you set it):\n"
       << "    [[menuitem]]\n"
       << "    command = \"RUNDOOR\"\n"

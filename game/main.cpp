@@ -28,15 +28,15 @@
 #include "machine/clock.h"
 #include "machine/command_line.h"
 #include "machine/errors.h"
-#include "term/console.h"
 #include "machine/random.h"
-#include "term/screen.h"
 #include "machine/settings.h"
 #include "machine/shell.h"
 #include "nodes/attach_client.h"
 #include "players/data_access.h"
 #include "players/messages.h"
 #include "players/players.h"
+#include "term/console.h"
+#include "term/screen.h"
 
 namespace {
 
@@ -145,11 +145,11 @@ int RunCommand(const machine::CommandLine& line) {
       return league::RunLeagueCommand(league::LeagueCommand::kRun, line.command->name, "",
                                       line.flag);
     case game::Action::kLeagueExport:
-      return league::RunLeagueCommand(league::LeagueCommand::kExport, line.command->name,
-                                      argument, line.flag);
+      return league::RunLeagueCommand(league::LeagueCommand::kExport, line.command->name, argument,
+                                      line.flag);
     case game::Action::kLeagueImport:
-      return league::RunLeagueCommand(league::LeagueCommand::kImport, line.command->name,
-                                      argument, line.flag);
+      return league::RunLeagueCommand(league::LeagueCommand::kImport, line.command->name, argument,
+                                      line.flag);
     case game::Action::kBulletins:
       return league::RunBulletinsCommand(argument);
     case game::Action::kNodes:
@@ -158,7 +158,8 @@ int RunCommand(const machine::CommandLine& line) {
     case game::Action::kAttach:
       InstallAttachSignals();
       return nodes::AttachToNode(
-          line.number ? std::optional<int>(static_cast<int>(*line.number)) : std::nullopt, &hang_up);
+          line.number ? std::optional<int>(static_cast<int>(*line.number)) : std::nullopt,
+          &hang_up);
     default:
       break;
   }
@@ -166,6 +167,29 @@ int RunCommand(const machine::CommandLine& line) {
 }
 
 }  // namespace
+
+// The door's options: the command line's, with THIN from vorrel.cfg. The
+// file is read here once, before the terminal is taken, so a line with a bad
+// value is said (and logged) and the door goes on with the default.
+door::DoorOptions DoorOptionsOf(const Options& options) {
+  bool thin_setting = false;
+  try {
+    const machine::Settings settings = machine::SettingsOf(".");
+    for (const std::string& problem : settings.Problems()) door::TellSysop(options.link, problem);
+    thin_setting = settings.On(machine::setting::kThin);
+  } catch (const machine::FileError&) {
+    // The session's own reading of the data directory reports it.
+  }
+  return door::DoorOptions{
+      .Argument = options.argument,
+      .Link = options.link,
+      .ConnectHost = options.host,
+      .ConnectPort = options.port,
+      .Utf8Caller = options.utf8,
+      .DropFileOverride = options.drop,
+      .ThinWanted = options.thin || thin_setting,
+  };
+}
 
 int main(int argc, char** argv) {
   const machine::CommandLine line =
@@ -180,17 +204,7 @@ int main(int argc, char** argv) {
     std::cerr << game::kCommandLine.usage_line;
     return 2;
   }
-
-  // Read once, before the terminal is taken: a line with a bad value is
-  // said here (and logged), and the door goes on with the default.
-  bool thin_setting = false;
-  try {
-    const machine::Settings settings = machine::SettingsOf(".");
-    for (const std::string& problem : settings.Problems()) door::TellSysop(options.link, problem);
-    thin_setting = settings.On(machine::setting::kThin);
-  } catch (const machine::FileError&) {
-    // The session's own reading of the data directory reports it.
-  }
+  const door::DoorOptions door_options = DoorOptionsOf(options);
 
   InstallSignals();
   machine::SystemClock clock;
@@ -206,15 +220,6 @@ int main(int argc, char** argv) {
   nodes::NodeShell node_shell(node_console, shell);
   door::Session s(screen, node_console, clock, random, node_shell);
   s.HangUpSignal = &hang_up;
-  const door::DoorOptions door_options{
-      .Argument = options.argument,
-      .Link = options.link,
-      .ConnectHost = options.host,
-      .ConnectPort = options.port,
-      .Utf8Caller = options.utf8,
-      .DropFileOverride = options.drop,
-      .ThinWanted = options.thin || thin_setting,
-  };
   players::PlayerContext p;
   // Outlives the body: the error trap's SessionEnd still calls the maze-save
   // hook that refers to it after a failure has unwound the body.

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "nodes/node_console.h"
 #include "door/session.h"
 #include "game/game.h"
+#include "nodes/node_console.h"
 
 namespace game {
 

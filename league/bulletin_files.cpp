@@ -36,7 +36,8 @@ std::optional<std::string> BulletinsFolder(const std::string& dir) {
 std::vector<std::string> WriteBulletins(const std::string& dir, const std::string& out_dir,
                                         const machine::Clock& clock) {
   machine::DataLock lock(dir);
-  players::Bulletin b = players::GatherBulletin(dir, clock, LeagueTableOf(dir, clock.EpochSeconds()));
+  players::Bulletin b =
+      players::GatherBulletin(dir, clock, LeagueTableOf(dir, clock.EpochSeconds()));
   players::WriteBulletinFiles(b, out_dir);
   for (size_t i = 0; i < b.Problems.size() && i < kLoggedPerRun; ++i)
     Log(dir, b.Problems[i], clock);

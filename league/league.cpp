@@ -110,7 +110,7 @@ struct OwnAnnouncement {
 
 std::vector<OwnAnnouncement> OwnAnnouncements(const std::string& dir) {
   machine::RecordFile file = machine::RecordFile::ReadOnly(dir + "/" + players::kMessageFileName,
-                                                             players::kMessageRecordLength);
+                                                           players::kMessageRecordLength);
   std::vector<OwnAnnouncement> found;
   for (int n = 1, slots = file.Count(); n <= slots; ++n) {
     std::optional<std::string> rec = file.Read(n);
@@ -125,9 +125,9 @@ std::vector<OwnAnnouncement> OwnAnnouncements(const std::string& dir) {
     // An announcement with nothing on its first line would not pass the
     // reader's checks; it is not sent.
     if (a.Line1.find_first_not_of(' ') == std::string::npos) continue;
-    a.Id = ShortDigest(std::to_string(static_cast<uint32_t>(m.MessageNumber)) + "\t" +
-                       m.MessageDate + "\t" + m.MessageTime + "\t" + a.Line1 + "\t" + a.Line2 +
-                       "\t" + a.Line3);
+    a.Id =
+        ShortDigest(std::to_string(static_cast<uint32_t>(m.MessageNumber)) + "\t" + m.MessageDate +
+                    "\t" + m.MessageTime + "\t" + a.Line1 + "\t" + a.Line2 + "\t" + a.Line3);
     found.push_back({m.MessageNumber, std::move(a)});
   }
   std::stable_sort(found.begin(), found.end(),
@@ -144,8 +144,8 @@ std::string IdOf(const Announcement& a) {
 
 bool HasSuffix(const std::string& name, const char* suffix) {
   const size_t n = std::strlen(suffix);
-  return name.size() > n && machine::UpperCase(name.substr(name.size() - n)) ==
-                                machine::UpperCase(suffix);
+  return name.size() > n &&
+         machine::UpperCase(name.substr(name.size() - n)) == machine::UpperCase(suffix);
 }
 
 bool IsPacketName(const std::string& name) {
@@ -183,9 +183,10 @@ class RunLock {
               {.mode = 0664, .follow_links = false, .read_only_file_system_serves = false},
               kRunLockWait) {
     if (!lock_.Held())
-      throw std::runtime_error("another league run has been at work in this data directory "
-                               "for " + std::to_string(kRunLockWait.count() / 60) +
-                               " minutes; nothing was done");
+      throw std::runtime_error(
+          "another league run has been at work in this data directory "
+          "for " +
+          std::to_string(kRunLockWait.count() / 60) + " minutes; nothing was done");
   }
 
  private:
@@ -255,7 +256,8 @@ class Exchange {
     const std::string key = std::string(kKeyFileName) + ".new";
     std::vector<std::string> names;
     while (dirent* e = ::readdir(d.get()))
-      if (std::string_view(e->d_name).starts_with(lea) || std::string_view(e->d_name).starts_with(key))
+      if (std::string_view(e->d_name).starts_with(lea) ||
+          std::string_view(e->d_name).starts_with(key))
         names.push_back(e->d_name);
     for (const std::string& name : names) ::unlink((dir_ + "/" + name).c_str());
   }
@@ -359,11 +361,10 @@ void Exchange::Recover(const std::string& outbox) {
 void Exchange::Commit(const std::vector<players::MessageRecord>& mail) {
   machine::DataLock lock(dir_);
   if (!mail.empty()) {
-    machine::RecordFile file(dir_ + "/" + players::kMessageFileName,
-                              players::kMessageRecordLength);
+    machine::RecordFile file(dir_ + "/" + players::kMessageFileName, players::kMessageRecordLength);
     auto key = [](const players::MessageRecord& m) {
-      return machine::TrimRight(m.MessageLine1) + "\t" + machine::TrimRight(m.MessageLine2) +
-             "\t" + machine::TrimRight(m.MessageLine3);
+      return machine::TrimRight(m.MessageLine1) + "\t" + machine::TrimRight(m.MessageLine2) + "\t" +
+             machine::TrimRight(m.MessageLine3);
     };
     std::unordered_set<std::string> stored;
     std::vector<int> free;
@@ -387,8 +388,7 @@ void Exchange::Commit(const std::vector<players::MessageRecord>& mail) {
     for (players::MessageRecord m : mail) {
       if (!stored.insert(key(m)).second) continue;
       m.MessageNumber = ++highest;
-      file.Write(next_free < free.size() ? free[next_free++] : append++,
-                 players::EncodeMessage(m));
+      file.Write(next_free < free.size() ? free[next_free++] : append++, players::EncodeMessage(m));
     }
   }
   SaveLeague(dir_, state_);
@@ -624,7 +624,8 @@ std::string Exchange::Export(const std::vector<std::string>& outboxes) {
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -667,7 +668,9 @@ std::optional<LeagueSettings> ReadLeagueSettings(const std::string& dir, std::st
                 "with no blanks in the paths";
       return s;
     }
-    auto in_dir = [&dir](const std::string& path) { return path[0] == '/' ? path : dir + "/" + path; };
+    auto in_dir = [&dir](const std::string& path) {
+      return path[0] == '/' ? path : dir + "/" + path;
+    };
     s.Links.push_back({words[0], in_dir(words[1]), in_dir(words[2])});
   }
   if (!ValidLeagueName(s.League))
@@ -788,7 +791,8 @@ ImportReport RunLeague(const std::string& dir, const LeagueSettings& settings,
     outboxes.push_back(l.Outbox);
   }
   std::vector<Exchange::Source> sources;
-  for (const LeagueLink& l : settings.Links) sources.push_back({l.Inbox, PassTo(settings, l.Inbox)});
+  for (const LeagueLink& l : settings.Links)
+    sources.push_back({l.Inbox, PassTo(settings, l.Inbox)});
   x.Import(sources);
   try {
     x.Export(outboxes);
@@ -842,9 +846,8 @@ std::optional<players::LeagueTable> LeagueTableOf(const std::string& dir, int64_
                    });
   if (table.Rows.size() > kTableBbses) {
     // This BBS's own line (the only one "this BBS") stays, after the best.
-    auto own = std::find_if(table.Rows.begin(), table.Rows.end(), [](const auto& r) {
-      return r.Reported == "this BBS";
-    });
+    auto own = std::find_if(table.Rows.begin(), table.Rows.end(),
+                            [](const auto& r) { return r.Reported == "this BBS"; });
     if (own - table.Rows.begin() >= static_cast<std::ptrdiff_t>(kTableBbses)) {
       players::LeagueTableRow mine = *own;
       table.Rows.resize(kTableBbses);
@@ -905,6 +908,30 @@ int KeyCommand(const std::string& dir, const LeagueSettings& settings) {
                "league, this one's too:\n"
             << MemberLine(settings, key) << "\n";
   return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// What a league command did, said the way the sysop reads a cron mail: what
+// went wrong on standard error, and with -v what was taken and written. The
+// exit status: 1 when anything went wrong.
+int PrintReport(const ImportReport& r, LeagueCommand what, bool verbose) {
+  for (const std::string& line : r.rejected)
+    std::cerr << "vorrel: rejected " << line << " (moved into the inbox's " << kRejectedFolder
+              << " folder)\n";
+  for (const std::string& line : r.held) std::cerr << "vorrel: held back " << line << "\n";
+  for (const std::string& line : r.failed) std::cerr << "vorrel: " << line << "\n";
+  if (verbose) {
+    if (what != LeagueCommand::kExport)
+      std::cout << "vorrel: took " << r.accepted.size() << " packets, passed on " << r.passed_on
+                << " copies, removed " << r.already.size() << " taken before and " << r.own.size()
+                << " of this BBS's own; rejected " << r.rejected.size() << ", held back "
+                << r.held.size() << "\n";
+    for (const std::string& path : r.sent) std::cout << "vorrel: wrote " << path << "\n";
+  }
+  return r.Troubled() ? 1 : 0;
 }
 
 }  // namespace
@@ -979,20 +1006,7 @@ int RunLeagueCommand(LeagueCommand what, std::string_view command, const std::st
     std::cerr << "vorrel: " << e.what() << "\n";
     return 1;
   }
-  for (const std::string& line : r.rejected)
-    std::cerr << "vorrel: rejected " << line << " (moved into the inbox's " << kRejectedFolder
-              << " folder)\n";
-  for (const std::string& line : r.held) std::cerr << "vorrel: held back " << line << "\n";
-  for (const std::string& line : r.failed) std::cerr << "vorrel: " << line << "\n";
-  if (verbose) {
-    if (what != LeagueCommand::kExport)
-      std::cout << "vorrel: took " << r.accepted.size() << " packets, passed on " << r.passed_on
-                << " copies, removed " << r.already.size() << " taken before and "
-                << r.own.size() << " of this BBS's own; rejected " << r.rejected.size()
-                << ", held back " << r.held.size() << "\n";
-    for (const std::string& path : r.sent) std::cout << "vorrel: wrote " << path << "\n";
-  }
-  return r.Troubled() ? 1 : 0;
+  return PrintReport(r, what, verbose);
 }
 
 }  // namespace league

@@ -18,7 +18,6 @@
 #include "machine/clock.h"
 #include "players/players.h"
 #include "players/standings.h"
-#include "players/standings.h"
 
 namespace league {
 
@@ -48,11 +47,11 @@ struct LeagueLink {
 // The league settings of vorrel.cfg. The secret is kept only here and is
 // never printed, logged or written anywhere else.
 struct LeagueSettings {
-  std::string League;   // LEAGUE=
-  std::string BbsId;    // LEAGUE_BBS=
-  std::string BbsName;  // LEAGUE_BBS_NAME= (the id when unset)
-  std::string Secret;   // LEAGUE_SECRET= (version 1 packets)
-  std::string Members;  // LEAGUE_MEMBERS= as a path (empty: no members file)
+  std::string League;                   // LEAGUE=
+  std::string BbsId;                    // LEAGUE_BBS=
+  std::string BbsName;                  // LEAGUE_BBS_NAME= (the id when unset)
+  std::string Secret;                   // LEAGUE_SECRET= (version 1 packets)
+  std::string Members;                  // LEAGUE_MEMBERS= as a path (empty: no members file)
   int ExpireDays = kDefaultExpireDays;  // LEAGUE_EXPIRE_DAYS=
   std::vector<LeagueLink> Links;        // every LEAGUE_LINK= line
 };

@@ -37,7 +37,6 @@ uint64_t SequenceField(std::string_view rec, size_t at) {
   return n > kMaxSequence ? 0 : n;
 }
 
-
 // Lists of announcement ids as records of `kind`, 6 to a record.
 void PutIds(std::string& out, char kind, const std::string& id,
             const std::vector<std::string>& ids) {
@@ -53,7 +52,8 @@ void PutIds(std::string& out, char kind, const std::string& id,
 
 void GetIds(std::string_view rec, std::vector<std::string>& ids, size_t most) {
   for (size_t j = 0; j < kIdsPerRecord && ids.size() < most; ++j) {
-    std::string id = machine::GetText(rec, kIdsAt + j * kAnnouncementIdLength, kAnnouncementIdLength);
+    std::string id =
+        machine::GetText(rec, kIdsAt + j * kAnnouncementIdLength, kAnnouncementIdLength);
     if (ValidAnnouncementId(id)) ids.push_back(id);
   }
 }
@@ -78,7 +78,6 @@ void LeagueState::Reindex() {
   index_.clear();
   for (size_t i = 0; i < Bbses.size(); ++i) index_.emplace(Bbses[i].Id, i);
 }
-
 
 std::vector<LeaguePlayer> BestPlayers(const std::vector<LeaguePlayer>& players) {
   std::vector<LeaguePlayer> best;

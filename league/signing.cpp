@@ -87,7 +87,8 @@ SigningKey SigningKey::FromPem(std::string_view pem) {
 
 std::string SigningKey::Pem() const {
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
-  if (!bio || !PEM_write_bio_PrivateKey(bio.get(), Key(key_), nullptr, nullptr, 0, nullptr, nullptr))
+  if (!bio ||
+      !PEM_write_bio_PrivateKey(bio.get(), Key(key_), nullptr, nullptr, 0, nullptr, nullptr))
     throw std::runtime_error("could not write the key");
   char* data = nullptr;
   long n = BIO_get_mem_data(bio.get(), &data);
@@ -127,8 +128,7 @@ bool Verify(std::string_view public_hex, std::string_view data, std::string_view
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pub->data(), pub->size()),
       EVP_PKEY_free);
   MdCtx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  return key && ctx &&
-         EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+  return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
          EVP_DigestVerify(ctx.get(), sig->data(), sig->size(),
                           reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
 }
