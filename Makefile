@@ -121,8 +121,7 @@ clang: deps
 	cmake --build $(CLANG_BUILD) -j $(JOBS) --target vorrel roomwright
 
 # clang-format over every source and test, clang-tidy over every program
-# source; either fails on a finding. tools/lint-pending lists the files not
-# checked yet.
+# source, and the layers' includes; each fails on a finding.
 lint: NEED = $(LINT_PACKAGES)
 lint: deps
 	$(CLANG_CONFIGURE)

@@ -24,9 +24,10 @@
 #include <vector>
 
 #include "nodes/attach_protocol.h"
+#include "pty_harness.h"
 #include "term/cp437.h"
 #include "term/screen.h"
-#include "pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace e2e {
 namespace {
@@ -245,17 +246,6 @@ void Answer(PtyHarness& h, const std::string& keys, const std::string& next) {
   ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
 }
 
-// The start-up questions, the mailbox and title pauses and maze 1.
-void IntoMaze(PtyHarness& h) {
-  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
-  Answer(h, "\r", " to continue: ");
-  Answer(h, " ", "Would you like instructions? (y/N) ");
-  Answer(h, "n", " to continue: ");
-  Answer(h, " ", " to continue: ");
-  Answer(h, " ", "Maze # to run: ");
-  Answer(h, "1\r", "Your Command: ");
-}
-
 // A raw connection to a node's socket, as a program of the test's own.
 int ConnectRaw(const std::string& dir, int node) {
   sockaddr_un a{};
@@ -339,12 +329,12 @@ std::string Mismatch(const term::Screen& model, const Terminal& t) {
 TEST(Attach, TheAttachedScreenIsTheDoorsScreenModelCellForCell) {
   PtyHarness h;
   StartDoor32(h, 3);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Answer(h, "8", "Your Command: ");
   Answer(h, "6", "Your Command: ");
   Answer(h, "4", "Your Command: ");
 
-  h.WaitForBytes("(the last of the turn)", 300);
+  ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();  // the turn drawn whole
   const term::Screen model = DoorModel(h.Dir(), 3);
   Terminal t(h.Dir(), {"--attach", "3"});
   // Row 24 carries the detach hint for a few seconds; every other cell is the model's.
@@ -361,7 +351,7 @@ TEST(Attach, TheAttachedScreenIsTheDoorsScreenModelCellForCell) {
 TEST(Attach, F10FromTheAttachedTerminalSendsTheCallerBackAndStoresTheRecord) {
   PtyHarness h;
   StartStdio(h);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Answer(h, "8", "Your Command: ");
   Terminal t(h.Dir(), {"--attach"});
   ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen() << h.DoorStderr();
@@ -384,7 +374,7 @@ TEST(Attach, F10FromTheAttachedTerminalSendsTheCallerBackAndStoresTheRecord) {
 TEST(Attach, ChatBothWaysAndTheAttachedTerminalKilledMidChatEndsIt) {
   PtyHarness h;
   StartDoor32(h, 1);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Terminal t(h.Dir(), {"--attach", "1"});
   ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
   t.SendKeys("\x1b[18~");  // F7
@@ -409,7 +399,7 @@ TEST(Attach, ChatBothWaysAndTheAttachedTerminalKilledMidChatEndsIt) {
 TEST(Attach, AltDRunsTheShellInTheAttachedTerminalAndTheCallerResumes) {
   PtyHarness h;
   StartStdio(h);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Terminal t(h.Dir(), {"--attach", "1"}, 25, {{"SHELL", "/bin/sh"}, {"PS1", "sh$ "}});
   ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
   t.SendKeys(
@@ -434,19 +424,19 @@ TEST(Attach, AltDRunsTheShellInTheAttachedTerminalAndTheCallerResumes) {
 TEST(Attach, DetachAndReattachLeaveTheCallerAsItWas) {
   PtyHarness h;
   StartDoor32(h, 2);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   {
     Terminal t(h.Dir(), {"--attach", "2"}, 26);
     ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
     ASSERT_TRUE(t.WaitForText("detaches from node 2\n")) << t.Screen();
     EXPECT_NE(t.Row(26).find("Ctrl+] detaches from node 2"), std::string::npos) << t.Screen();
-    h.WaitForBytes("(the prompt's last bytes)", 200);
+    ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();  // the prompt's last bytes read
     h.Mark();
     t.SendKeys("\x1d");  // Ctrl+]
     EXPECT_EQ(t.WaitForExit(), std::optional<int>(0));
     EXPECT_NE(t.Screen().find("detached from node 2"), std::string::npos) << t.Screen();
   }
-  h.WaitForBytes("(nothing comes)", 300);
+  ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();  // the detach handled
   EXPECT_EQ(h.BytesSinceMark(), "") << "the caller sees nothing of a detach";
   Answer(h, "6", "Your Command: ");
   // Closing the attached terminal is a detach too, with a hang-up signal or without.
@@ -481,7 +471,7 @@ TEST(Attach, ASecondAttachIsRefusedAndTheFirstKeepsWorking) {
 TEST(Attach, TheCallerHangingUpEndsTheAttachedTerminalWithTheSession) {
   PtyHarness h;
   StartDoor32(h, 1);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Terminal t(h.Dir(), {"--attach"});
   ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();
   h.HangUp();
@@ -632,7 +622,7 @@ TEST(Attach, NodesListsThreeRunningDoors) {
   PtyHarness one, two, three;
   StartDoor32(one, 1, "ANNE ONE");
   ASSERT_TRUE(one.WaitForText("Continue anyway?")) << one.Describe();
-  IntoMaze(one);
+  ASSERT_TRUE(PlayToRoomPrompt(one));
   // The other two share the first one's data directory, as nodes of one BBS do.
   StartDoor32In(two, one, 2, "BERT TWO");
   StartDoor32In(three, one, 7, "CARL SEVEN");
@@ -695,7 +685,7 @@ TEST(Attach, RootListsAndAttachesToTheBbsUsersDoorAndAnotherUserIsStillRefused) 
   if (geteuid() != 0) GTEST_SKIP() << "needs root beside the BBS's user";
   PtyHarness h;
   StartDoor32As(h, 1, kBbsUser);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
 
   const std::string listed = Output(h.Dir(), "--nodes; echo status $?");
   EXPECT_NE(listed.find("   1  JOE CALLER"), std::string::npos) << listed;
@@ -759,7 +749,7 @@ TEST(Attach, NodesAndAttachRefuseANodesFolderThatIsALink) {
 TEST(Attach, EverySignalThatEndsTheWatchGivesTheTerminalBackAndSaysWhy) {
   PtyHarness h;
   StartDoor32(h, 1);
-  IntoMaze(h);
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM}) {
     Terminal t(h.Dir(), {"--attach", "1"});
     ASSERT_TRUE(t.WaitForText("Your Command:")) << t.Screen();

@@ -22,12 +22,13 @@
 #include <vector>
 
 #include "machine/record_file.h"
+#include "tests/support/room_file.h"
 
 namespace data_check {
 
 inline constexpr size_t kPlayerLength = 88;
 inline constexpr size_t kMessageLength = 287;
-inline constexpr size_t kRoomFileLength = 430 * 16;
+using test_support::kRoomFileLength;
 inline constexpr size_t kListLength = 30;
 
 // Data file name -> its bytes.

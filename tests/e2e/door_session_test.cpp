@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "way_in.h"
 
 namespace e2e {
 namespace {
@@ -40,24 +41,11 @@ class DoorSession : public ::testing::Test {
     ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
   }
 
-  // The start-up as a caller answers it: Enter at the graphics question, a
-  // key at the NUM LOCK pause, `instructions` at the instructions question.
-  // `next` is what the door shows after that.
+  // The start-up up to the instructions question, `instructions` typed
+  // there; `next` is what the door shows after that.
   void AnswerStartUp(const std::string& instructions, const std::string& next) {
-    ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();
-    Answer("\r", "Please make sure your NUM LOCK key is on.");
-    ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
-    Answer(" ", "Would you like instructions? (y/N) ");
+    ASSERT_TRUE(PlayTo(h, Prompt::kInstructions));
     Answer(instructions, next);
-  }
-
-  // From the player checks to the game's command prompt: the mailbox, the
-  // title screen, maze 1 from the list.
-  void EnterTheFirstMaze() {
-    ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();  // the mailbox
-    Answer(" ", " to continue: ");                                  // the title screen
-    Answer(" ", "Maze # to run: ");
-    Answer("1\r", "Your Command: ");
   }
 
   // The quit command: its pause, then the closing banner, the page pause its
@@ -84,8 +72,7 @@ class DoorSession : public ::testing::Test {
 
 TEST_F(DoorSession, RemoteCallFromTheDoorFilesToTheClosingBanner) {
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   QuitToTheBbs();
   // Colour mode on the wire, lines ending CR LF.
   EXPECT_NE(h.Raw().find("\x1b[0;1;36;40m\r\rClosing the \x1b[0;1;32;40mVorrel!"),
@@ -99,8 +86,7 @@ TEST_F(DoorSession, RemoteCallFromTheDoorFilesToTheClosingBanner) {
 // each status value right behind its label.
 TEST_F(DoorSession, ThePlayScreenLandsOnItsRowsOnTheCallersTerminal) {
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   ASSERT_TRUE(h.WaitForText("Your Command:")) << h.Describe();
   EXPECT_NE(h.Row(2).find("Points: 0 "), std::string::npos) << h.Describe();
   EXPECT_NE(h.Row(6).find("Room: "), std::string::npos) << h.Describe();
@@ -114,9 +100,7 @@ TEST_F(DoorSession, TheTitleScreenShowsTheBannerTheProgramKeepsScrambled) {
   const std::string line1 = "A multi-player maze adventure for the BBS";
   const std::string line2 = "Vanterro, 1990";
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();  // the mailbox
-  Answer(" ", " to continue: ");                                  // the title screen
+  ASSERT_TRUE(PlayTo(h, Prompt::kTitle));
   EXPECT_EQ(h.Row(18), std::string(19, ' ') + line1) << h.Describe();
   EXPECT_EQ(h.Row(19), std::string(33, ' ') + line2) << h.Describe();
 
@@ -125,8 +109,7 @@ TEST_F(DoorSession, TheTitleScreenShowsTheBannerTheProgramKeepsScrambled) {
   ASSERT_FALSE(program.empty());
   EXPECT_EQ(program.find(line1), std::string::npos);
   EXPECT_EQ(program.find(line2), std::string::npos);
-  Answer(" ", "Maze # to run: ");
-  Answer("1\r", "Your Command: ");
+  ASSERT_TRUE(PlayToRoomPrompt(h, {.from = Prompt::kTitle}));
   QuitToTheBbs();
 }
 
@@ -135,15 +118,8 @@ TEST_F(DoorSession, TheTitleScreenShowsTheBannerTheProgramKeepsScrambled) {
 TEST_F(DoorSession, ThinLineFromTheSettingsFile) {
   h.WriteFile("vorrel.cfg", "THIN=1\n");
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  for (const auto& [keys, next] :
-       std::vector<std::pair<std::string, std::string>>{{"", "to continue:"},
-                                                        {" ", "Presents:"},
-                                                        {" ", "Maze # to run:"},
-                                                        {"1\r", "Your Command:"}}) {
-    h.SendKeys(keys);
-    ASSERT_TRUE(h.WaitForText(next)) << "after \"" << keys << "\": " << h.Describe();
-  }
+  // The thin line draws only what changed: the screen is what the caller sees.
+  ASSERT_TRUE(PlayToRoomPrompt(h, {.on_screen = true}));
   EXPECT_NE(h.Row(2).find("Points: 0 "), std::string::npos) << h.Describe();
   EXPECT_EQ(h.Row(20).find("Your Command:"), 2u) << h.Describe();
   // A turn to the right redraws the whole room view, a thousand bytes when
@@ -167,8 +143,7 @@ TEST_F(DoorSession, ThinLineFromTheSettingsFile) {
 TEST_F(DoorSession, ABadSettingIsNamedAndItsDefaultUsed) {
   h.WriteFile("vorrel.cfg", "THIN=1\nFUTURE_KEY=whatever\nTHIN=sometimes\n");
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   ASSERT_TRUE(h.WaitForText("Your Command:")) << h.Describe();
   h.Mark();
   h.SendKeys("6");
@@ -251,21 +226,28 @@ TEST_F(DoorSession, StepsOfTheWallClockMoveNeitherTheIdleTimeOutNorTheTimeLimit)
            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
            {"DONT_FAKE_MONOTONIC", "1"},  // its older name
            {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   const int minutes = NodeFigure(h.Dir(), "minutes_left");
   ASSERT_GT(minutes, 0);
   for (const char* step : {"+360", "-3600", "+2d"}) {
     SCOPED_TRACE(step);
+    const int idle_before = NodeFigure(h.Dir(), "idle_seconds");
     h.WriteFile("wall.clock", std::string(step) + "\n");
     h.Mark();
-    h.WaitForBytes("(nothing: two of the door's one-second waits)", 2500);
+    // The door answers from its wait for a key: two seconds more of idling
+    // there are two of its one-second waits on the stepped wall clock.
+    int idle = idle_before;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         idle >= 0 && idle < idle_before + 2 && std::chrono::steady_clock::now() < end &&
+         h.Running();
+         idle = NodeFigure(h.Dir(), "idle_seconds")) {
+      h.WaitForBytes("(nothing: the line kept drained)", 100);
+    }
     EXPECT_EQ(h.BytesSinceMark(), "") << h.Describe();
     ASSERT_TRUE(h.Running()) << h.Describe();
     const int left = NodeFigure(h.Dir(), "minutes_left");
     EXPECT_TRUE(left == minutes || left == minutes - 1) << left << " against " << minutes;
-    const int idle = NodeFigure(h.Dir(), "idle_seconds");
-    EXPECT_GE(idle, 2);
+    EXPECT_GE(idle, idle_before + 2);
     EXPECT_LT(idle, 60);
   }
   Answer("8", "Your Command: ");
@@ -328,8 +310,7 @@ TEST_F(DoorSession, TheSessionsEndWritesTheBulletinsAfterTheClosingBanner) {
   h.WriteFile("VORREL.USR", ann);
   ASSERT_EQ(::mkdir(h.PathOf("news").c_str(), 0755), 0);
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Answer("Q", " to continue: ");
   Answer(" ", "reloads . . .");
   ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
@@ -354,7 +335,6 @@ TEST_F(DoorSession, ALocalStartWithoutATerminalEndsAtOnce) {
   EXPECT_NE(h.DoorStderr().find("needs the sysop's terminal"), std::string::npos) << h.DoorStderr();
 }
 
-
 // A player record with a name, equipment and a date, as the game writes one.
 std::string StoredPlayer(const std::string& name) {
   std::string r(88, '\0');
@@ -372,8 +352,7 @@ TEST_F(DoorSession, DamagedPlayerRecordsAreReportedAndLeftOut) {
   const std::string before = StoredPlayer("ANN") + std::string(88, '\0') + StoredPlayer("BOB");
   h.WriteFile("VORREL.USR", before + std::string(2 * 88, '\xee'));
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Answer("P", "Nobody wants to play");
   EXPECT_EQ(h.BytesSinceMark().find("\xee"), std::string::npos);
   Answer(" ", "Your Command: ");
@@ -385,8 +364,8 @@ TEST_F(DoorSession, DamagedPlayerRecordsAreReportedAndLeftOut) {
   EXPECT_NE(h.DoorStderr().find("vorrel: " + said + "\n"), std::string::npos) << h.DoorStderr();
   std::optional<std::string> log = h.ReadFile("VORREL.ERR");
   ASSERT_TRUE(log);
-  EXPECT_TRUE(std::regex_match(*log, std::regex("Vorrel! " + said +
-                                                " on \\d\\d-\\d\\d-\\d{4} at \\d\\d:\\d\\d:\\d\\d\r\n")))
+  EXPECT_TRUE(std::regex_match(
+      *log, std::regex("Vorrel! " + said + " on \\d\\d-\\d\\d-\\d{4} at \\d\\d:\\d\\d:\\d\\d\r\n")))
       << *log;
   std::optional<std::string> after = h.ReadFile("VORREL.USR");
   ASSERT_TRUE(after);
@@ -400,8 +379,7 @@ TEST_F(DoorSession, DamagedPlayerRecordsAreReportedAndLeftOut) {
 // and at most a bell a second goes back; the door then plays on as before.
 TEST_F(DoorSession, AFloodOfKeysForNothingIsDroppedAndSendsAlmostNothing) {
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   const size_t before = h.Raw().size();
   const auto start = std::chrono::steady_clock::now();
   const std::string flood(1 << 20, 'Z');
@@ -435,8 +413,7 @@ TEST_F(DoorSession, AFloodOfKeysForNothingIsDroppedAndSendsAlmostNothing) {
 // no flood, every one is answered with its beep and the prompt.
 TEST_F(DoorSession, QuickKeysForNothingThatWaitForTheirAnswersAreEachAnswered) {
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   for (int i = 0; i < 20; ++i) Answer("0", "Your Command: ");
   QuitToTheBbs();
 }
@@ -471,8 +448,7 @@ TEST_F(FullDisk, TheErrorReportStartsANewLineAndReachesTheLog) {
   const std::string old_log(4096, '-');
   h.WriteFile("VORREL.ERR", old_log);
   h.Start();
-  AnswerStartUp("n", "Checking your mailbox...");
-  EnterTheFirstMaze();
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   Fill();
   Answer("M", "or A for ALL): ");
   Answer("A\r", "1> ");
@@ -481,7 +457,8 @@ TEST_F(FullDisk, TheErrorReportStartsANewLineAndReachesTheLog) {
   const std::string raw = h.Raw();
   const size_t asked = raw.rfind("(Y/n/Abort): ");
   ASSERT_NE(asked, std::string::npos);
-  EXPECT_NE(raw.find("mY\r\nError  61 in line  300", asked), std::string::npos) << raw.substr(asked);
+  EXPECT_NE(raw.find("mY\r\nError  61 in line  300", asked), std::string::npos)
+      << raw.substr(asked);
   ASSERT_TRUE(h.WaitForBytes("reloads . . .")) << h.Describe();
   ExpectEnd();
   std::optional<std::string> log = h.ReadFile("VORREL.ERR");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace {
 
@@ -105,47 +106,17 @@ constexpr const char* kRight = "\x1b[C";
 // and the walls refuse the others.
 const std::vector<std::string> kWalkEast = {"8", "6", "8", "6", "8", "6", "8"};
 
-// Answers the door's questions until the caller has won (true) or the door
-// stops asking what this walk expects (false).
-bool PlayToTheGoal(e2e::PtyHarness& door) {
-  struct Prompt {
-    std::string text, answer;
-  };
-  const std::vector<Prompt> prompts = {
-      {"Continue anyway? (Y/n)", "\r"},
-      {"Would you like instructions? (y/N)", "n"},
-      {"ANY KEY", " "},
-      {"Maze # to run:", "1\r"},
-  };
-  size_t next_move = 0;
-  for (int turn = 0; turn < 60; ++turn) {
-    if (door.WaitForBytes("Congradulations - You WON!", 300)) return true;
-    const std::string fresh = door.BytesSinceMark();
-    std::string answer;
-    for (const Prompt& p : prompts) {
-      if (fresh.find(p.text) != std::string::npos) answer = p.answer;
-    }
-    if (answer.empty() && fresh.find("Your Command:") != std::string::npos) {
-      if (next_move < kWalkEast.size()) answer = kWalkEast[next_move++];
-    }
-    if (answer.empty()) continue;
+// Goes in to maze 1 and walks east until the caller has won.
+::testing::AssertionResult PlayToTheGoal(e2e::PtyHarness& door) {
+  if (auto in = e2e::PlayToRoomPrompt(door); !in) return in;
+  for (const std::string& move : kWalkEast) {
     door.Mark();
-    door.SendKeys(answer);
+    door.SendKeys(move);
+    const int got = door.WaitForAnyBytes({"Congradulations - You WON!", "Your Command: "});
+    if (got == 0) return ::testing::AssertionSuccess();
+    if (got < 0) return ::testing::AssertionFailure() << "no answer to " << move;
   }
-  return false;
-}
-
-// Presses a key at every pause after the win until the door has ended.
-std::optional<int> AnswerUntilExit(e2e::PtyHarness& door) {
-  for (int turn = 0; turn < 40; ++turn) {
-    if (std::optional<int> status = door.WaitForExit(200)) return status;
-    if (door.BytesSinceMark().find("ANY KEY") != std::string::npos ||
-        door.WaitForBytes("ANY KEY", 300)) {
-      door.Mark();
-      door.SendKeys(" ");
-    }
-  }
-  return std::nullopt;
+  return ::testing::AssertionFailure() << "the walk east ended outside the goal";
 }
 
 TEST(EditorToGame, AMazeMadeInTheEditorIsPlayedToItsGoal) {
@@ -174,7 +145,7 @@ TEST(EditorToGame, AMazeMadeInTheEditorIsPlayedToItsGoal) {
   door.WriteDoorFiles();
   door.Start();
   ASSERT_TRUE(PlayToTheGoal(door)) << door.Describe();
-  EXPECT_EQ(AnswerUntilExit(door), 0) << door.Describe();
+  EXPECT_EQ(e2e::AnswerPausesUntilExit(door), 0) << door.Describe();
 }
 
 // A save past a file-size limit of 4 KB (a room file is 6,880 bytes) fails

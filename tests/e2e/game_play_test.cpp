@@ -14,7 +14,8 @@
 
 #include "machine/record_file.h"
 #include "tests/e2e/pty_harness.h"
-#include "tests/e2e/room_file_bytes.h"
+#include "tests/e2e/way_in.h"
+#include "tests/support/room_file.h"
 
 namespace e2e {
 namespace {
@@ -25,7 +26,6 @@ using machine::GetText;
 
 constexpr size_t kPlayerLength = 88;
 constexpr size_t kMessageLength = 287;
-constexpr int kRooms = 429;
 
 // Room contents codes.
 constexpr int kDemon = 5;
@@ -33,22 +33,25 @@ constexpr int kTeleporter = 6, kMimic = 7, kPlague = 8, kPit = 9, kHoleToNowhere
 
 constexpr int kEast = 2;  // facing
 
-// A maze in the room file's own terms: eight 16-bit fields a room, north,
-// south, east, west, up, down, contents, reserved.
+// Maze 1, the only one of the list.
 struct Maze {
-  std::array<std::array<int, 8>, kRooms + 1> rooms{};
-  int start = 1, end = 0;
+  mazefile::RoomTable rooms = Start();
 
   // A passage from `a` east into `b`, both ways.
   void East(int a, int b) {
-    rooms[a][2] = b;
-    rooms[b][3] = a;
+    rooms.EastRoom[a] = b;
+    rooms.WestRoom[b] = a;
   }
-  void Put(int room, int contents) { rooms[room][6] = contents; }
+  void Put(int room, int contents) { rooms.Contents[room] = contents; }
 
   void WriteTo(const PtyHarness& h) const {
     h.WriteFile("MAZES.DAT", std::string("TEST MAZE") + std::string(21, ' '));
-    h.WriteFile("1.MAZ", RoomFileBytes(rooms, start, end));
+    h.WriteFile("1.MAZ", test_support::RoomFileBytes(rooms));
+  }
+  static mazefile::RoomTable Start() {
+    mazefile::RoomTable t;
+    t.StartRoom = 1;
+    return t;
   }
 };
 
@@ -107,7 +110,7 @@ class GamePlay : public ::testing::Test {
     h.WriteDoorFiles();
     maze.East(1, 2);
     maze.East(2, 3);
-    maze.end = 3;
+    maze.rooms.EndRoom = 3;
   }
 
   void Players(const std::vector<Character>& characters) {
@@ -122,12 +125,7 @@ class GamePlay : public ::testing::Test {
   void EnterTheGame(const std::string& first = "Your Command: ") {
     maze.WriteTo(h);
     h.Start("DOOR.CFG", {}, {{"VORREL_SEED", "1991"}});
-    ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();
-    Answer("\r", " to continue: ");
-    Answer(" ", "Would you like instructions? (y/N) ");
-    Answer("n", " to continue: ");  // the mailbox
-    Answer(" ", " to continue: ");  // the title screen
-    Answer(" ", first);
+    ASSERT_TRUE(PlayToRoomPrompt(h, {.maze = "", .first_turn = first}));
   }
 
   // Types `keys` and waits until `next` arrives in what the door sends after them.
@@ -137,24 +135,11 @@ class GamePlay : public ::testing::Test {
     ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
   }
 
-  // A key at every pause until the door ends; its exit status.
-  std::optional<int> AnswerUntilExit() {
-    for (int turn = 0; turn < 40; ++turn) {
-      if (std::optional<int> status = h.WaitForExit(200)) return status;
-      if (h.BytesSinceMark().find("ANY KEY") != std::string::npos ||
-          h.WaitForBytes("ANY KEY", 300)) {
-        h.Mark();
-        h.SendKeys(" ");
-      }
-    }
-    return std::nullopt;
-  }
-
   // Quits at the command prompt and lets the session end.
   void Quit() {
     h.Mark();
     h.SendKeys("Q");
-    EXPECT_EQ(AnswerUntilExit(), 0) << h.Describe();
+    EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
   }
 
   Stored Player(int n) const {
@@ -200,7 +185,7 @@ TEST_F(GamePlay, StepIntoTheGoalWinsAndIsAnnounced) {
   Players({Character{.room = 2, .points = 7}});
   ASSERT_NO_FATAL_FAILURE(EnterTheGame());
   Answer("8", "Congradulations - You WON!");
-  EXPECT_EQ(AnswerUntilExit(), 0) << h.Describe();
+  EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
   EXPECT_NE(h.Raw().find(FirstLineOf("WINNER.VRL")), std::string::npos);
 
   Stored me = Player(1);
@@ -224,7 +209,7 @@ TEST_F(GamePlay, KilledByAMonster) {
   ASSERT_NO_FATAL_FAILURE(EnterTheGame());
   EXPECT_NE(h.Raw().find("There is a Demon here!"), std::string::npos);
   Answer("z", "The Demon killed you!");
-  EXPECT_EQ(AnswerUntilExit(), 0) << h.Describe();
+  EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
   EXPECT_NE(h.Raw().find("The Demon attacks!      "), std::string::npos);
   EXPECT_NE(h.Raw().find(FirstLineOf("LOSER.VRL")), std::string::npos);
 
@@ -240,7 +225,7 @@ TEST_F(GamePlay, TheMimicEatsTheCaller) {
   ASSERT_NO_FATAL_FAILURE(EnterTheGame());
   EXPECT_NE(h.Raw().find("There is a Chest here!"), std::string::npos);
   Answer("G", "...and eats you whole!");
-  EXPECT_EQ(AnswerUntilExit(), 0) << h.Describe();
+  EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
   EXPECT_NE(h.Raw().find(FirstLineOf("LOSER.VRL")), std::string::npos);
 
   Stored me = Player(1);
@@ -336,7 +321,7 @@ TEST_F(GamePlay, TheShopSellsASword) {
 // room before.
 TEST_F(GamePlay, RetreatAndRunAway) {
   maze.Put(3, kDemon);
-  maze.end = 0;
+  maze.rooms.EndRoom = 0;
   Players({Character{.hit_points = 500}});
   ASSERT_NO_FATAL_FAILURE(EnterTheGame());
   // A turn records room 1, so that R has somewhere to go.

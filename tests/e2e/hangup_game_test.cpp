@@ -22,6 +22,8 @@
 #include "machine/record_file.h"
 #include "tests/e2e/data_check.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/way_in.h"
+#include "tests/support/room_file.h"
 
 namespace e2e {
 namespace {
@@ -69,19 +71,7 @@ void PrepareData(const PtyHarness& h) {
   for (const char* f : kDisplayFiles) h.CopyFromSource(std::string("data/") + f, f);
   h.WriteDoorFiles();
   h.WriteFile("MAZES.DAT", machine::PadRight("LITTLE ROW", 30));
-  std::string rooms;
-  for (int r = 1; r <= 429; ++r) {
-    std::string rec(16, '\0');
-    if (r <= 3) machine::PutInt16(rec, 4, static_cast<int16_t>(r + 1));
-    if (r >= 2 && r <= 4) machine::PutInt16(rec, 6, static_cast<int16_t>(r - 1));
-    rooms += rec;
-  }
-  std::string header(16, '\0');
-  machine::PutInt16(header, 0, 1);
-  machine::PutInt16(header, 2, 4);
-  machine::PutInt16(header, 4, 1);
-  for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;
-  h.WriteFile("1.MAZ", rooms + header);
+  h.WriteFile("1.MAZ", test_support::RoomFileBytes(test_support::RoomsInARow(4)));
 
   std::string old(88, ' ');
   machine::PutText(old, 0, 20, "OLD TIMER");
@@ -184,47 +174,18 @@ class HangUpGame : public ::testing::Test {
       if (auto bytes = h.ReadFile(f)) next.WriteFile(f, *bytes);
     }
     next.Start("DOOR.CFG", {}, {{"VORREL_SEED", "7"}});
-    ASSERT_TRUE(next.WaitForBytes(kFirstPrompt)) << next.Describe();
-    // Answers every question the way in asks, whatever the mail holds.
-    const std::vector<std::pair<std::string, std::string>> answers = {
-        {"Continue anyway? (Y/n) ", "\r"}, {"(y/N) ", "n"},         {"(N/r/a): ", "n"},
-        {" to continue: ", " "},           {"Maze # to run: ", ""}, {"Your Command: ", ""}};
-    std::string reached;
-    for (int round = 0; round < 150 && reached.empty(); ++round) {
-      std::string seen = next.BytesSinceMark();
-      size_t best = std::string::npos;
-      const std::pair<std::string, std::string>* answer = nullptr;
-      for (const auto& a : answers) {
-        size_t at = seen.rfind(a.first);
-        if (at != std::string::npos && (best == std::string::npos || at > best)) {
-          best = at;
-          answer = &a;
-        }
-      }
-      if (!answer || seen.size() - best - answer->first.size() > 16) {
-        next.WaitForBytes("\x01", 40);  // nothing to wait for: let more arrive
-        continue;
-      }
-      if (answer->second.empty()) {
-        reached = answer->first;
-        break;
-      }
-      next.Mark();
-      next.SendKeys(answer->second);
-      next.WaitForBytes("\x01", 20);
-    }
+    // Whatever the mail holds: the list when no maze was stored, else the
+    // stored maze without the list.
     if (!stored || stored->maze == 0) {
-      EXPECT_EQ(reached, "Maze # to run: ") << next.Describe();
+      EXPECT_TRUE(PlayTo(next, Prompt::kMazeList));
       next.HangUp();
       EXPECT_TRUE(next.WaitForExit());
       return;
     }
-    ASSERT_EQ(reached, "Your Command: ") << "a stored maze resumes without the list\n"
-                                         << next.Describe();
+    ASSERT_TRUE(PlayToRoomPrompt(next, {.maze = ""}));
     next.Mark();
     next.SendKeys("Q");
-    for (int i = 0; i < 10 && !next.WaitForExit(150); ++i) next.SendKeys(" ");
-    EXPECT_EQ(next.WaitForExit(), 0) << next.Describe();
+    EXPECT_EQ(AnswerPausesUntilExit(next), 0) << next.Describe();
     std::optional<Position> resumed = CallerRecord(next);
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->maze, stored->maze);

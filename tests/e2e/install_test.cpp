@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace e2e {
 namespace {
@@ -144,10 +145,9 @@ TEST_F(Installed, UninstallRemovesWhatWasInstalledAndNothingElse) {
     left.push_back(fs::relative(e.path(), prefix_).string());
   }
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left,
-            (std::vector<std::string>{"games", "games/other", "share", "share/doc", "share/lintian",
-                                      "share/lintian/overrides", "share/man", "share/man/man6",
-                                      "share/man/man6/other.6"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"games", "games/other", "share", "share/doc",
+                                            "share/lintian", "share/lintian/overrides", "share/man",
+                                            "share/man/man6", "share/man/man6/other.6"}));
   EXPECT_FALSE(fs::exists(manifest)) << "a finished uninstall forgets its manifest";
 }
 
@@ -251,14 +251,7 @@ TEST_F(Installed, ACallerPlaysThroughStandardIoInTheDirectoryInitMade) {
     h.SendKeys(keys);
     ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
   };
-  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
-  answer("\r", " to continue: ");
-  answer(" ", "Would you like instructions? (y/N) ");
-  answer("n", "Checking your mailbox...");
-  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
-  answer(" ", " to continue: ");  // the title screen
-  answer(" ", "Maze # to run: ");
-  answer("1\r", "Your Command: ");
+  ASSERT_TRUE(PlayToRoomPrompt(h));
   answer("6", "Your Command: ");  // a turn to the right
   answer("Q", " to continue: ");
   answer(" ", "reloads . . .");
@@ -294,10 +287,10 @@ std::vector<std::string> Lines(const std::string& text) {
 fs::path NodeDropFile(const fs::path& folder, const std::string& alias, int comm_type = 2,
                       int handle = -1, const std::string& name = "DOOR32.SYS") {
   fs::create_directories(folder);
-  std::ofstream(folder / name, std::ios::binary)
-      << comm_type << "\r\n"
-      << handle << "\r\n38400\r\nThe BBS\r\n7\r\n" << alias << "\r\n" << alias
-      << "\r\n20\r\n60\r\n1\r\n1\r\n";
+  std::ofstream(folder / name, std::ios::binary) << comm_type << "\r\n"
+                                                 << handle << "\r\n38400\r\nThe BBS\r\n7\r\n"
+                                                 << alias << "\r\n"
+                                                 << alias << "\r\n20\r\n60\r\n1\r\n1\r\n";
   return folder / name;
 }
 
@@ -309,15 +302,7 @@ void PlayToTheMailbox(PtyHarness& h, DoorStart how, const std::string& caller) {
   how.wrapper = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin"};
   how.stdio_on_pty = true;
   h.StartDoor(how);
-  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
-  for (const auto& [keys, next] : std::vector<std::pair<std::string, std::string>>{
-           {"\r", " to continue: "},
-           {" ", "Would you like instructions? (y/N) "},
-           {"n", "Checking your mailbox..."}}) {
-    h.Mark();
-    h.SendKeys(keys);
-    ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
-  }
+  ASSERT_TRUE(PlayTo(h, Prompt::kMailbox));
   EXPECT_EQ(h.ReadFile("VORREL.USR").value_or("").rfind(caller, 0), 0u)
       << "the caller of the drop file the BBS wrote";
 }
@@ -336,13 +321,13 @@ TEST_F(Installed, TheEnigmaEntryParsesWithItsRequiredFieldsAndStartsTheDoor) {
   ASSERT_NE(item, "") << init.out;
   { std::ofstream(Scratch() / "menu.hjson") << menu; }
   { std::ofstream(Scratch() / "item.hjson") << item; }
-  const std::string check = "python3 " + std::string(VORREL_SOURCE_DIR) + "/tests/e2e/enigma_entry.py";
+  const std::string check =
+      "python3 " + std::string(VORREL_SOURCE_DIR) + "/tests/e2e/enigma_entry.py";
   const std::string in_scratch = "cd '" + Scratch().string() + "' && hjson-cli -j ";
   const Ran item_check =
       RunProgram({"/bin/sh", "-c", in_scratch + "item.hjson | " + check + " --submit"}, Scratch());
   EXPECT_EQ(item_check.status, 0) << item_check.err << item;
-  const Ran parsed =
-      RunProgram({"/bin/sh", "-c", in_scratch + "menu.hjson | " + check}, Scratch());
+  const Ran parsed = RunProgram({"/bin/sh", "-c", in_scratch + "menu.hjson | " + check}, Scratch());
   ASSERT_EQ(parsed.status, 0) << parsed.err << menu;
   std::vector<std::string> fields = Lines(parsed.out);
   ASSERT_GE(fields.size(), 2u) << parsed.out;
@@ -369,7 +354,7 @@ TEST_F(Installed, TheStandardIoCommandLinesStartTheDoor) {
     const char* code;  // the BBS's code for the drop file
     const char* drop;  // what it stands for, under the node's folder
   } entries[] = {
-      {"    Command Line        ", "%n", ""},  // Synchronet's node directory
+      {"    Command Line        ", "%n", ""},                   // Synchronet's node directory
       {"  standard I/O, Filename\n    ", "%E", "/DOOR32.SYS"},  // WWIV's DOOR32.SYS path
   };
   for (const auto& entry : entries) {
@@ -417,17 +402,19 @@ TEST_F(Installed, EveryBbsEntryHasTheFieldsItsBbsRequires) {
         "    Command Line        " + Vorrel().string() + " --stdio --drop %n/DOOR32.SYS " + d +
             "/DOOR.CFG\n",
         "BBS Drop File Type DOOR32.SYS"}},
-      {"  Mystic:", {"a menu command D3 with a hotkey", d + "/vorrel-door.sh --drop %P/door32.sys"}},
+      {"  Mystic:",
+       {"a menu command D3 with a hotkey", d + "/vorrel-door.sh --drop %P/door32.sys"}},
       {"  Talisman:",
        {"    command = \"RUNDOOR\"\n", "    data = \"" + d + "/vorrel-talisman.sh\"\n",
         "    hotkey = \"V\"\n"}},
-      {"  WWIV:", {"Description Vorrel!", d + "/vorrel-door.sh --stdio --drop %E " + d + "/DOOR.CFG"}},
+      {"  WWIV:",
+       {"Description Vorrel!", d + "/vorrel-door.sh --stdio --drop %E " + d + "/DOOR.CFG"}},
   };
   for (size_t i = 0; i < std::size(entries); ++i) {
     const size_t at = init.out.find(entries[i].bbs);
     ASSERT_NE(at, std::string::npos) << entries[i].bbs << init.out;
-    const size_t end = i + 1 < std::size(entries) ? init.out.find(entries[i + 1].bbs, at)
-                                                   : std::string::npos;
+    const size_t end =
+        i + 1 < std::size(entries) ? init.out.find(entries[i + 1].bbs, at) : std::string::npos;
     const std::string section = init.out.substr(at, end == std::string::npos ? end : end - at);
     for (const std::string& field : entries[i].fields) {
       EXPECT_NE(section.find(field), std::string::npos)
@@ -556,8 +543,8 @@ TEST_F(Installed, TheCopiedCommandsRunUnderRootsAndCronsPath) {
   {
     std::ofstream(league_data / "vorrel.cfg")
         << "LEAGUE=Northern Mazes\nLEAGUE_BBS=frostbyte\nLEAGUE_SECRET=a long phrase\n"
-        << "LEAGUE_LINK=hub " << (spool / "to-hub").string() << " "
-        << (spool / "from-hub").string() << "\n";
+        << "LEAGUE_LINK=hub " << (spool / "to-hub").string() << " " << (spool / "from-hub").string()
+        << "\n";
   }
   fs::permissions(league_data / "vorrel.cfg", fs::perms::owner_read | fs::perms::owner_write);
   fs::create_directories(spool / "to-hub");
@@ -608,10 +595,10 @@ TEST(MakeInstall, InstallsStrippedAndReadableAndUninstallsItsOwnFilesAfterAPacka
   ASSERT_GE(lock, 0);
   ::flock(lock, LOCK_EX);
   const Ran installed = RunProgram({"/bin/sh", "-c", "umask 077 && " + make + "install"}, root);
-  const Ran packaged = RunProgram({"cpack", "--config",
-                                   std::string(VORREL_BINARY_DIR) + "/CPackConfig.cmake", "-B",
-                                   (root / "package").string()},
-                                  root);
+  const Ran packaged =
+      RunProgram({"cpack", "--config", std::string(VORREL_BINARY_DIR) + "/CPackConfig.cmake", "-B",
+                  (root / "package").string()},
+                 root);
   ::close(lock);
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
   ASSERT_EQ(packaged.status, 0) << packaged.out << packaged.err;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "way_in.h"
 
 namespace e2e {
 namespace {
@@ -56,19 +57,10 @@ class Links : public ::testing::Test {
     ASSERT_TRUE(h.WaitForBytes(next)) << "after " << keys << ": " << h.Describe();
   }
   // Enter at the graphics question, a key at the pause, "n" to instructions.
-  void AnswerStartUp() {
-    ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
-    Answer("\r", "Please make sure your NUM LOCK key is on.");
-    ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
-    Answer(" ", "Would you like instructions? (y/N) ");
-    Answer("n", "Checking your mailbox...");
-  }
+  void AnswerStartUp() { ASSERT_TRUE(PlayTo(h, Prompt::kMailbox)); }
   // The mailbox and title pauses, maze 1, then the quit command to the end.
   void PlayAndQuit() {
-    ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
-    Answer(" ", " to continue: ");
-    Answer(" ", "Maze # to run: ");
-    Answer("1\r", "Your Command: ");
+    ASSERT_TRUE(PlayToRoomPrompt(h, {.from = Prompt::kMailbox}));
     Answer("Q", " to continue: ");
     Answer(" ", "reloads . . .");
     ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
@@ -148,17 +140,10 @@ TEST_F(Links, AUtf8CallersViewInAnIndependentTerminalEmulator) {
   const int line = bbs.Accept();
   ASSERT_GE(line, 0) << h.Describe();
   h.UseLine(line);
-  ASSERT_TRUE(h.WaitForText("Continue anyway? (Y/n)")) << h.Describe();
   // A typed UTF-8 character is read as its CP437 byte and echoed back as UTF-8.
-  Answer("\xc3\xb1\r", "Please make sure your NUM LOCK key is on.");
+  ASSERT_TRUE(PlayTo(h, Prompt::kNumLock, {.graphics = "\xc3\xb1\r"}));
   EXPECT_NE(h.Screen().find("Continue anyway? (Y/n) \xc3\xb1"), std::string::npos) << h.Screen();
-  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
-  Answer(" ", "Would you like instructions? (y/N) ");
-  Answer("n", "Checking your mailbox...");
-  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
-  Answer(" ", " to continue: ");
-  Answer(" ", "Maze # to run: ");
-  Answer("1\r", "Your Command: ");
+  ASSERT_TRUE(PlayToRoomPrompt(h, {.from = Prompt::kNumLock}));
   // The room view's blocks arrive as the glyphs, never as raw CP437 bytes.
   const std::string screen = h.Screen();
   EXPECT_TRUE(
@@ -186,21 +171,16 @@ TEST_F(Links, ATelnetClientsNegotiationsAndIacBytesAreNeverKeys) {
   h.SendKeys(iac + "\xfb\x18" + iac + "\xfa\x1f" + std::string("\0\x50\0\x19", 4) + iac + "\xf0" +
              iac + "\xfd");
   ASSERT_TRUE(h.WaitForBytes(iac + "\xfe\x18")) << "terminal type refused";
-  usleep(300000);
+  ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();
   EXPECT_EQ(h.BytesSinceMark(), iac + "\xfe\x18") << "only the refusal, no echo";
   // The cut-off DO ECHO ends; a 255 typed as IAC IAC, then Enter as CR NUL.
   h.Mark();
   h.SendKeys("\x01" + iac + iac + std::string("\r\0", 2));
   ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
   EXPECT_EQ(h.BytesSinceMark().rfind(iac + iac + "\r\n", 0), 0u) << "the 255 echoed doubled";
-  usleep(300000);  // the NUL after CR was no key for the pause
+  ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();  // the NUL after CR was no key for the pause
   EXPECT_EQ(h.BytesSinceMark().find("instructions"), std::string::npos);
-  Answer(" ", "Would you like instructions? (y/N) ");
-  Answer("n", "Checking your mailbox...");
-  ASSERT_TRUE(h.WaitForBytes(" to continue: ")) << h.Describe();
-  Answer(" ", " to continue: ");
-  Answer(" ", "Maze # to run: ");
-  Answer("1\r", "Your Command: ");
+  ASSERT_TRUE(PlayToRoomPrompt(h, {.from = Prompt::kNumLock}));
   // The players' list shows the caller's name.
   Answer("P", "JO" + iac + iac + "E");
   EXPECT_EQ(h.Raw().find("JO" + iac + "E"), std::string::npos) << "a 255 not doubled";

@@ -4,21 +4,20 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "machine/record_file.h"
 #include "tests/e2e/pty_harness.h"
-#include "tests/e2e/room_file_bytes.h"
+#include "tests/e2e/way_in.h"
+#include "tests/support/room_file.h"
 
 namespace e2e {
 namespace nodes {
 
 constexpr size_t kPlayerLength = 88;
 constexpr size_t kMessageLength = 287;
-constexpr int kRooms = 429;
 constexpr int kWait = 20000;  // ms; eight doors share the machine
 
 inline std::string Trimmed(std::string s) {
@@ -31,18 +30,20 @@ inline std::string Trimmed(std::string s) {
 // caller has a maze of its own, so that no two characters meet and fight:
 // what the test shares between the nodes is the player and message files.
 inline void WriteMazes(const PtyHarness& h, int count) {
-  std::vector<std::array<int, 8>> rooms(kRooms + 1);
+  mazefile::RoomTable rooms;
   auto east = [&](int a, int b) {
-    rooms[a][2] = b;
-    rooms[b][3] = a;
+    rooms.EastRoom[a] = b;
+    rooms.WestRoom[b] = a;
   };
   auto south = [&](int a, int b) {
-    rooms[a][1] = b;
-    rooms[b][0] = a;
+    rooms.SouthRoom[a] = b;
+    rooms.NorthRoom[b] = a;
   };
   east(1, 2), east(2, 3), east(40, 41), east(41, 42);
   south(1, 40), south(2, 41), south(3, 42);
-  const std::string file = RoomFileBytes(rooms, 1, kRooms);
+  rooms.StartRoom = 1;
+  rooms.EndRoom = mazefile::kRoomCount;
+  const std::string file = test_support::RoomFileBytes(rooms);
   std::string list;
   for (int n = 1; n <= count; ++n) {
     h.WriteFile(std::to_string(n) + ".MAZ", file);
@@ -78,29 +79,21 @@ class Caller {
 
   // Through the start-up, the mailbox and the title into maze `maze`, up to
   // the first command prompt; BytesSinceMark() then holds the first view.
+  // The mailbox holds whatever the other nodes have sent so far; a
+  // character still in its maze plays on there.
   std::string Enter(int maze) {
-    if (std::string failed = Begin(); !failed.empty()) return failed;
-    // The mailbox holds whatever the other nodes have sent so far: each
-    // message is passed by, each pause answered, until the maze list.
-    for (;;) {
-      int got = WaitForAny(
-          {"Maze # to run: ", "(N/r/a): ", "(N/d/r/a): ", " to continue: ", "Your Command: "});
-      if (got < 0) return Failed("the mailbox and the title");
-      if (got == 0) break;
-      if (got == 4) return "";  // a character still in its maze plays on there
-      h_.Mark();
-      h_.SendKeys(got == 3 ? " " : "N");
-    }
-    if (!Send(std::to_string(maze) + "\r", "Your Command: ")) return Failed("the maze choice");
-    return "";
+    auto in = PlayToRoomPrompt(
+        h_, {.maze = std::to_string(maze) + "\r", .may_resume = true, .timeout_ms = kWait});
+    return in ? "" : name_ + ": " + in.message();
   }
 
   // The start-up up to the instructions question, answered "n": the player
   // checks come next.
   std::string Begin() {
-    if (!Expect("\r", "Continue anyway? (Y/n) ")) return Failed("the start");
-    if (!Expect(" ", " to continue: ")) return Failed("the start-up pause");
-    if (!Expect("n", "Would you like instructions? (y/N) ")) return Failed("the instructions");
+    auto in = PlayTo(h_, Prompt::kInstructions, {.timeout_ms = kWait});
+    if (!in) return name_ + ": " + in.message();
+    h_.Mark();
+    h_.SendKeys("n");
     return "";
   }
 
@@ -129,14 +122,7 @@ class Caller {
 
   // The door's end after whatever ended it: a key at every pause until the
   // door has ended; its exit status.
-  std::optional<int> Ended() {
-    for (int pause = 0; pause < 5 && h_.Running(); ++pause) {
-      if (WaitForAny({" to continue: "}) < 0) break;
-      h_.Mark();
-      h_.SendKeys(" ");
-    }
-    return h_.WaitForExit(kWait);
-  }
+  std::optional<int> Ended() { return AnswerPausesUntilExit(h_, kWait); }
 
   PtyHarness& Harness() { return h_; }
 
@@ -144,12 +130,7 @@ class Caller {
   // the door has ended.
   std::string Quit() {
     if (!Send("Q", " to continue: ")) return Failed("quitting");
-    for (int pause = 0; pause < 5; ++pause) {
-      h_.Mark();
-      h_.SendKeys(" ");
-      if (WaitForAny({" to continue: "}) < 0) break;
-    }
-    std::optional<int> status = h_.WaitForExit(kWait);
+    std::optional<int> status = AnswerPausesUntilExit(h_, kWait);
     if (status != 0) return Failed("the end (status " + std::to_string(status.value_or(-1)) + ")");
     return "";
   }
@@ -186,23 +167,9 @@ class Caller {
   }
 
  private:
-  // Waits for `prompt` since the last keys, then types `keys`.
-  bool Expect(const std::string& keys, const std::string& prompt) {
-    if (!h_.WaitForBytes(prompt, kWait)) return false;
-    h_.Mark();
-    h_.SendKeys(keys);
-    return true;
-  }
   // Which of `prompts` has arrived since the mark; -1 on a time-out.
   int WaitForAny(const std::vector<std::string>& prompts) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait);
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (size_t i = 0; i < prompts.size(); ++i)
-        if (h_.BytesSinceMark().find(prompts[i]) != std::string::npos) return static_cast<int>(i);
-      if (!h_.Running()) return -1;
-      h_.WaitForBytes(prompts[0], 50);
-    }
-    return -1;
+    return h_.WaitForAnyBytes(prompts, kWait);
   }
 
   int k_;

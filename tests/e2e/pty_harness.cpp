@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "term/cp437.h"
 
@@ -184,7 +187,8 @@ void RemoveStaleFaketimeFiles() {
       if (name.compare(0, p.size(), p) != 0) continue;
       const std::string pid = name.substr(p.size());
       if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove(entry.path(), ec);
+      if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH)
+        std::filesystem::remove(entry.path(), ec);
     }
   }
 }
@@ -358,7 +362,84 @@ bool PtyHarness::WaitForBytes(const std::string& bytes, int timeout_ms) {
   }
 }
 
+int PtyHarness::WaitForAnyBytes(const std::vector<std::string>& texts, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto arrived = [&] {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (raw_.find(texts[i], mark_) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  for (;;) {
+    if (int got = arrived(); got >= 0) return got;
+    if (MsLeft(deadline) == 0) return -1;
+    if (!Pump(std::min(MsLeft(deadline), 50))) {
+      Reap(false);
+      if (status_) {
+        Pump(0);
+        return arrived();
+      }
+    }
+  }
+}
+
+long PtyHarness::Sleeps() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+std::optional<bool> PtyHarness::InPoll() const {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::ifstream wchan(proc + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  if (where == "do_sys_poll") return true;
+  if (!where.empty() && where != "0") return false;
+  // A kernel that keeps the wait channel to itself shows "0" for a sleeper.
+  std::ifstream stat(proc + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name_end = line.rfind(')');
+  const bool asleep = name_end != std::string::npos && line.compare(name_end, 4, ") S ") == 0;
+  return asleep ? std::nullopt : std::optional<bool>(false);
+}
+
+bool PtyHarness::WaitUntilIdle(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  // Asleep in poll() twice in a row with no wake-up between: it is waiting
+  // for keys, not passing through.
+  for (int settled = 0; settled < 2 && sleeps_at_keys_ >= 0;) {
+    if (MsLeft(deadline) == 0) return false;
+    Reap(false);
+    if (status_) break;
+    const long before = Sleeps();
+    const std::optional<bool> in_poll = InPoll();
+    if (!in_poll) {
+      sleeps_at_keys_ = -1;
+      break;
+    }
+    Pump(std::min(MsLeft(deadline), 5));
+    settled = *in_poll && before > sleeps_at_keys_ && InPoll() == true && Sleeps() == before
+                  ? settled + 1
+                  : 0;
+  }
+  if (sleeps_at_keys_ < 0) {
+    // Nothing in /proc tells: the door has had a fair while.
+    const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(300));
+    while (MsLeft(until) > 0) Pump(std::min(MsLeft(until), 20));
+    return true;
+  }
+  // The pseudo-terminal hands on what the door wrote a moment later.
+  while (Pump(10)) {
+  }
+  return true;
+}
+
 void PtyHarness::SendKeys(const std::string& bytes) {
+  sleeps_at_keys_ = pid_ > 0 && !status_ ? Sleeps() : -1;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);

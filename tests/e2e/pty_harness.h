@@ -115,6 +115,15 @@ class PtyHarness {
   bool WaitForText(const std::string& text, int timeout_ms = 5000);
   // Reads until `text` has arrived on the wire since the last Mark().
   bool WaitForBytes(const std::string& bytes, int timeout_ms = 5000);
+  // Reads until one of `texts` has arrived on the wire since the last Mark():
+  // its index (the first of the list when several have), or -1 when the time
+  // runs out or the door has ended without any of them.
+  int WaitForAnyBytes(const std::vector<std::string>& texts, int timeout_ms = 5000);
+  // Waits until the door has taken the keys typed last and waits for more:
+  // it has slept since they were typed and sleeps in poll() again, and what
+  // it sent before that has been read. False when the time runs out first.
+  // What must not come is checked after this, not after a guessed pause.
+  bool WaitUntilIdle(int timeout_ms = 5000);
   // Starts a new stretch for WaitForBytes and BytesSinceMark.
   void Mark() { mark_ = raw_.size(); }
   std::string BytesSinceMark() const { return raw_.substr(mark_); }
@@ -149,6 +158,10 @@ class PtyHarness {
   // nothing came.
   bool Pump(int wait_ms);
   void Reap(bool block);
+  // The door's count of voluntary sleeps (-1 when /proc does not say), and
+  // whether it sleeps in poll() now (std::nullopt when /proc does not say).
+  long Sleeps() const;
+  std::optional<bool> InPoll() const;
 
   std::string dir_;
   int master_ = -1;
@@ -161,6 +174,7 @@ class PtyHarness {
   double cpu_seconds_ = 0;
   std::string raw_;
   size_t mark_ = 0;
+  long sleeps_at_keys_ = -1;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };

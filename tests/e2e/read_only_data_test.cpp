@@ -29,6 +29,7 @@
 #include "machine/record_file.h"
 #include "tests/e2e/drained_terminal.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace e2e {
 namespace {
@@ -100,18 +101,11 @@ TEST(ReadOnlyData, TheDoorSaysSoBeforeTheCallerPlaysAndEndsCleanly) {
 
     h.Start("DOOR.CFG", {"/bin/sh", "-c", Command(run, root)},
             {{"SYSOP_TTY", sysop.Path()}, {"DOOR_COPY", h.PathOf("vorrel")}, {"TERM", "xterm"}});
-    for (auto [keys, next] :
-         {std::pair{"", "Continue anyway? (Y/n) "}, std::pair{"\r", " to continue: "},
-          std::pair{" ", "Would you like instructions? (y/N) "}}) {
-      h.Mark();
-      h.SendKeys(keys);
-      ASSERT_TRUE(h.WaitForBytes(next, 10000)) << h.Describe();
-    }
+    ASSERT_TRUE(PlayTo(h, Prompt::kInstructions, {.timeout_ms = 10000}));
     h.Mark();
     h.SendKeys("n");
     ASSERT_TRUE(h.WaitForBytes("reloads . . .", 10000)) << h.Describe();
-    for (int i = 0; i < 10 && h.Running() && !h.WaitForExit(300); ++i) h.SendKeys(" ");
-    EXPECT_EQ(h.WaitForExit(10000), std::optional<int>(1)) << h.Describe();
+    EXPECT_EQ(AnswerPausesUntilExit(h), std::optional<int>(1)) << h.Describe();
 
     const std::string said = "Sorry, no game can be played now: VORREL.LCK cannot be written.";
     const std::string shown = h.Screen();
@@ -178,15 +172,11 @@ TEST(ReadOnlyData, AMazeSaveThatCannotBeWrittenFailsOnceAndEndsWithTheBanner) {
       how.wrapper = {"sh", "-c", "ulimit -f 4 && exec \"$0\" \"$@\""};
     }
     h.StartDoor(how);
+    // The sysop's console draws only what changes: the screen tells.
+    ASSERT_TRUE(
+        PlayToRoomPrompt(h, {.name = "SYSOP TEST", .on_screen = true, .timeout_ms = 10000}));
+    h.SendKeys("Q");
     const std::pair<const char*, const char*> steps[] = {
-        {"What is your name?", "SYSOP TEST\r"},
-        {"Continue anyway? (Y/n)", "\r"},
-        {"Please make sure your NUM LOCK key is on.", " "},
-        {"Would you like instructions? (y/N)", "n"},
-        {"Checking your mailbox...", " "},
-        {"Presents:", " "},
-        {"Maze # to run:", "1\r"},
-        {"Your Command:", "Q"},
         {"ANY KEY", " "},  // the quit's own pause
         {"Do you wish to save the maze in the condition you left it? (y/N)", "y"},
     };

@@ -24,6 +24,7 @@
 #include "tests/e2e/data_check.h"
 #include "tests/e2e/drained_terminal.h"
 #include "tests/e2e/pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace e2e {
 namespace {
@@ -95,20 +96,14 @@ TEST_F(Security, HostileBytesNeverReachTheSysopsTerminalAndNamesStayInTheirField
   // controlling terminal; its standard error stays in the harness's file.
   h.Start("DOOR.CFG", {"/bin/sh", "-c", "exec \"$0\" \"$@\" <>\"$SYSOP_TTY\" >&0"},
           {{"SYSOP_TTY", sysop.Path()}, {"TERM", "xterm"}, {"VORREL_SEED", "3"}});
-  ASSERT_TRUE(h.WaitForBytes("Continue anyway? (Y/n) ")) << h.Describe();
-  Answer("\r", " to continue: ");
-  Answer(" ", "Would you like instructions? (y/N) ");
-  Answer("n", " to continue: ");  // the empty mailbox
-  Answer(" ", " to continue: ");  // the title
-  Answer(" ", "Maze # to run: ");
-  Answer("1\r", "Your Command: ");
+  ASSERT_TRUE(PlayToRoomPrompt(h));
 
   // Every hostile byte as a command of its own, then once more inside a
   // message to everyone, with a text of paths, formats and quotes.
   for (char c : kHostile) {
     h.Mark();
     h.SendKeys(std::string(1, c));
-    h.WaitForBytes("Your Command: ", 300);
+    ASSERT_TRUE(h.WaitUntilIdle()) << h.Describe();
   }
   Answer("M", "for ALL): ");
   Answer("A\r", "1> ");
@@ -118,10 +113,7 @@ TEST_F(Security, HostileBytesNeverReachTheSysopsTerminalAndNamesStayInTheirField
   Answer("\r", "(Y/n/Abort): ");
   Answer("y", "Your Command: ");
   Answer("Q", " to continue: ");
-  h.Mark();
-  h.SendKeys(" ");
-  for (int i = 0; i < 10 && !h.WaitForExit(200); ++i) h.SendKeys(" ");
-  EXPECT_EQ(h.WaitForExit(), 0) << h.Describe();
+  EXPECT_EQ(AnswerPausesUntilExit(h), 0) << h.Describe();
 
   const std::string terminal = sysop.Bytes();
   ASSERT_FALSE(terminal.empty()) << "the console was not live";

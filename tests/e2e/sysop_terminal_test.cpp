@@ -17,6 +17,7 @@
 
 #include "machine/version.h"
 #include "pty_harness.h"
+#include "tests/e2e/way_in.h"
 
 namespace e2e {
 namespace {
@@ -240,15 +241,7 @@ TEST_P(OnATerminal, ALocalGameWhoseTerminalGoesAwayEnds) {
     h.StartDoor(StartFor(GetParam(), {"LOCAL"}));
     ASSERT_TRUE(h.WaitForText("What is your name?")) << h.Describe();
     if (named) {
-      const std::pair<const char*, const char*> steps[] = {
-          {"SYSOP TEST\r", "Continue anyway? (Y/n)"},
-          {"\r", "to continue:"},
-          {" ", "Would you like instructions? (y/N)"},
-          {"n", "to continue:"}};
-      for (const auto& [keys, next] : steps) {
-        h.SendKeys(keys);
-        ASSERT_TRUE(h.WaitForText(next)) << keys << h.Describe();
-      }
+      ASSERT_TRUE(PlayTo(h, Prompt::kMailbox, {.name = "SYSOP TEST", .on_screen = true}));
     }
     h.HangUp();
     EXPECT_EQ(h.WaitForExit(5000), std::optional<int>(0)) << h.Describe();
@@ -402,12 +395,8 @@ TEST(SysopTerminalIdle, AFailedStartsPauseEndsAtTheIdleLimit) {
     how.env = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     h.StartDoor(how);
     if (c.answers) {
-      for (auto [text, keys] : {std::pair{"Continue anyway? (Y/n)", "\r"},
-                                std::pair{"Please make sure your NUM LOCK key is on.", " "},
-                                std::pair{"Would you like instructions? (y/N)", "n"}}) {
-        ASSERT_TRUE(h.WaitForText(text)) << h.Describe();
-        h.SendKeys(keys);
-      }
+      ASSERT_TRUE(PlayTo(h, Prompt::kInstructions, {.on_screen = true}));
+      h.SendKeys("n");
       ASSERT_TRUE(h.WaitForText("VORREL.USR cannot be written")) << h.Describe();
     }
     ASSERT_TRUE(h.WaitForText("Press ANY KEY to continue:")) << h.Describe();

@@ -67,7 +67,7 @@ class CheckCommand : public test_support::DataDirTest {
   // Maze n of the list from a hand-made fixture.
   void PutMaze(int n, const std::string& fixture) const {
     Put(mazefile::RoomFileNameOf(n),
-        test_support::RoomFileBytes(test_support::MazeFromFile(fixture)));
+        test_support::RoomFileBytes(test_support::MazeFromFile(fixture), 1, "PW"));
   }
   int Check(std::optional<int> only = std::nullopt) {
     out.str("");
@@ -81,7 +81,7 @@ TEST_F(CheckCommand, EveryListedMazeIsReportedAndAnyThatCannotBeWonFails) {
   Put("MAZES.DAT", MazeList({"GOOD", "NO START", "NO ROOMS", "SHORT", "BEHIND A PIT"}));
   PutMaze(1, "winnable");
   PutMaze(2, "no_start");
-  Put("4.MAZ", test_support::RoomFileBytes(mazefile::RoomTable{}).substr(0, 6879));
+  Put("4.MAZ", test_support::RoomFileBytes(mazefile::RoomTable{}, 1, "PW").substr(0, 6879));
   PutMaze(5, "behind_a_pit");
   EXPECT_EQ(Check(), 1);
   EXPECT_EQ(out.str(),

@@ -24,6 +24,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/fake_random.h"
+#include "tests/support/room_file.h"
 
 namespace editor_test {
 
@@ -216,24 +217,9 @@ struct ExpectedMaze {
     return *this;
   }
 
-  // 430 records of 16 bytes, little-endian; `password` already padded.
+  // The room file, its password shifted by `key`.
   std::string RoomFile(int key, std::string_view password) const {
-    std::string out;
-    auto put = [&out](int v) {
-      out.push_back(static_cast<char>(v & 0xff));
-      out.push_back(static_cast<char>((v >> 8) & 0xff));
-    };
-    for (int r = 1; r <= mazefile::kRoomCount; ++r) {
-      for (int v : {t.NorthRoom[r], t.SouthRoom[r], t.EastRoom[r], t.WestRoom[r], t.UpRoom[r],
-                    t.DownRoom[r], t.Contents[r], 0}) {
-        put(v);
-      }
-    }
-    put(t.StartRoom);
-    put(t.EndRoom);
-    put(key);
-    for (unsigned char c : password) out.push_back(static_cast<char>(c + key));
-    return out;
+    return test_support::RoomFileBytes(t, key, password);
   }
 };
 

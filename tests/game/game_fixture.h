@@ -45,6 +45,7 @@
 #include "tests/support/fake_machine.h"
 #include "tests/support/fake_random.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/room_file.h"
 
 namespace game_test {
 
@@ -198,20 +199,8 @@ class GameFixture : public ::testing::Test, protected test_support::FakeMachine<
 
   // The room file of maze n from `m`, cut to `records` records (430 is whole).
   void WriteRoomFile(int n, const mazefile::RoomTable& m, int records = 430) {
-    std::string bytes;
-    auto put = [&bytes](int v) {
-      bytes.push_back(static_cast<char>(v & 0xff));
-      bytes.push_back(static_cast<char>((v >> 8) & 0xff));
-    };
-    for (int r = 1; r <= 429; ++r)
-      for (int v : {m.NorthRoom[r], m.SouthRoom[r], m.EastRoom[r], m.WestRoom[r], m.UpRoom[r],
-                    m.DownRoom[r], m.Contents[r], m.Reserved[r]})
-        put(v);
-    put(m.StartRoom);
-    put(m.EndRoom);
-    put(1);  // password key; the password "A" and nine blanks shifted by it
-    bytes += std::string("B") + std::string(9, '!');
-    bytes.resize(static_cast<size_t>(records) * 16);
+    std::string bytes = test_support::RoomFileBytes(m, 1, "A");
+    bytes.resize(static_cast<size_t>(records) * test_support::kRoomRecordLength);
     WriteFile(std::to_string(n) + ".MAZ", bytes);
   }
 

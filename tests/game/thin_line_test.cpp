@@ -303,7 +303,7 @@ void CompareAt(const Recording& literal, const Recording& thin, const std::vecto
 // Room 2 of the little row holds monster 1, for a fight on the way east.
 void PutMonsterInRoomTwo(const DataDir& dir) {
   std::string maze = dir.Read("1.MAZ");
-  machine::PutInt16(maze, 16 + 12, 1);
+  machine::PutInt16(maze, test_support::RoomFieldAt(2, 6), 1);
   dir.Write("1.MAZ", maze);
 }
 

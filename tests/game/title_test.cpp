@@ -256,12 +256,13 @@ TEST_F(TitleTest, TitleScreen) {
 
 TEST_F(TitleTest, SaveHookRewritesTheLoadedMaze) {
   Enter(" 1\r" + std::string(kQuit));
-  std::string header = ReadFile("1.MAZ").substr(429 * 16);
+  const size_t header_at = test_support::RoomFieldAt(test_support::kHeaderRecord, 0);
+  std::string header = ReadFile("1.MAZ").substr(header_at);
   g.Maze.Contents[2] = -3;
   s.SaveMazeState();
   std::string saved = ReadFile("1.MAZ");
-  EXPECT_EQ(saved.substr(429 * 16), header);
-  EXPECT_EQ(saved[16 + 12], static_cast<char>(-3));
+  EXPECT_EQ(saved.substr(header_at), header);
+  EXPECT_EQ(saved[test_support::RoomFieldAt(2, 6)], static_cast<char>(-3));
 }
 
 // The sysop saved the maze again in the editor while this game played it:

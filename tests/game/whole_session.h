@@ -48,6 +48,7 @@
 #include "tests/support/fake_line.h"
 #include "tests/support/fake_machine.h"
 #include "tests/support/fake_shell.h"
+#include "tests/support/room_file.h"
 
 namespace whole_session {
 
@@ -109,19 +110,7 @@ class DataDir {
     WriteDropFile("NEW CALLER");
 
     Write("MAZES.DAT", machine::PadRight("LITTLE ROW", 30));
-    std::string rooms;
-    for (int r = 1; r <= 429; ++r) {
-      std::string rec(16, '\0');
-      if (r >= 2 && r <= 4) machine::PutInt16(rec, 6, static_cast<int16_t>(r - 1));  // west
-      if (r >= 1 && r <= 3) machine::PutInt16(rec, 4, static_cast<int16_t>(r + 1));  // east
-      rooms += rec;
-    }
-    std::string header(16, '\0');
-    machine::PutInt16(header, 0, 1);
-    machine::PutInt16(header, 2, 4);
-    machine::PutInt16(header, 4, 1);
-    for (size_t i = 6; i < 16; ++i) header[i] = ' ' + 1;  // a blank password, key 1
-    Write("1.MAZ", rooms + header);
+    Write("1.MAZ", test_support::RoomFileBytes(test_support::RoomsInARow(4)));
 
     players::PlayerRecord old;
     old.PlayerName = machine::PadRight("OLD TIMER", 20);

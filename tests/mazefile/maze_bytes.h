@@ -7,11 +7,11 @@
 #include <string>
 
 #include "tests/support/data_dir.h"
+#include "tests/support/room_file.h"
 
 namespace maze_test {
 
-inline constexpr size_t kRecord = 16;
-inline constexpr size_t kRoomFileBytes = 430 * 16;  // 6880
+inline constexpr size_t kRoomFileBytes = test_support::kRoomFileLength;  // 6880
 
 class DataDir : public test_support::DataDirTest {
  protected:
@@ -23,8 +23,8 @@ using test_support::ReadLe16;
 
 // Field `slot` (0..7: north, south, east, west, up, down, contents,
 // reserved; in the header start, end, key) of record `r` (from 1).
-inline size_t At(int r, int slot) {
-  return static_cast<size_t>(r - 1) * kRecord + 2 * slot;
+constexpr size_t At(int r, int slot) {
+  return test_support::RoomFieldAt(r, slot);
 }
 
 }  // namespace maze_test

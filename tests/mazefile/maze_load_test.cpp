@@ -16,24 +16,23 @@ using maze_test::ReadLe16;
 // chest of plate armour in 300, a reserved value the game must keep, start
 // 5 and goal 41; then the damaged rooms 100 to 105.
 std::string SampleRoomFile() {
-  std::string f(maze_test::kRoomFileBytes, '\0');
-  Le16(f, At(40, 2), 41);   // EastRoom(40)
-  Le16(f, At(41, 3), 40);   // WestRoom(41)
-  Le16(f, At(5, 4), 300);   // UpRoom(5)
-  Le16(f, At(300, 5), 5);   // DownRoom(300)
-  Le16(f, At(41, 6), 2);    // Contents(41): Troll
-  Le16(f, At(300, 6), -5);  // Contents(300): plate armour chest
-  Le16(f, At(300, 7), 77);  // Reserved(300)
-  Le16(f, At(429, 6), 10);  // Hole to No-Where in the last room
-  Le16(f, At(100, 0), 430);
-  Le16(f, At(101, 1), -1);
-  Le16(f, At(102, 4), 32767);
-  Le16(f, At(103, 6), 11);
-  Le16(f, At(104, 6), -6);
-  Le16(f, At(430, 0), 5);
-  Le16(f, At(430, 1), 41);
-  Le16(f, At(430, 2), 12);
-  return f;
+  mazefile::RoomTable t;
+  t.EastRoom[40] = 41;
+  t.WestRoom[41] = 40;
+  t.UpRoom[5] = 300;
+  t.DownRoom[300] = 5;
+  t.Contents[41] = 2;    // a Troll
+  t.Contents[300] = -5;  // a chest of plate armour
+  t.Reserved[300] = 77;
+  t.Contents[429] = 10;  // a Hole to No-Where in the last room
+  t.NorthRoom[100] = 430;
+  t.SouthRoom[101] = -1;
+  t.UpRoom[102] = 32767;
+  t.Contents[103] = 11;
+  t.Contents[104] = -6;
+  t.StartRoom = 5;
+  t.EndRoom = 41;
+  return test_support::RoomFileBytes(t, 12);
 }
 
 class MazeLoad : public maze_test::DataDir {

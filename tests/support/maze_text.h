@@ -1,6 +1,5 @@
 // Small mazes written by hand as text, one statement a line, turned into the
-// room tables and into room-file bytes laid out from the record format (not
-// by the code under test):
+// room tables (room_file.h turns those into room-file bytes):
 //
 //   start R / end R        the start and goal rooms
 //   passage A B            a passage both ways between grid neighbours
@@ -17,7 +16,7 @@
 #include <string>
 
 #include "mazefile/maze_files.h"
-#include "tests/support/data_dir.h"
+#include "tests/support/room_file.h"
 
 namespace test_support {
 
@@ -78,26 +77,6 @@ inline mazefile::RoomTable MazeFromFile(const std::string& name) {
   std::ostringstream s;
   s << in.rdbuf();
   return MazeFromText(s.str());
-}
-
-// 430 records of 16 bytes: rooms 1..429, then the header with `key` and the
-// ten bytes of `password` (blank-padded) each plus the key.
-inline std::string RoomFileBytes(const mazefile::RoomTable& t, int key = 1,
-                                 std::string password = "PW") {
-  std::string out(430 * 16, '\0');
-  for (int r = 1; r <= mazefile::kRoomCount; ++r) {
-    const size_t at = static_cast<size_t>(r - 1) * 16;
-    const int fields[] = {t.NorthRoom[r], t.SouthRoom[r], t.EastRoom[r], t.WestRoom[r],
-                          t.UpRoom[r],    t.DownRoom[r],  t.Contents[r], 0};
-    for (size_t i = 0; i < 8; ++i) Le16(out, at + 2 * i, fields[i]);
-  }
-  const size_t header = 429 * 16;
-  Le16(out, header, t.StartRoom);
-  Le16(out, header + 2, t.EndRoom);
-  Le16(out, header + 4, key);
-  password.resize(10, ' ');
-  for (size_t i = 0; i < 10; ++i) out[header + 6 + i] = static_cast<char>(password[i] + key);
-  return out;
 }
 
 }  // namespace test_support
