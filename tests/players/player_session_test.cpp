@@ -9,8 +9,10 @@
 #include <sstream>
 
 #include "door/session.h"
+#include "door/session_end.h"
 #include "door/start_up.h"
 #include "machine/caller_line.h"
+#include "machine/errors.h"
 #include "player_bytes.h"
 #include "players/messages.h"
 #include "players/players.h"
@@ -178,8 +180,10 @@ TEST_F(PlayerSession, ASecondSessionOfOnePlayerAtOnceIsRefused) {
   auto second = NewCall("Bob");
   EXPECT_FALSE(second->Start());
   EXPECT_NE(second->line->sent.find("You are already playing on another node"), std::string::npos);
-  EXPECT_FALSE(second->s.StorePlayer) << "nothing to store";
   EXPECT_EQ(Stored(1), stored);
+  // Nor does an end the error trap takes it to later.
+  door::RunSession(second->s, [] { throw machine::FileError(61, "disk full"); });
+  EXPECT_EQ(Stored(1), stored) << "nothing to store";
 
   first.reset();
   auto third = NewCall("bob");
