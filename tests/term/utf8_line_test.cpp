@@ -3,7 +3,6 @@
 #include "term/utf8_line.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
