@@ -31,6 +31,28 @@ class Maze:
         maze += struct.pack("<3h", 1, 429, 1) + b"B" + b"!" * 9
         open(path, "wb").write(maze)
 
+# The walk the wire and screen benches play: round the loop and back, with
+# turns and a few steps into walls.
+LOOP_WALK = "8" * 38 + "6" + "8" + "6" + "8" * 38 + "4" + "8" + "4" + "8" * 5 + "2" + "8" * 5 + "4" + "8"
+
+def write_loop_maze(work):
+    """The benches' maze in `work`: rows 1 and 2 of the grid joined into one
+    long loop, a chest every few rooms and a hole pair, so the view changes
+    at every step; and a stored character in maze 1, room 1, facing east, so
+    the walk is known."""
+    maze = Maze()
+    for r in range(1, 39):
+        maze.link(r, "E", r + 1)
+        maze.link(39 + r, "E", 40 + r)
+    maze.link(39, "S", 78)
+    maze.link(1, "S", 40)
+    for r in range(5, 39, 6):
+        maze.rooms[r][6] = -1
+    maze.rooms[10][4], maze.rooms[300][5] = 300, 10
+    maze.write(os.path.join(work, "1.MAZ"))
+    open(os.path.join(work, "MAZES.DAT"), "wb").write(b"BENCH LOOP".ljust(30))
+    open(os.path.join(work, "VORREL.USR"), "wb").write(player_record("BENCH CALLER", 1, 1, 2))
+
 class Door:
     """One remote call: the door on a pseudo-terminal, the caller's side read
     here; with `console`, the door's standard I/O is a second one, the

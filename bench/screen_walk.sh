@@ -30,23 +30,12 @@ vorrel, data, work, out, bench, session = sys.argv[1:7]
 sys.dont_write_bytecode = True
 sys.path.insert(0, bench)
 import pty_door
-from pty_door import Door, Maze, player_record
+from pty_door import LOOP_WALK, Door, write_loop_maze
 
 names = ["RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL", "WINNER.VRL", "LOSER.VRL", "INSTR.VRL"]
 for n in names:
     shutil.copy(os.path.join(data, n), work)
-maze = Maze()
-for r in range(1, 39):
-    maze.link(r, "E", r + 1)
-    maze.link(39 + r, "E", 40 + r)
-maze.link(39, "S", 78)
-maze.link(1, "S", 40)
-for r in range(5, 39, 6):
-    maze.rooms[r][6] = -1
-maze.rooms[10][4], maze.rooms[300][5] = 300, 10
-maze.write(os.path.join(work, "1.MAZ"))
-open(os.path.join(work, "MAZES.DAT"), "wb").write(b"BENCH LOOP".ljust(30))
-open(os.path.join(work, "VORREL.USR"), "wb").write(player_record("BENCH CALLER", 1, 1, 2))
+write_loop_maze(work)
 
 class PaneProcess:
     """The door as tmux started it: enough of Popen for Door."""
@@ -101,8 +90,7 @@ for answer in ["\r", " ", "n", " ", " "]:  # graphics, NUM LOCK, instructions, m
     door.send(answer)
 door.settle()
 screens.append(capture())
-walk = "8" * 38 + "6" + "8" + "6" + "8" * 38 + "4" + "8" + "4" + "8" * 5 + "2" + "8" * 5 + "4" + "8"
-for key in walk:
+for key in LOOP_WALK:
     door.send(key)
     door.settle()
     screens.append(capture())

@@ -46,7 +46,7 @@ import os, shutil, statistics, sys, time
 vorrel, data, top, keep = sys.argv[1:5]
 sys.dont_write_bytecode = True  # nothing left in bench/
 sys.path.insert(0, sys.argv[5])
-from pty_door import Door, Maze, player_record
+from pty_door import LOOP_WALK, Door, write_loop_maze
 
 long_turns = int(os.environ.get("VORREL_LONG_TURNS", "1000"))
 sysop_keys = os.environ.get("VORREL_SYSOP_KEYS", "1") != "0"
@@ -66,21 +66,7 @@ def prepare(work):
         for n in names:
             lines = ["\x1b[11;2HVIEW%02d" % k for k in range(1, counts.get(n, 2) + 1)]
             open(os.path.join(work, n), "wb").write(("\r\n".join(lines) + "\r\n").encode())
-    # The maze: rows 1 and 2 of the grid joined into one long loop, a chest
-    # every few rooms and a hole pair, so the view changes at every step.
-    maze = Maze()
-    for r in range(1, 39):
-        maze.link(r, "E", r + 1)
-        maze.link(39 + r, "E", 40 + r)
-    maze.link(39, "S", 78)
-    maze.link(1, "S", 40)
-    for r in range(5, 39, 6):
-        maze.rooms[r][6] = -1
-    maze.rooms[10][4], maze.rooms[300][5] = 300, 10
-    maze.write(os.path.join(work, "1.MAZ"))
-    open(os.path.join(work, "MAZES.DAT"), "wb").write(b"BENCH LOOP".ljust(30))
-    # A stored character in maze 1, room 1, facing east, so the walk is known.
-    open(os.path.join(work, "VORREL.USR"), "wb").write(player_record("BENCH CALLER", 1, 1, 2))
+    write_loop_maze(work)
 
 def start(name, thin, console=False):
     """A door at its first command prompt, and the bytes of that first view."""
@@ -108,8 +94,7 @@ def play(name, thin, walk):
             shutil.copytree(work, os.path.join(keep, "work"))
     return first, turns, cpu
 
-# The walk: round the loop and back, with turns and a few steps into walls.
-walk = "8" * 38 + "6" + "8" + "6" + "8" * 38 + "4" + "8" + "4" + "8" * 5 + "2" + "8" * 5 + "4" + "8"
+walk = LOOP_WALK
 runs = {mode: play(mode, mode == "thin", walk) for mode in modes}
 
 def row(label, f):

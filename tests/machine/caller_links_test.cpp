@@ -17,11 +17,13 @@
 
 #include "machine/errors.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/read_until.h"
 
 namespace machine {
 namespace {
 
 using test_support::FakeLine;
+using test_support::ReadLine;
 
 constexpr char IAC = '\xff', DONT = '\xfe', DO = '\xfd', WONT = '\xfc', WILL = '\xfb';
 
@@ -48,17 +50,6 @@ void WritePeer(int fd, const std::string& bytes) {
 }
 
 // Everything the line gives within a second, until `n` bytes have come.
-std::string ReadLine(CallerLine& line, size_t n) {
-  std::string got;
-  for (int i = 0; i < 100 && got.size() < n; ++i) {
-    if (line.BytesWaiting() == 0) {
-      usleep(10000);
-      continue;
-    }
-    while (std::optional<uint8_t> b = line.ReadByte()) got.push_back(static_cast<char>(*b));
-  }
-  return got;
-}
 
 bool CarrierLostWithin(CallerLine& line) {
   for (int i = 0; i < 100 && line.Carrier(); ++i) usleep(10000);

@@ -3,29 +3,18 @@
 #include "term/utf8_line.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "tests/support/fake_line.h"
+#include "tests/support/read_until.h"
 
 namespace term {
 namespace {
 
 using machine::CallerLine;
 using test_support::FakeLine;
-
-std::string ReadLine(CallerLine& line, size_t n) {
-  std::string got;
-  for (int i = 0; i < 100 && got.size() < n; ++i) {
-    if (line.BytesWaiting() == 0) {
-      usleep(10000);
-      continue;
-    }
-    while (std::optional<uint8_t> b = line.ReadByte()) got.push_back(static_cast<char>(*b));
-  }
-  return got;
-}
+using test_support::ReadLine;
 
 TEST(Utf8Line, SendsGlyphsAsUtf8AndControlsAndSequencesUnchanged) {
   auto fake = std::make_unique<FakeLine>();
