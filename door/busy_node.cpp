@@ -27,14 +27,14 @@ void NoteToCaller(Session& s, const std::string& note) {
 
 bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
   if (waited_.count() == 0) started_ = Now(s_.clock);
-  if (s_.lockWait.LockGaveUp && waited_ >= kWaitAfterGivingUp) return false;
-  if (!s_.lockWait.LockGaveUp && Now(s_.clock) - started_ >= kIdleLimit) {
-    s_.lockWait.LockGaveUp = true;
+  if (s_.lock_wait.LockGaveUp && waited_ >= kWaitAfterGivingUp) return false;
+  if (!s_.lock_wait.LockGaveUp && Now(s_.clock) - started_ >= kIdleLimit) {
+    s_.lock_wait.LockGaveUp = true;
     return false;
   }
   // After giving up once, the short wait is not worth a word either.
-  if (waited_ >= kQuietWait && !s_.lockWait.BusyNoteShown && !s_.lockWait.LockGaveUp) {
-    s_.lockWait.BusyNoteShown = true;
+  if (waited_ >= kQuietWait && !s_.lock_wait.BusyNoteShown && !s_.lock_wait.LockGaveUp) {
+    s_.lock_wait.BusyNoteShown = true;
     DrawStatusNote(s_, kBusyNodeNote);
     NoteToCaller(s_, kBusyNodeNote);
     UpdateCaller(s_);
@@ -46,7 +46,7 @@ bool BusyNodeWait::KeepWaiting(std::chrono::milliseconds pause) {
   // sysop's are read, so the hot keys act.
   PollSysopKeys(s_);
   // A drop to the shell meanwhile draws the status line anew.
-  if (s_.lockWait.BusyNoteShown) DrawStatusNote(s_, kBusyNodeNote);
+  if (s_.lock_wait.BusyNoteShown) DrawStatusNote(s_, kBusyNodeNote);
   CheckCarrier(s_);
   CheckTimeLimit(s_);
   return true;
@@ -57,8 +57,8 @@ void BusyNodeWait::Finished() {
 }
 
 void TakeAwayBusyNote(Session& s) {
-  if (!s.lockWait.BusyNoteShown) return;
-  s.lockWait.BusyNoteShown = false;
+  if (!s.lock_wait.BusyNoteShown) return;
+  s.lock_wait.BusyNoteShown = false;
   DrawStatusNote(s, "");
   NoteToCaller(s, "");
   UpdateCaller(s);

@@ -37,7 +37,7 @@ class SessionDataLock {
  public:
   // Had at last: the node that held it is not stuck after all.
   SessionDataLock(Session& s, const std::string& dir) : wait_(s), lock_(dir, wait_) {
-    s.lockWait.LockGaveUp = false;
+    s.lock_wait.LockGaveUp = false;
   }
 
  private:

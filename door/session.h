@@ -280,7 +280,7 @@ struct Session {
   // Whether the caller's line is open: the end drops it (DTR) only then.
   bool PortOpen = false;
 
-  LockWait lockWait;
+  LockWait lock_wait;
   EndState end;
 
   // Hooks that the layers above hand the door, so that no call points up.
