@@ -179,6 +179,9 @@ struct KeySource {
   // Every keyboard of the sysop's that the key source reads: the console
   // first, then any terminal attached later.
   std::vector<term::SysopKeyboard*> SysopKeyboards;
+  // The console's keyboards told apart, when it has several (a node console
+  // with terminals attached); null for a console of one keyboard.
+  const term::SharedKeyboards* Shared = nullptr;
   bool ConsoleLost = false;  // the console's terminal has hung up and was dealt with
   Moment LastCallerKey{};    // when the caller last typed
 };

@@ -187,13 +187,16 @@ void ChatWithCaller(Session& s) {
 
   // An attached terminal that opened the chat and then leaves ends it, as
   // its Esc would: nobody is left to chat with the caller.
-  const int opener = s.console.LastKeyboard();
+  const int opener = s.keys.Shared != nullptr ? s.keys.Shared->LastKeyboard() : 0;
+  auto opener_present = [&s, opener] {
+    return s.keys.Shared == nullptr || s.keys.Shared->KeyboardPresent(opener);
+  };
   bool woke = false;
   for (;;) {
     PollSysopKeys(s);
     // A chat has no time-out: one whose sysop has gone would hold the
     // caller until ESC, so it ends as ESC would end it.
-    if (!SysopPresent(s) || !s.console.KeyboardPresent(opener)) break;
+    if (!SysopPresent(s) || !opener_present()) break;
     if (std::optional<uint8_t> b = TakeCallerByte(s)) {
       woke = false;
       if (*b == kEscape) break;

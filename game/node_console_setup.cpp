@@ -43,6 +43,7 @@ nodes::attach::NodeStatus StatusOf(const door::Session& s, const Game& g) {
 }  // namespace
 
 void PublishNodeConsole(door::Session& s, Game& g, nodes::NodeConsole& console) {
+  s.keys.Shared = &console;
   // An attached terminal's keyboard is read by the key source as the console's is.
   console.OnAttach([&s](term::SysopKeyboard& k) { door::AddSysopKeyboard(s, k); },
                    [&s](term::SysopKeyboard& k) { door::RemoveSysopKeyboard(s, k); });

@@ -213,7 +213,7 @@ std::optional<int> OnlyNode() {
 // The attached terminal: its copy of the door's screen, and what it shows.
 class Watch {
  public:
-  Watch(int fd, int node, term::Console& console, attach::FrameReader reader)
+  Watch(int fd, int node, term::TerminalConsole& console, attach::FrameReader reader)
       : fd_(fd),
         console_(console),
         reader_(std::move(reader)),
@@ -233,7 +233,7 @@ class Watch {
   void RunShell();
 
   int fd_;
-  term::Console& console_;
+  term::TerminalConsole& console_;
   term::Screen model_, display_;
   attach::FrameReader reader_;
   std::string hint_;
@@ -382,7 +382,7 @@ int AttachToNode(std::optional<int> node, const volatile std::sig_atomic_t* hang
   if (!fd) return machine::HangUpSignalled(hang_up) ? SignalEnd(*hang_up, *node, false) : 1;
   Watch::End end;
   {
-    std::unique_ptr<term::Console> console = term::MakeTerminalConsole(false);
+    std::unique_ptr<term::TerminalConsole> console = term::MakeTerminalConsole(false);
     Watch watch(fd.Get(), *node, *console, std::move(reader));
     end = watch.Run(hang_up);
   }

@@ -31,7 +31,7 @@ namespace nodes {
 // stalled and is dropped: some sixteen whole screens.
 inline constexpr size_t kMaxUnsent = size_t{64} * 1024;
 
-class NodeConsole final : public term::Console {
+class NodeConsole final : public term::Console, public term::SharedKeyboards {
  public:
   NodeConsole(term::Console& local, const volatile std::sig_atomic_t* hang_up);
   ~NodeConsole() override;
@@ -74,7 +74,9 @@ class NodeConsole final : public term::Console {
   bool BigEnough() const override { return local_.BigEnough(); }
   int LastKeyboard() const override { return last_keyboard_; }
   bool KeyboardPresent(int keyboard) const override;
-  bool ShellElsewhere() const override { return shell_remote_; }
+  // True from Suspend to Resume when the sysop's shell runs on an attached
+  // terminal, not on this one.
+  bool ShellElsewhere() const { return shell_remote_; }
 
  private:
   class AttachedKeyboard final : public term::SysopKeyboard {

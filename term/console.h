@@ -39,20 +39,28 @@ class Console : public SysopKeyboard {
   virtual void Resume() = 0;
   // Whether the terminal shows at least 80x25.
   virtual bool BigEnough() const { return true; }
+};
+
+// A console whose keys come from several keyboards (the node console: its
+// own terminal and the sysop's terminals attached to the node), told apart
+// so that a chat can end when the keyboard that opened it leaves.
+class SharedKeyboards {
+ public:
+  virtual ~SharedKeyboards() = default;
   // Which keyboard gave the key PollKey returned last: 0 the terminal's own,
   // any other number a sysop's terminal attached to the node.
-  virtual int LastKeyboard() const { return 0; }
+  virtual int LastKeyboard() const = 0;
   // Whether that keyboard is still there (an attached terminal may leave).
-  virtual bool KeyboardPresent(int /*keyboard*/) const { return true; }
-  // True from Suspend to Resume when the sysop's shell runs on an attached
-  // terminal, not on this one.
-  virtual bool ShellElsewhere() const { return false; }
-  // Shows a line below the 25 rows when the terminal has a 26th; empty clears it.
-  virtual void SetFooter(std::string_view /*text*/) {}
+  virtual bool KeyboardPresent(int keyboard) const = 0;
 };
 
 // The console of the real terminal on standard input and output, through
 // ncurses; headless when standard output is not a terminal or `headless`.
-std::unique_ptr<Console> MakeTerminalConsole(bool headless);
+class TerminalConsole : public Console {
+ public:
+  // Shows a line below the 25 rows when the terminal has a 26th; empty clears it.
+  virtual void SetFooter(std::string_view text) = 0;
+};
+std::unique_ptr<TerminalConsole> MakeTerminalConsole(bool headless);
 
 }  // namespace term

@@ -57,7 +57,7 @@ void WatchWindowSize() {
 }
 
 // The console when there is no terminal to draw on.
-class HeadlessConsole final : public Console {
+class HeadlessConsole final : public TerminalConsole {
  public:
   bool Headless() const override { return true; }
   void Present(const Screen&) override {}
@@ -65,15 +65,16 @@ class HeadlessConsole final : public Console {
   int PollFd() const override { return -1; }
   void Suspend(const Screen&) override {}
   void Resume() override {}
+  void SetFooter(std::string_view) override {}
 };
 
-class TerminalConsole final : public Console {
+class CursesConsole final : public TerminalConsole {
  public:
   // Takes over the terminal; null when curses cannot drive it.
-  static std::unique_ptr<TerminalConsole> Open();
-  ~TerminalConsole() override;
-  TerminalConsole(const TerminalConsole&) = delete;
-  TerminalConsole& operator=(const TerminalConsole&) = delete;
+  static std::unique_ptr<CursesConsole> Open();
+  ~CursesConsole() override;
+  CursesConsole(const CursesConsole&) = delete;
+  CursesConsole& operator=(const CursesConsole&) = delete;
 
   // A terminal that has gone is no terminal: the Screen is kept, nothing drawn.
   bool Headless() const override { return gone_; }
@@ -90,7 +91,7 @@ class TerminalConsole final : public Console {
   }
 
  private:
-  explicit TerminalConsole(SCREEN* term) : term_(term) {}
+  explicit CursesConsole(SCREEN* term) : term_(term) {}
   void SetUpColours();
   void TakeTerminal();
   // Follows a change of the terminal's size; true when it changed.
@@ -127,7 +128,7 @@ class TerminalConsole final : public Console {
   std::chrono::steady_clock::time_point last_input_{};
 };
 
-std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
+std::unique_ptr<CursesConsole> CursesConsole::Open() {
   // Only the character type: number formatting must stay "C" for the game's texts.
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -136,13 +137,13 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   WatchWindowSize();
   SCREEN* term = newterm(nullptr, stdout, stdin);
   if (term == nullptr) return nullptr;
-  std::unique_ptr<TerminalConsole> console(new TerminalConsole(term));
+  std::unique_ptr<CursesConsole> console(new CursesConsole(term));
   console->TakeTerminal();
   console->SetUpColours();
   return console;
 }
 
-TerminalConsole::~TerminalConsole() {
+CursesConsole::~CursesConsole() {
   if (!suspended_) {
     curs_set(1);
     endwin();
@@ -150,7 +151,7 @@ TerminalConsole::~TerminalConsole() {
   delscreen(term_);
 }
 
-void TerminalConsole::TakeTerminal() {
+void CursesConsole::TakeTerminal() {
   raw();
   noecho();
   nonl();
@@ -160,7 +161,7 @@ void TerminalConsole::TakeTerminal() {
   getmaxyx(stdscr, rows_, columns_);
 }
 
-void TerminalConsole::SetUpColours() {
+void CursesConsole::SetUpColours() {
   if (!has_colors() || start_color() == ERR) return;
   // Pair 0 is the terminal's default colours; make it the PC's grey on black.
   assume_default_colors(COLOR_WHITE, COLOR_BLACK);
@@ -183,7 +184,7 @@ void TerminalConsole::SetUpColours() {
   }
 }
 
-bool TerminalConsole::CheckSize() {
+bool CursesConsole::CheckSize() {
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) {
     // EIO: the terminal was hung up under us.
@@ -199,7 +200,7 @@ bool TerminalConsole::CheckSize() {
   return true;
 }
 
-std::pair<attr_t, short> TerminalConsole::CursesLook(const Attribute& a) const {
+std::pair<attr_t, short> CursesConsole::CursesLook(const Attribute& a) const {
   attr_t attrs = A_NORMAL;
   short pair = 0;
   int fg = a.foreground & 15, bg = a.background & 7;
@@ -220,7 +221,7 @@ std::pair<attr_t, short> TerminalConsole::CursesLook(const Attribute& a) const {
   return {attrs, pair};
 }
 
-void TerminalConsole::DrawCell(int row, int column, const Cell& cell) {
+void CursesConsole::DrawCell(int row, int column, const Cell& cell) {
   auto [attrs, pair] = CursesLook(cell.attr);
   wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
   cchar_t cc;
@@ -228,7 +229,7 @@ void TerminalConsole::DrawCell(int row, int column, const Cell& cell) {
   mvadd_wch(row - 1, column - 1, &cc);
 }
 
-void TerminalConsole::DrawFooter() {
+void CursesConsole::DrawFooter() {
   footer_drawn_ = true;
   if (rows_ <= kRows) return;
   move(kRows, 0);
@@ -238,7 +239,7 @@ void TerminalConsole::DrawFooter() {
              Cell{static_cast<uint8_t>(footer_[i]), Attribute{0, 7, false}});
 }
 
-void TerminalConsole::Present(const Screen& screen) {
+void CursesConsole::Present(const Screen& screen) {
   if (suspended_ || gone_) return;
   if (CheckSize()) {
     clearok(curscr, TRUE);
@@ -294,7 +295,7 @@ void TerminalConsole::Present(const Screen& screen) {
   refresh();
 }
 
-bool TerminalConsole::ReadInput(int wait_ms) {
+bool CursesConsole::ReadInput(int wait_ms) {
   if (gone_) return false;
   pollfd p{STDIN_FILENO, POLLIN, 0};
   int n = poll(&p, 1, wait_ms);
@@ -317,7 +318,7 @@ bool TerminalConsole::ReadInput(int wait_ms) {
   return true;
 }
 
-std::optional<Key> TerminalConsole::PollKey() {
+std::optional<Key> CursesConsole::PollKey() {
   if (suspended_) return std::nullopt;
   if (std::optional<Key> k = keys_.Next()) return k;
   while (ReadInput(0)) {
@@ -337,7 +338,7 @@ std::optional<Key> TerminalConsole::PollKey() {
   return keys_.Next();
 }
 
-void TerminalConsole::Suspend(const Screen& shown) {
+void CursesConsole::Suspend(const Screen& shown) {
   if (suspended_ || gone_) return;
   curs_set(1);
   endwin();
@@ -345,7 +346,7 @@ void TerminalConsole::Suspend(const Screen& shown) {
   DrawPlain(shown);
 }
 
-void TerminalConsole::DrawPlain(const Screen& shown) {
+void CursesConsole::DrawPlain(const Screen& shown) {
   auto put = [](const char* cap) {
     if (cap != nullptr && cap != reinterpret_cast<const char*>(-1)) putp(cap);
   };
@@ -382,7 +383,7 @@ void TerminalConsole::DrawPlain(const Screen& shown) {
   std::fflush(stdout);
 }
 
-void TerminalConsole::Resume() {
+void CursesConsole::Resume() {
   if (!suspended_) return;
   suspended_ = false;
   // Back into program mode; whatever the shell left on the terminal is redrawn over.
@@ -399,9 +400,9 @@ void TerminalConsole::Resume() {
 
 }  // namespace
 
-std::unique_ptr<Console> MakeTerminalConsole(bool headless) {
+std::unique_ptr<TerminalConsole> MakeTerminalConsole(bool headless) {
   if (!headless && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    if (std::unique_ptr<TerminalConsole> console = TerminalConsole::Open()) return console;
+    if (std::unique_ptr<CursesConsole> console = CursesConsole::Open()) return console;
   }
   return std::make_unique<HeadlessConsole>();
 }
