@@ -57,7 +57,8 @@ class Door:
     """One remote call: the door on a pseudo-terminal, the caller's side read
     here; with `console`, the door's standard I/O is a second one, the
     sysop's terminal, drained here and typed on with sysop()."""
-    def __init__(self, vorrel, work, options=(), baud="2400", console=False):
+    def __init__(self, vorrel, work, options=(), baud="2400", console=False,
+                 spawn=subprocess.Popen):
         self.work = work
         self.master, self.slave = pty.openpty()
         drop = [""] * 35
@@ -77,7 +78,9 @@ class Door:
         # The door's CPU: what the children reaped after this one started.
         self.before = resource.getrusage(resource.RUSAGE_CHILDREN)
         args = [vorrel] + list(options) + [os.path.join(work, "vorrel.cfg.door")]
-        self.proc = subprocess.Popen(args, cwd=work, env=env, stderr=subprocess.DEVNULL, **io)
+        # `spawn` starts the door: Popen, or whatever starts it elsewhere (a
+        # tmux pane) and returns an object with Popen's pid, poll and kill.
+        self.proc = spawn(args, cwd=work, env=env, stderr=subprocess.DEVNULL, **io)
         if console:
             os.close(tty)
         self.received = bytearray()

@@ -29,7 +29,6 @@ import os, shutil, subprocess, sys, time
 vorrel, data, work, out, bench, session = sys.argv[1:7]
 sys.dont_write_bytecode = True
 sys.path.insert(0, bench)
-import pty_door
 from pty_door import LOOP_WALK, Door, write_loop_maze
 
 names = ["RMVIEWS.VRL", "MONSTERS.VRL", "SCR.VRL", "SCR2.VRL", "WINNER.VRL", "LOSER.VRL", "INSTR.VRL"]
@@ -49,27 +48,18 @@ class PaneProcess:
         except OSError:
             pass
 
-class PaneDoor(Door):
-    """A Door whose standard I/O is a tmux pane rather than a pipe."""
-    def __init__(self):
-        real_popen = pty_door.subprocess.Popen
-        def popen(args, cwd, env, **_):
-            pty_door.subprocess.Popen = real_popen
-            keep = {"VORREL_SEED": env["VORREL_SEED"]}
-            if env.get("DOOR_FAKETIME"):
-                keep.update(FAKETIME=env["DOOR_FAKETIME"], LD_PRELOAD=env["DOOR_PRELOAD"])
-            command = "cd %s && exec env TERM=screen %s %s" % (
-                cwd, " ".join("%s='%s'" % kv for kv in keep.items()), " ".join(args))
-            subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25",
-                            command], check=True)
-            pid = int(subprocess.run(["tmux", "display", "-p", "-t", session, "#{pane_pid}"],
-                                     capture_output=True, text=True, check=True).stdout)
-            return PaneProcess(pid)
-        pty_door.subprocess.Popen = popen
-        try:
-            super().__init__(vorrel, work)
-        finally:
-            pty_door.subprocess.Popen = real_popen
+def in_pane(args, cwd, env, **_):
+    """Starts the door in the tmux pane, its console the pane's terminal."""
+    keep = {"VORREL_SEED": env["VORREL_SEED"]}
+    if env.get("DOOR_FAKETIME"):
+        keep.update(FAKETIME=env["DOOR_FAKETIME"], LD_PRELOAD=env["DOOR_PRELOAD"])
+    command = "cd %s && exec env TERM=screen %s %s" % (
+        cwd, " ".join("%s='%s'" % kv for kv in keep.items()), " ".join(args))
+    subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25", command],
+                   check=True)
+    pid = int(subprocess.run(["tmux", "display", "-p", "-t", session, "#{pane_pid}"],
+                             capture_output=True, text=True, check=True).stdout)
+    return PaneProcess(pid)
 
 def capture():
     """The pane once it has stopped changing."""
@@ -82,7 +72,7 @@ def capture():
             return now
         last = now
 
-door = PaneDoor()
+door = Door(vorrel, work, spawn=in_pane)
 screens = []
 for answer in ["\r", " ", "n", " ", " "]:  # graphics, NUM LOCK, instructions, mailbox, title
     door.settle()
